@@ -1,0 +1,124 @@
+// Internal frame of the library: error reporting, the per-thread error
+// context, header validation, scratch memory and the image-model rules.
+#ifndef VEK_OWNFRAME_H
+#define VEK_OWNFRAME_H
+
+#include <cstdint>
+
+#include "vek.h"
+
+// Per-thread error context. The trail fields are kept for the record layout;
+// nothing reads them.
+struct VekErrorContext {
+  int status;
+  int errMode;
+  VekErrorCallBack handler;
+  int traceMark;
+  int traceReserved[5];
+};
+
+VekErrorContext *ownGetContext();
+int ownGetStatus();
+void ownSetStatus(int status);
+int ownGetErrMode();
+int ownReportError(int status, const char *funcName, const char *context,
+                   const char *file, int line);
+int ownDefaultErrorHandler(int status, const char *funcName,
+                           const char *context, const char *file, int line);
+const char *ownStatusText(int status);
+[[noreturn]] void ownFatalExit(const char *message);
+
+// The one way a reporting site reports: each source file defines
+// kReportFile, its own name without extension.
+#define VEK_REPORT(status, funcName, context) \
+  ownReportError((status), (funcName), (context), kReportFile, __LINE__)
+
+int ownCheckImageHeader(const VekImage *image);
+// The checks of an image's mask: 1-bit, untiled, valid itself (its faults
+// shifted by VEK_MASK_STATUS_SHIFT).
+int ownCheckMaskHeader(const VekImage *mask);
+
+void *ownMalloc(int size);
+void *ownMallocWords(int count);
+void ownFree(void *block);
+VekROI *ownCreateROI(int coi, int xOffset, int yOffset, int width, int height);
+void vekAllocateImageFP(VekImage *image, int doFill, float fillValue);
+
+// Size of the header record as the interface states it, whatever the
+// record's size on the platform.
+constexpr int kVekHeaderSize = 112;
+
+constexpr bool ownIsValidDepth(int depth) {
+  return depth == VEK_DEPTH_1U || depth == VEK_DEPTH_8U ||
+         depth == VEK_DEPTH_16U || depth == VEK_DEPTH_32F ||
+         depth == VEK_DEPTH_8S || depth == VEK_DEPTH_16S ||
+         depth == VEK_DEPTH_32S;
+}
+
+constexpr bool ownIsValidAlign(int align) {
+  return align == 4 || align == 8 || align == 16 || align == 32;
+}
+
+// Bits of one sample: the depth without its sign flag.
+constexpr int ownDepthBits(int depth) { return depth & 0x7FFFFFFF; }
+
+// Bytes of one sample; 0 for 1-bit images.
+constexpr int ownBytesPerSample(int depth) { return ownDepthBits(depth) / 8; }
+
+// Row length in bytes, computed wide so that callers can refuse sizes that
+// do not fit in an int: the row's bits rounded up to 8 x align bits.
+constexpr int64_t ownRowBytesWide(int dataOrder, int depth, int align,
+                                  int nChannels, int width) {
+  int64_t bits = int64_t{ownDepthBits(depth)} * width;
+  if (dataOrder == VEK_DATA_ORDER_PIXEL) bits *= nChannels;
+  const int64_t unit = int64_t{8} * align;
+  return (bits + unit - 1) / unit * unit / 8;
+}
+
+// A value clamped to the sample range of an integer depth; 32-bit depths keep
+// it unchanged.
+constexpr int ownClampToDepth(int depth, int value) {
+  auto clamp = [value](int low, int high) {
+    return value < low ? low : value > high ? high : value;
+  };
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return clamp(0, 1);
+    case VEK_DEPTH_8U:
+      return clamp(0, 255);
+    case VEK_DEPTH_16U:
+      return clamp(0, 65535);
+    case VEK_DEPTH_8S:
+      return clamp(-128, 127);
+    case VEK_DEPTH_16S:
+      return clamp(-32768, 32767);
+    default:
+      return value;
+  }
+}
+
+// An integer value widened to a 32-bit word of samples of the depth: bit 0
+// spread over all bits for 1-bit, the low byte or half-word repeated, or the
+// value itself for 32-bit samples.
+constexpr uint32_t ownWidenPattern(int depth, int value) {
+  const auto bits = static_cast<uint32_t>(value);
+  switch (ownDepthBits(depth)) {
+    case 1:
+      return (bits & 1u) != 0 ? 0xFFFFFFFFu : 0u;
+    case 8:
+      return (bits & 0xFFu) * 0x01010101u;
+    case 16:
+      return (bits & 0xFFFFu) * 0x00010001u;
+    default:
+      return bits;
+  }
+}
+
+// Pixel data size in bytes for a row step, computed wide as above.
+constexpr int64_t ownDataSizeWide(int dataOrder, int64_t rowBytes, int height,
+                                  int nChannels) {
+  const int64_t size = rowBytes * height;
+  return dataOrder == VEK_DATA_ORDER_PLANE ? size * nChannels : size;
+}
+
+#endif

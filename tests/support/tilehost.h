@@ -1,0 +1,40 @@
+// Test host that hands out the pixels of an ordinary image as tiles through
+// the tile callback, records every call and checks the protocol.
+#ifndef VEK_TESTS_TILEHOST_H
+#define VEK_TESTS_TILEHOST_H
+
+#include <string>
+#include <vector>
+
+#include "vek.h"
+
+class TileHost {
+ public:
+  struct Call {
+    int mode;
+    int xIndex;
+    int yIndex;
+    char *tileData;  // tileData seen on entry (release) or handed out (get)
+  };
+
+  // Splits the pixels of picture (an untiled image) into tiles of
+  // tileWidth x tileHeight pixels (multiples of 8), each in memory of its own.
+  TileHost(const VekImage &picture, int tileWidth, int tileHeight);
+  ~TileHost();
+  TileHost(const TileHost &) = delete;
+  TileHost &operator=(const TileHost &) = delete;
+
+  // The tiled header: the picture's format, roi and mask null, tileInfo set.
+  VekImage *image();
+  // Gets of tile (xIndex, yIndex) return null from now on.
+  void failTile(int xIndex, int yIndex);
+  const std::vector<Call> &calls() const;
+  void clearCalls();
+  // Faults of the protocol seen so far, plus tiles still held; empty when
+  // every get was released exactly once with its own pointer.
+  std::vector<std::string> protocolErrors() const;
+  // Copies the tiles' pixels back into an untiled image of the same format.
+  void gatherInto(VekImage *untiled) const;
+};
+
+#endif
