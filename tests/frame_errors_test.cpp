@@ -2,6 +2,7 @@
 // handler.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <thread>
 
@@ -67,7 +68,7 @@ TEST(FrameStatusText, EveryCodeHasItsText) {
 
 TEST(FrameStatusText, OtherCodesAreUnknown) {
   for (int status : {-2, -32, -50, -100, -108, -109, -116, -122, -123, -126,
-                     -131, -200, 1, 5, -2147483647 - 1})
+                     -131, -200, 1, 5, INT_MAX, INT_MIN})
     EXPECT_STREQ(ownStatusText(status), "Unknown error or status code")
         << status;
 }

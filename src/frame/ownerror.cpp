@@ -132,12 +132,13 @@ int ownDefaultErrorHandler(int, const char *, const char *, const char *, int) {
 
 const char *ownStatusText(int status) {
   constexpr const char *kUnknown = "Unknown error or status code";
-  const int plain = -status;
-  if (plain >= 0 && plain < kPlainCount && kPlainTexts[plain] != nullptr)
-    return kPlainTexts[plain];
-  const int masked = plain - VEK_MASK_STATUS_SHIFT;
-  if (masked >= 0 && masked < kPlainCount && hasMaskText(masked))
-    return kMaskTexts.entries[masked].text;
+  if (status <= 0 && status > -kPlainCount && kPlainTexts[-status] != nullptr)
+    return kPlainTexts[-status];
+  if (status > -VEK_MASK_STATUS_SHIFT ||
+      status <= -VEK_MASK_STATUS_SHIFT - kPlainCount)
+    return kUnknown;
+  const int plain = -(status + VEK_MASK_STATUS_SHIFT);
+  if (hasMaskText(plain)) return kMaskTexts.entries[plain].text;
   return kUnknown;
 }
 
