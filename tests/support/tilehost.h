@@ -3,6 +3,7 @@
 #ifndef VEK_TESTS_TILEHOST_H
 #define VEK_TESTS_TILEHOST_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,35 @@ class TileHost {
   std::vector<std::string> protocolErrors() const;
   // Copies the tiles' pixels back into an untiled image of the same format.
   void gatherInto(VekImage *untiled) const;
+
+ private:
+  struct Tile {
+    char *mapping;  // pages of the tile, then one guard page
+    size_t mappingBytes;
+    char *data;  // the tile's pixels, ending at the guard page
+    int holds;   // gets not yet released
+    bool failing;
+  };
+
+  static void callBack(const VekImage *image, int xIndex, int yIndex, int mode);
+  void get(int xIndex, int yIndex, int mode);
+  void release(int xIndex, int yIndex);
+  Tile *tileAt(int xIndex, int yIndex);
+  void fault(const std::string &what, int xIndex, int yIndex);
+  // Copies the pixels of tile (xIndex, yIndex) that lie inside the image
+  // between the picture and the tile.
+  void copyTile(const VekImage &picture, int xIndex, int yIndex,
+                bool toTile) const;
+
+  VekImage header_;
+  VekTileInfo tileInfo_;
+  int columns_;
+  int rows_;
+  int tileRowBytes_;
+  size_t tileBytes_;
+  std::vector<Tile> tiles_;
+  std::vector<Call> calls_;
+  std::vector<std::string> errors_;
 };
 
 #endif
