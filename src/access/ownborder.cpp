@@ -1,0 +1,412 @@
+// The bordered rectangle fetch: a fresh buffer holding a rectangle of an
+// image, the pixels beyond the image's edges made up by each side's border
+// mode, and the in-buffer replication it builds on.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "access/ownrect.h"
+
+namespace {
+
+constexpr int kTop = 0;
+constexpr int kBottom = 1;
+constexpr int kLeft = 2;
+constexpr int kRight = 3;
+
+// The buffer being filled and how the rectangle lies against the image.
+// Buffer columns [0, leftEnd) lie left of the image, [leftEnd, rightBegin)
+// over it and [rightBegin, width) right of it; rows likewise with topEnd and
+// bottomBegin.
+struct BorderedFetch {
+  const VekImage *image;
+  char *buffer;
+  int rowStep;
+  int planeStep;
+  int pixelBytes;  // 0 for 1-bit images
+  int planes;
+  int x;  // image position of buffer pixel (0, 0)
+  int y;
+  int width;
+  int height;
+  int leftEnd;
+  int rightBegin;
+  int topEnd;
+  int bottomBegin;
+};
+
+// Buffer positions along one axis where the image begins and ends, for a
+// rectangle of length samples from image position start on an axis of limit
+// samples.
+void splitAxis(int start, int length, int limit, int *insideBegin,
+               int *insideEnd) {
+  const int64_t begin = -int64_t{start};
+  const int64_t end = int64_t{limit} - start;
+  *insideBegin = static_cast<int>(std::clamp<int64_t>(begin, 0, length));
+  *insideEnd = static_cast<int>(std::clamp<int64_t>(end, 0, length));
+}
+
+int sideMode(const VekImage *image, int side) {
+  return image->borderMode[side] & 3;
+}
+
+// A side's constant as a 32-bit pattern of samples of the image's depth.
+uint32_t constantPattern(const VekImage *image, int side) {
+  const int value = image->borderConst[side];
+  switch (image->depth) {
+    case VEK_DEPTH_1U:
+      return (value & 1) != 0 ? 0xFFFFFFFFu : 0u;
+    case VEK_DEPTH_8U:
+    case VEK_DEPTH_8S:
+      return (static_cast<uint32_t>(value) & 0xFFu) * 0x01010101u;
+    case VEK_DEPTH_16U:
+    case VEK_DEPTH_16S:
+      return (static_cast<uint32_t>(value) & 0xFFFFu) * 0x00010001u;
+    case VEK_DEPTH_32F: {
+      const float sample = static_cast<float>(value);
+      uint32_t bits;
+      std::memcpy(&bits, &sample, sizeof bits);
+      return bits;
+    }
+    default:
+      return static_cast<uint32_t>(value);
+  }
+}
+
+char *rowAt(char *buffer, int plane, int row, int rowStep, int planeStep) {
+  return buffer + static_cast<intptr_t>(plane) * planeStep +
+         static_cast<intptr_t>(row) * rowStep;
+}
+
+// Sets count bits of a 1-bit row from bit first on.
+void setBitRange(unsigned char *row, int first, int count) {
+  if (count <= 0) return;
+  const int last = first + count - 1;
+  const int firstByte = first >> 3;
+  const int lastByte = last >> 3;
+  const auto head = static_cast<unsigned char>(0xFF >> (first & 7));
+  const auto tail = static_cast<unsigned char>(0xFF << (7 - (last & 7)));
+  if (firstByte == lastByte) {
+    row[firstByte] |= head & tail;
+    return;
+  }
+  row[firstByte] |= head;
+  std::memset(row + firstByte + 1, 0xFF, lastByte - firstByte - 1);
+  row[lastByte] |= tail;
+}
+
+// ORs count bits from bit first on of src into the same bits of dst.
+void orBitRange(unsigned char *dst, const unsigned char *src, int first,
+                int count) {
+  if (count <= 0) return;
+  const int last = first + count - 1;
+  const int firstByte = first >> 3;
+  const int lastByte = last >> 3;
+  const auto head = static_cast<unsigned char>(0xFF >> (first & 7));
+  const auto tail = static_cast<unsigned char>(0xFF << (7 - (last & 7)));
+  if (firstByte == lastByte) {
+    dst[firstByte] |= src[firstByte] & head & tail;
+    return;
+  }
+  dst[firstByte] |= src[firstByte] & head;
+  for (int i = firstByte + 1; i < lastByte; ++i) dst[i] |= src[i];
+  dst[lastByte] |= src[lastByte] & tail;
+}
+
+inline bool bitIsSet(const unsigned char *row, int bit) {
+  return (row[bit >> 3] >> (7 - (bit & 7))) & 1;
+}
+
+inline unsigned char *bitRow(char *buffer, int row, int rowStep) {
+  return reinterpret_cast<unsigned char *>(buffer) +
+         static_cast<intptr_t>(row) * rowStep;
+}
+
+// Copies the pixel at pixel to the next count - 1 pixels, doubling the
+// copied block each time.
+void spreadPixel(char *pixel, int count, int pixelBytes) {
+  if (count <= 1) return;
+  const size_t total = static_cast<size_t>(count) * pixelBytes;
+  for (size_t done = pixelBytes; done < total;) {
+    const size_t chunk = std::min(done, total - done);
+    std::memcpy(pixel + done, pixel, chunk);
+    done += chunk;
+  }
+}
+
+// Fills buffer columns [column, column + columns) of one row with a
+// constant pattern in every plane.
+void fillConstantSegment(const BorderedFetch &f, int column, int columns,
+                         int row, uint32_t pattern) {
+  if (f.pixelBytes == 0) {
+    if (pattern != 0) {
+      setBitRange(bitRow(f.buffer, row, f.rowStep), column, columns);
+    }
+    return;
+  }
+  unsigned char bytes[4];
+  std::memcpy(bytes, &pattern, sizeof bytes);
+  const size_t count = static_cast<size_t>(columns) * f.pixelBytes;
+  for (int p = 0; p < f.planes; ++p) {
+    char *start = rowAt(f.buffer, p, row, f.rowStep, f.planeStep) +
+                  static_cast<intptr_t>(column) * f.pixelBytes;
+    // Pixels start at whole samples and a sample's bytes repeat every 1, 2
+    // or 4 bytes of the pattern.
+    for (size_t i = 0; i < count; ++i) {
+      start[i] = static_cast<char>(bytes[i & 3]);
+    }
+  }
+}
+
+// Fills whole buffer rows, padding included, with a 32-bit pattern in every
+// plane.
+void fillRows(const BorderedFetch &f, int row, int rows, uint32_t pattern) {
+  const size_t words = static_cast<size_t>(rows) * f.rowStep / 4;
+  for (int p = 0; p < f.planes; ++p) {
+    auto *start = reinterpret_cast<uint32_t *>(
+        rowAt(f.buffer, p, row, f.rowStep, f.planeStep));
+    std::fill_n(start, words, pattern);
+  }
+}
+
+// Reads image columns x0..x1 and rows y0..y1 to buffer position (column,
+// row); false when the image could not be read.
+bool readRun(const BorderedFetch &f, int x0, int y0, int x1, int y1, int column,
+             int row) {
+  return ownReadRect(f.image, x0, y0, x1, y1, f.buffer, column, row, f.rowStep,
+                     f.planeStep, f.pixelBytes, f.planes) == 0;
+}
+
+// Image coordinates first..last (last < first when mirrored) that length
+// consecutive coordinates take under a reflect or wrap mode.
+struct AxisRun {
+  int first;
+  int last;
+  int length;
+};
+
+// The longest run, at most limit long, that starts at coordinate c on an
+// axis of n pixels and moves through the image in one direction. Inside the
+// image every coordinate maps to itself.
+AxisRun mappedRun(int64_t c, int n, int mode, int limit) {
+  const int64_t period = mode == VEK_BORDER_WRAP ? n : 2 * int64_t{n};
+  const int m = static_cast<int>((c % period + period) % period);
+  if (m < n) {
+    const int length = std::min(limit, n - m);
+    return {m, m + length - 1, length};
+  }
+  const int first = static_cast<int>(period - 1 - m);
+  const int length = std::min(limit, first + 1);
+  return {first, first - length + 1, length};
+}
+
+// Reads the buffer block of columns x rows at (column, row) with both of its
+// image coordinates mapped by a reflect or wrap mode, one run of image
+// pixels per read.
+bool readMapped(const BorderedFetch &f, int column, int columns, int row,
+                int rows, int mode) {
+  for (int r = 0; r < rows;) {
+    const AxisRun ys =
+        mappedRun(int64_t{f.y} + row + r, f.image->height, mode, rows - r);
+    for (int c = 0; c < columns;) {
+      const AxisRun xs = mappedRun(int64_t{f.x} + column + c, f.image->width,
+                                   mode, columns - c);
+      if (!readRun(f, xs.first, ys.first, xs.last, ys.last, column + c,
+                   row + r)) {
+        return false;
+      }
+      c += xs.length;
+    }
+    r += ys.length;
+  }
+  return true;
+}
+
+// Builds the first row of a band from image row edgeRow, the parts beyond
+// the left and right edges repeating its end pixels, and copies it down the
+// band.
+bool replicateEdgeRow(const BorderedFetch &f, int edgeRow, int row, int rows) {
+  const int lastColumn = f.image->width - 1;
+  if (f.leftEnd > 0) {
+    if (!readRun(f, 0, edgeRow, 0, edgeRow, 0, row)) return false;
+    ownReplicateColumn(f.buffer, 0, row, f.leftEnd, 1, f.rowStep, f.planeStep,
+                       f.pixelBytes, f.planes);
+  }
+  if (f.rightBegin > f.leftEnd &&
+      !readRun(f, f.x + f.leftEnd, edgeRow, f.x + f.rightBegin - 1, edgeRow,
+               f.leftEnd, row)) {
+    return false;
+  }
+  if (f.width > f.rightBegin) {
+    if (!readRun(f, lastColumn, edgeRow, lastColumn, edgeRow, f.rightBegin,
+                 row)) {
+      return false;
+    }
+    ownReplicateColumn(f.buffer, f.rightBegin, row, f.width - f.rightBegin, 1,
+                       f.rowStep, f.planeStep, f.pixelBytes, f.planes);
+  }
+  ownReplicateRow(f.buffer, 0, row, f.width, rows, f.rowStep, f.planeStep,
+                  f.pixelBytes, f.planes);
+  return true;
+}
+
+// Rows above or below the image: the side's mode rules their whole width,
+// corners included.
+bool fillOuterBand(const BorderedFetch &f, int side, int row, int rows) {
+  if (rows == 0) return true;
+  const int mode = sideMode(f.image, side);
+  if (mode == VEK_BORDER_CONSTANT) {
+    fillRows(f, row, rows, constantPattern(f.image, side));
+    return true;
+  }
+  if (mode == VEK_BORDER_REPLICATE) {
+    return replicateEdgeRow(f, side == kTop ? 0 : f.image->height - 1, row,
+                            rows);
+  }
+  return readMapped(f, 0, f.width, row, rows, mode);
+}
+
+// Columns left or right of the image in the rows that lie inside it.
+bool fillSidePart(const BorderedFetch &f, int side, int column, int columns) {
+  if (columns == 0) return true;
+  const int row = f.topEnd;
+  const int rows = f.bottomBegin - f.topEnd;
+  const int mode = sideMode(f.image, side);
+  if (mode == VEK_BORDER_CONSTANT) {
+    fillConstantSegment(f, column, columns, row,
+                        constantPattern(f.image, side));
+    ownReplicateRow(f.buffer, column, row, columns, rows, f.rowStep,
+                    f.planeStep, f.pixelBytes, f.planes);
+    return true;
+  }
+  if (mode == VEK_BORDER_REPLICATE) {
+    const int edge = side == kLeft ? 0 : f.image->width - 1;
+    if (!readRun(f, edge, f.y + row, edge, f.y + f.bottomBegin - 1, column,
+                 row)) {
+      return false;
+    }
+    ownReplicateColumn(f.buffer, column, row, columns, rows, f.rowStep,
+                       f.planeStep, f.pixelBytes, f.planes);
+    return true;
+  }
+  // The rows lie inside the image, so the mode maps them to themselves.
+  return readMapped(f, column, columns, row, rows, mode);
+}
+
+// The rows of the rectangle that lie inside the image.
+bool fillMiddleBand(const BorderedFetch &f) {
+  if (f.bottomBegin == f.topEnd) return true;
+  if (!fillSidePart(f, kLeft, 0, f.leftEnd)) return false;
+  if (f.rightBegin > f.leftEnd &&
+      !readRun(f, f.x + f.leftEnd, f.y + f.topEnd, f.x + f.rightBegin - 1,
+               f.y + f.bottomBegin - 1, f.leftEnd, f.topEnd)) {
+    return false;
+  }
+  return fillSidePart(f, kRight, f.rightBegin, f.width - f.rightBegin);
+}
+
+// Headers whose pixels the fetch cannot lay out give no buffer.
+bool isFetchable(const VekImage *image) {
+  return ownIsValidDepth(image->depth) && ownIsValidAlign(image->dataAlign) &&
+         (image->dataOrder == VEK_DATA_ORDER_PIXEL ||
+          image->dataOrder == VEK_DATA_ORDER_PLANE) &&
+         image->nChannels > 0 &&
+         (image->depth != VEK_DEPTH_1U || image->nChannels == 1) &&
+         image->width > 0 && image->height > 0;
+}
+
+}  // namespace
+
+char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
+                         int height, int *rowStep) {
+  if (image == nullptr || !isFetchable(image) || width <= 0 || height <= 0) {
+    return nullptr;
+  }
+  const bool planar = image->dataOrder == VEK_DATA_ORDER_PLANE;
+  const int planes = planar ? image->nChannels : 1;
+  const int64_t step =
+      ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
+                      image->nChannels, width);
+  const int64_t size = step * height * planes;
+  if (size > INT_MAX) return nullptr;
+  *rowStep = static_cast<int>(step);
+  auto *buffer = static_cast<char *>(ownMalloc(static_cast<int>(size)));
+  if (buffer == nullptr) return nullptr;
+  if (image->depth == VEK_DEPTH_1U) std::memset(buffer, 0, size);
+
+  BorderedFetch f;
+  f.image = image;
+  f.buffer = buffer;
+  f.rowStep = static_cast<int>(step);
+  f.planeStep = static_cast<int>(step * height);
+  const int sampleBytes = ownBytesPerSample(image->depth);
+  f.pixelBytes = planar ? sampleBytes : sampleBytes * image->nChannels;
+  f.planes = planes;
+  f.x = x;
+  f.y = y;
+  f.width = width;
+  f.height = height;
+  splitAxis(x, width, image->width, &f.leftEnd, &f.rightBegin);
+  splitAxis(y, height, image->height, &f.topEnd, &f.bottomBegin);
+  if (!fillOuterBand(f, kTop, 0, f.topEnd) || !fillMiddleBand(f) ||
+      !fillOuterBand(f, kBottom, f.bottomBegin, height - f.bottomBegin)) {
+    ownFree(buffer);
+    return nullptr;
+  }
+  return buffer;
+}
+
+void ownReplicatePixel(char *buffer, int column, int row, int columns, int rows,
+                       int rowStep, int planeStep, int pixelBytes, int planes) {
+  if (pixelBytes == 0) {
+    if (!bitIsSet(bitRow(buffer, row, rowStep), column)) return;
+    for (int r = 0; r < rows; ++r) {
+      setBitRange(bitRow(buffer, row + r, rowStep), column, columns);
+    }
+    return;
+  }
+  ownReplicateColumn(buffer, column, row, columns, 1, rowStep, planeStep,
+                     pixelBytes, planes);
+  ownReplicateRow(buffer, column, row, columns, rows, rowStep, planeStep,
+                  pixelBytes, planes);
+}
+
+void ownReplicateColumn(char *buffer, int column, int row, int columns,
+                        int rows, int rowStep, int planeStep, int pixelBytes,
+                        int planes) {
+  if (pixelBytes == 0) {
+    for (int r = 0; r < rows; ++r) {
+      unsigned char *bits = bitRow(buffer, row + r, rowStep);
+      if (bitIsSet(bits, column)) setBitRange(bits, column + 1, columns - 1);
+    }
+    return;
+  }
+  for (int p = 0; p < planes; ++p) {
+    for (int r = 0; r < rows; ++r) {
+      spreadPixel(rowAt(buffer, p, row + r, rowStep, planeStep) +
+                      static_cast<intptr_t>(column) * pixelBytes,
+                  columns, pixelBytes);
+    }
+  }
+}
+
+void ownReplicateRow(char *buffer, int column, int row, int columns, int rows,
+                     int rowStep, int planeStep, int pixelBytes, int planes) {
+  if (pixelBytes == 0) {
+    const unsigned char *source = bitRow(buffer, row, rowStep);
+    for (int r = 1; r < rows; ++r) {
+      orBitRange(bitRow(buffer, row + r, rowStep), source, column, columns);
+    }
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(std::max(columns, 0)) * pixelBytes;
+  for (int p = 0; p < planes; ++p) {
+    const char *source = rowAt(buffer, p, row, rowStep, planeStep) +
+                         static_cast<intptr_t>(column) * pixelBytes;
+    for (int r = 1; r < rows; ++r) {
+      std::memcpy(rowAt(buffer, p, row + r, rowStep, planeStep) +
+                      static_cast<intptr_t>(column) * pixelBytes,
+                  source, bytes);
+    }
+  }
+}
