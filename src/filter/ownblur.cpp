@@ -1,0 +1,278 @@
+// Box blur kernels, written once over the sample type: column sums updated
+// row by row and a window sliding along each output row, so that the cost per
+// pixel does not grow with the box.
+#include "filter/ownblur.h"
+
+#include <cfenv>
+#include <climits>
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+
+// Sample type of 1-bit images: the kernel counts set bits.
+struct OwnBit {};
+
+// Sum types per sample type. Integer windows are 64-bit so that no box area
+// overflows them, and so are 16-bit column sums; 32-bit samples are summed as
+// floats in columns and as doubles in the window.
+template <typename Sample>
+struct OwnBlurSums {
+  using Column = int32_t;
+  using Window = int64_t;
+};
+template <>
+struct OwnBlurSums<uint16_t> {
+  using Column = int64_t;
+  using Window = int64_t;
+};
+template <>
+struct OwnBlurSums<int16_t> {
+  using Column = int64_t;
+  using Window = int64_t;
+};
+template <>
+struct OwnBlurSums<int32_t> {
+  using Column = float;
+  using Window = double;
+};
+template <>
+struct OwnBlurSums<float> {
+  using Column = float;
+  using Window = double;
+};
+
+// Where one channel's samples lie. Positions are counted in samples along a
+// row (pixel x of a pixel-order row is sample x * step), in bits for 1-bit
+// rows.
+struct OwnBlurPlane {
+  const char *src;  // buffer row 0 of this channel
+  int srcRowStep;
+  int srcStep;
+  char *dst;  // destination row of the first output pixel, this channel
+  int dstRowStep;
+  int dstStep;
+  int dstX;  // destination column of the first output pixel
+};
+
+template <typename Sample>
+typename OwnBlurSums<Sample>::Column ownSampleAt(const char *row, int x) {
+  using Column = typename OwnBlurSums<Sample>::Column;
+  if constexpr (std::is_same_v<Sample, OwnBit>) {
+    return static_cast<Column>(
+        (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1);
+  } else {
+    return static_cast<Column>(reinterpret_cast<const Sample *>(row)[x]);
+  }
+}
+
+bool ownBitAt(const char *row, int x) {
+  return (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1;
+}
+
+// Writes the mean of a window sum: integers truncated, floats as they are,
+// bits set when at least half the box is set.
+template <typename Sample, typename Window>
+void ownStoreMean(char *row, int x, Window sum, float inv) {
+  if constexpr (std::is_same_v<Sample, OwnBit>) {
+    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x & 7));
+    unsigned char &byte = reinterpret_cast<unsigned char &>(row[x >> 3]);
+    if (static_cast<double>(sum) * inv >= 0.5) {
+      byte = static_cast<unsigned char>(byte | bit);
+    } else {
+      byte = static_cast<unsigned char>(byte & ~bit);
+    }
+  } else if constexpr (std::is_floating_point_v<Sample>) {
+    reinterpret_cast<Sample *>(row)[x] =
+        static_cast<Sample>(static_cast<double>(sum) * inv);
+  } else {
+    reinterpret_cast<Sample *>(row)[x] = static_cast<Sample>(
+        static_cast<int64_t>(static_cast<double>(sum) * inv));
+  }
+}
+
+// sums[x] += sample x of row, over count columns.
+template <typename Sample>
+void ownAddRowToSums(typename OwnBlurSums<Sample>::Column *sums,
+                     const char *row, int count, int step) {
+  for (int x = 0; x < count; ++x) {
+    sums[x] += ownSampleAt<Sample>(row, x * step);
+  }
+}
+
+// Moves the column sums one row down: adds the entering row, then subtracts
+// the leaving one, each step rounded to the column type.
+template <typename Sample>
+void ownSlideSums(typename OwnBlurSums<Sample>::Column *sums,
+                  const char *entering, const char *leaving, int count,
+                  int step) {
+  using Column = typename OwnBlurSums<Sample>::Column;
+  for (int x = 0; x < count; ++x) {
+    const Column added =
+        static_cast<Column>(sums[x] + ownSampleAt<Sample>(entering, x * step));
+    sums[x] =
+        static_cast<Column>(added - ownSampleAt<Sample>(leaving, x * step));
+  }
+}
+
+// One output row: the window over nCols column sums slides along the row.
+template <typename Sample>
+void ownBlurRow(const typename OwnBlurSums<Sample>::Column *sums, char *dst,
+                int dstX, int dstStep, const char *maskRow, int width,
+                int nCols, float inv) {
+  using Window = typename OwnBlurSums<Sample>::Window;
+  Window sum = 0;
+  for (int x = 0; x < nCols; ++x) sum += sums[x];
+  for (int i = 0; i < width; ++i) {
+    if (maskRow == nullptr || ownBitAt(maskRow, i)) {
+      ownStoreMean<Sample>(dst, (dstX + i) * dstStep, sum, inv);
+    }
+    sum += static_cast<Window>(sums[i + nCols]) - static_cast<Window>(sums[i]);
+  }
+}
+
+template <typename Sample>
+void ownBlurChannel(const OwnBlurPlane &plane,
+                    typename OwnBlurSums<Sample>::Column *sums,
+                    const VekImage *mask, int width, int height, int nRows,
+                    int nCols, float inv) {
+  const int count = width + nCols;
+  for (int x = 0; x < count; ++x) sums[x] = 0;
+  for (int y = 0; y < nRows; ++y) {
+    ownAddRowToSums<Sample>(sums, plane.src + y * intptr_t{plane.srcRowStep},
+                            count, plane.srcStep);
+  }
+  for (int j = 0; j < height; ++j) {
+    const char *maskRow =
+        mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
+    ownBlurRow<Sample>(sums, plane.dst + j * intptr_t{plane.dstRowStep},
+                       plane.dstX, plane.dstStep, maskRow, width, nCols, inv);
+    if (j + 1 < height) {
+      ownSlideSums<Sample>(
+          sums, plane.src + (j + nRows) * intptr_t{plane.srcRowStep},
+          plane.src + j * intptr_t{plane.srcRowStep}, count, plane.srcStep);
+    }
+  }
+}
+
+int ownCoi(const VekImage *image) { return image->roi ? image->roi->coi : 0; }
+
+// Address of channel c at row 0 of an image: one sample further per channel
+// in pixel order, one plane further in planar order.
+char *ownChannelBase(const VekImage *image, int channel, int sampleBytes) {
+  if (image->dataOrder == VEK_DATA_ORDER_PLANE) {
+    return image->imageData +
+           channel * (intptr_t{image->widthStep} * image->height);
+  }
+  return image->imageData + intptr_t{channel} * sampleBytes;
+}
+
+int ownSampleStep(const VekImage *image) {
+  return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
+}
+
+template <typename Sample>
+int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
+                 int width, int height, int nRows, int nCols, float inv) {
+  using Column = typename OwnBlurSums<Sample>::Column;
+  const int64_t sumsBytes = (int64_t{width} + nCols) * int64_t{sizeof(Column)};
+  if (sumsBytes > INT_MAX) return 0;
+  Column *sums = static_cast<Column *>(ownMalloc(static_cast<int>(sumsBytes)));
+  if (sums == nullptr) return 0;
+
+  const int sampleBytes = ownBytesPerSample(src->depth);
+  const int srcCoi = ownCoi(src);
+  const int firstChannel = srcCoi > 0 ? srcCoi - 1 : 0;
+  const int channels =
+      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
+  const int dstFirstChannel = ownCoi(dst) > 0 ? ownCoi(dst) - 1 : 0;
+  const int dstY = dst->roi ? dst->roi->yOffset : 0;
+
+  const int savedRounding = std::fegetround();
+  std::fesetround(FE_TOWARDZERO);
+  for (int c = 0; c < channels; ++c) {
+    const OwnBlurPlane plane = {
+        ownChannelBase(src, firstChannel + c, sampleBytes),
+        src->widthStep,
+        ownSampleStep(src),
+        ownChannelBase(dst, dstFirstChannel + c, sampleBytes) +
+            dstY * intptr_t{dst->widthStep},
+        dst->widthStep,
+        ownSampleStep(dst),
+        dst->roi ? dst->roi->xOffset : 0};
+    ownBlurChannel<Sample>(plane, sums, mask, width, height, nRows, nCols, inv);
+  }
+  std::fesetround(savedRounding);
+
+  ownFree(sums);
+  return 1;
+}
+
+}  // namespace
+
+int ownBlur1u(const VekImage *src, VekImage *dst, const VekImage *mask,
+              int width, int height, int nRows, int nCols, int, int,
+              float inv) {
+  return ownBlurImage<OwnBit>(src, dst, mask, width, height, nRows, nCols, inv);
+}
+
+int ownBlur8u(const VekImage *src, VekImage *dst, const VekImage *mask,
+              int width, int height, int nRows, int nCols, int, int,
+              float inv) {
+  return ownBlurImage<uint8_t>(src, dst, mask, width, height, nRows, nCols,
+                               inv);
+}
+
+int ownBlur8s(const VekImage *src, VekImage *dst, const VekImage *mask,
+              int width, int height, int nRows, int nCols, int, int,
+              float inv) {
+  return ownBlurImage<int8_t>(src, dst, mask, width, height, nRows, nCols, inv);
+}
+
+int ownBlur16u(const VekImage *src, VekImage *dst, const VekImage *mask,
+               int width, int height, int nRows, int nCols, int, int,
+               float inv) {
+  return ownBlurImage<uint16_t>(src, dst, mask, width, height, nRows, nCols,
+                                inv);
+}
+
+int ownBlur16s(const VekImage *src, VekImage *dst, const VekImage *mask,
+               int width, int height, int nRows, int nCols, int, int,
+               float inv) {
+  return ownBlurImage<int16_t>(src, dst, mask, width, height, nRows, nCols,
+                               inv);
+}
+
+int ownBlur32s(const VekImage *src, VekImage *dst, const VekImage *mask,
+               int width, int height, int nRows, int nCols, int, int,
+               float inv) {
+  return ownBlurImage<int32_t>(src, dst, mask, width, height, nRows, nCols,
+                               inv);
+}
+
+int ownBlur32f(const VekImage *src, VekImage *dst, const VekImage *mask,
+               int width, int height, int nRows, int nCols, int, int,
+               float inv) {
+  return ownBlurImage<float>(src, dst, mask, width, height, nRows, nCols, inv);
+}
+
+OwnBlurKernel ownBlurKernelFor(int depth) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return ownBlur1u;
+    case VEK_DEPTH_8U:
+      return ownBlur8u;
+    case VEK_DEPTH_8S:
+      return ownBlur8s;
+    case VEK_DEPTH_16U:
+      return ownBlur16u;
+    case VEK_DEPTH_16S:
+      return ownBlur16s;
+    case VEK_DEPTH_32S:
+      return ownBlur32s;
+    case VEK_DEPTH_32F:
+      return ownBlur32f;
+    default:
+      return nullptr;
+  }
+}
