@@ -1,0 +1,430 @@
+// The shared structure of the logical operations. Nothing here reports: the
+// faults go back to the operation, which reports them under its own name.
+#include "copy/ownlogic.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "access/ownrect.h"
+
+namespace {
+
+constexpr int kMaxImages = 3;
+
+enum VekMaskCode {
+  kMaskReady = 0,  // no mask, or one of the images' own masks
+  kMaskMade = 1,   // a combined mask to release
+  kMaskNoMemory = 2,
+  kMaskNothingToDo = 3  // the masks have no common region
+};
+
+constexpr VekLogicFault kNoFault = {0, nullptr};
+
+// What distinguishes the three operations.
+struct VekLogicSpec {
+  VekSampleOp op;
+  int sources;
+  const char *depthContexts[2];
+  const char *orderContexts[2];
+  const char *channelContexts[2];
+  const char *tileContexts[3];  // the sources', then the destination's
+  bool wholeBufferOnPieces;     // the whole-buffer path also on tile pieces
+};
+
+// Indexed by VekLogicOp.
+constexpr VekLogicSpec kLogicSpecs[] = {
+    {VekSampleOp::kAnd,
+     2,
+     {"(srcImageA->depth != dstImage->depth)",
+      "(srcImageB->depth != dstImage->depth)"},
+     {"(srcImageA->dataOrder != dstImage->dataOrder)",
+      "(srcImageB->dataOrder != dstImage->dataOrder)"},
+     {"(nChSrcA != nChDst)", "(nChSrcB != nChDst)"},
+     {"(srcImageA->tileInfo->tileData == 0)",
+      "(srcImageB->tileInfo->tileData == 0)",
+      "(dstImage->tileInfo->tileData == 0)"},
+     true},
+    {VekSampleOp::kOr,
+     2,
+     {"(srcImageA->depth != dstImage->depth)",
+      "(srcImageB->depth != dstImage->depth)"},
+     {"(srcImageA->dataOrder != dstImage->dataOrder)",
+      "(srcImageB->dataOrder != dstImage->dataOrder)"},
+     {"(nChSrcA != nChDst)", "(nChSrcB != nChDst)"},
+     {"(srcImageA->tileInfo->tileData == 0)",
+      "(srcImageB->tileInfo->tileData == 0)",
+      "(dstImage->tileInfo->tileData == 0)"},
+     true},
+    {VekSampleOp::kXor,
+     1,
+     {"(srcImage->depth != dstImage->depth)", nullptr},
+     {"(srcImage->dataOrder != dstImage->dataOrder)", nullptr},
+     {"(nChSrc != nChDst)", nullptr},
+     {"(srcImage->tileInfo->tileData == 0)",
+      "(dstImage->tileInfo->tileData == 0)", nullptr},
+     false}};
+
+int processedChannels(const VekImage *image) {
+  if (image->roi != nullptr && image->roi->coi > 0) return 1;
+  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
+}
+
+VekLogicFault checkAgreement(const VekLogicSpec &spec,
+                             VekImage *const *images) {
+  const VekImage *dst = images[spec.sources];
+  for (int i = 0; i < spec.sources; ++i) {
+    if (images[i]->depth != dst->depth) {
+      return {VEK_STS_BAD_ARG, spec.depthContexts[i]};
+    }
+  }
+  if (dst->depth != VEK_DEPTH_1U) {
+    for (int i = 0; i < spec.sources; ++i) {
+      if (images[i]->dataOrder != dst->dataOrder) {
+        return {VEK_STS_BAD_ARG, spec.orderContexts[i]};
+      }
+    }
+  }
+  for (int i = 0; i < spec.sources; ++i) {
+    if (processedChannels(images[i]) != processedChannels(dst)) {
+      return {VEK_STS_BAD_ARG, spec.channelContexts[i]};
+    }
+  }
+  return kNoFault;
+}
+
+// The AND of several masks, each read from its own region, into a new 1-bit
+// image without a region.
+VekMaskCode makeCombinedMask(const VekImage *const *masks, int count,
+                             VekImage *combined) {
+  int width = 0;
+  int height = 0;
+  const VekImage *third = count > 2 ? masks[2] : nullptr;
+  if (ownGetCommonRoiSize3(masks[0], masks[1], third, 1, &width, &height) ==
+          0 ||
+      width <= 0 || height <= 0) {
+    return kMaskNothingToDo;
+  }
+  const int rowStep =
+      ownRowBytes(VEK_DATA_ORDER_PLANE, VEK_DEPTH_1U, 8, 1, width);
+  const int64_t size = int64_t{rowStep} * height;
+  char *pixels = size <= INT_MAX
+                     ? static_cast<char *>(ownMalloc(static_cast<int>(size)))
+                     : nullptr;
+  if (pixels == nullptr) return kMaskNoMemory;
+  *combined = VekImage{};
+  combined->headerSize = kVekHeaderSize;
+  combined->nChannels = 1;
+  combined->depth = VEK_DEPTH_1U;
+  std::copy_n("GRAY", 4, combined->colorModel);
+  std::copy_n("G\0\0", 4, combined->channelSeq);
+  combined->dataOrder = VEK_DATA_ORDER_PLANE;
+  combined->origin = masks[0]->origin;
+  combined->dataAlign = 8;
+  combined->width = width;
+  combined->height = height;
+  combined->dataSize = static_cast<int>(size);
+  combined->imageData = pixels;
+  combined->widthStep = rowStep;
+
+  VekKernelJob job{};
+  job.dst = {pixels, rowStep, 0, 1, 0};
+  job.width = width;
+  job.height = height;
+  job.planes = 1;
+  job.group = 1;
+  const VekKernel andBits =
+      ownGetKernels(VekSampleOp::kAnd).unmasked[kSampleBits];
+  ownGetMaskSpan(masks[0], &job.srcA);
+  for (int i = 1; i < count; ++i) {
+    ownGetMaskSpan(masks[i], &job.srcB);
+    andBits(job);
+    job.srcA = job.dst;
+  }
+  return kMaskMade;
+}
+
+// The mask the operation works under: none, an image's own, or the AND of
+// the different masks present.
+VekMaskCode combineMasks(VekImage *const *images, int count, VekImage *combined,
+                         const VekImage **mask) {
+  const VekImage *masks[kMaxImages];
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    const VekImage *m = images[i]->maskImage;
+    if (m != nullptr && std::find(masks, masks + found, m) == masks + found) {
+      masks[found++] = m;
+    }
+  }
+  *mask = found > 0 ? masks[0] : nullptr;
+  if (found < 2) return kMaskReady;
+  const VekMaskCode code = makeCombinedMask(masks, found, combined);
+  if (code == kMaskMade) *mask = combined;
+  return code;
+}
+
+bool coversWholeBuffer(const VekImage *image, const VekImage *dst) {
+  if (image->alphaChannel != 0 || image->width != dst->width ||
+      image->height != dst->height || image->dataAlign != dst->dataAlign ||
+      image->dataSize != dst->dataSize) {
+    return false;
+  }
+  const VekROI *roi = image->roi;
+  return roi == nullptr ||
+         (roi->xOffset == 0 && roi->yOffset == 0 &&
+          roi->width == image->width && roi->height == image->height &&
+          image->nChannels == 1 && roi->coi > 0);
+}
+
+// Like images: the operation runs over the whole pixel buffers, row padding
+// included, as one run.
+bool tryWholeBuffer(const VekKernelSet &kernels, VekImage *const *images,
+                    int count, uint32_t value) {
+  const VekImage *dst = images[count - 1];
+  for (int i = 0; i < count; ++i) {
+    if (!coversWholeBuffer(images[i], dst)) return false;
+  }
+  const VekSampleClass sampleClass =
+      std::max(ownSampleClass(dst->depth), kSampleBytes);
+  const int sampleBytes = std::max(ownBytesPerSample(dst->depth), 1);
+  VekKernelJob job{};
+  job.dst = {dst->imageData, 0, 0, 1, 0};
+  job.srcA = {images[0]->imageData, 0, 0, 1, 0};
+  job.srcB = {images[count > 2 ? 1 : 0]->imageData, 0, 0, 1, 0};
+  job.width = dst->dataSize / sampleBytes;
+  job.height = 1;
+  job.planes = 1;
+  job.group = 1;
+  job.value = value;
+  kernels.unmasked[sampleClass](job);
+  return true;
+}
+
+// The common size of the images' regions and the mask's, cut to the images.
+int workingSize(VekImage *const *images, int count, const VekImage *mask,
+                int *width, int *height) {
+  const VekImage *second = count > 2 ? images[1] : nullptr;
+  if (ownGetCommonRoiSize3(images[0], images[count - 1], second, 1, width,
+                           height) == 0) {
+    return 0;
+  }
+  if (mask == nullptr) return 1;
+  int maskWidth = 0;
+  int maskHeight = 0;
+  if (ownGetRoiSize(mask, 1, &maskWidth, &maskHeight) == 0) return 0;
+  *width = std::min(*width, maskWidth);
+  *height = std::min(*height, maskHeight);
+  return 1;
+}
+
+// Runs the kernel on untiled images (whole images or tile pieces).
+void runKernel(const VekKernelSet &kernels, VekImage *const *images, int count,
+               const VekImage *mask, uint32_t value, bool allowWholeBuffer) {
+  const VekImage *dst = images[count - 1];
+  const VekImage *second = count > 2 ? images[1] : nullptr;
+  int width = 0;
+  int height = 0;
+  if (workingSize(images, count, mask, &width, &height) == 0) return;
+  if (mask == nullptr && allowWholeBuffer &&
+      tryWholeBuffer(kernels, images, count, value)) {
+    return;
+  }
+  const bool planar =
+      dst->dataOrder == VEK_DATA_ORDER_PLANE && dst->depth != VEK_DEPTH_1U;
+  VekKernelJob job{};
+  int channels = 0;
+  int sourceChannels = 0;
+  if (ownGetSpan(dst, planar, &job.dst, &channels) == 0 ||
+      ownGetSpan(images[0], planar, &job.srcA, &sourceChannels) == 0) {
+    return;
+  }
+  job.srcB = job.srcA;
+  if (second != nullptr &&
+      ownGetSpan(second, planar, &job.srcB, &sourceChannels) == 0) {
+    return;
+  }
+  if (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0) return;
+  job.width = width;
+  job.height = height;
+  job.value = value;
+  ownRunKernel(kernels, dst->depth, mask != nullptr, planar, channels, &job);
+}
+
+// One image of the tile walk.
+struct VekWalker {
+  VekImage *image;
+  VekImage piece;
+  VekROI roi;
+  int left;  // region offset in the image
+  int top;
+  int owner;   // the walker whose piece this image uses (itself if first)
+  int mode;    // tile mode; 0 for an untiled image
+  int column;  // tile held, column -1 when none
+  int row;
+};
+
+bool isTiled(const VekImage *image) { return image->imageData == nullptr; }
+
+void setUpWalker(VekImage *image, int mode, VekWalker *walker) {
+  walker->image = image;
+  walker->piece = *image;
+  walker->piece.maskImage = nullptr;
+  walker->piece.tileInfo = nullptr;
+  walker->piece.roi = &walker->roi;
+  walker->roi = {image->roi != nullptr ? image->roi->coi : 0, 0, 0, 0, 0};
+  walker->left = image->roi != nullptr ? image->roi->xOffset : 0;
+  walker->top = image->roi != nullptr ? image->roi->yOffset : 0;
+  walker->mode = 0;
+  walker->column = -1;
+  walker->row = -1;
+  if (!isTiled(image)) return;
+  const VekTileInfo *tiles = image->tileInfo;
+  const int rowBytes = ownTileRowBytes(image);
+  const int planes =
+      image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
+  walker->mode = mode;
+  walker->piece.width = tiles->width;
+  walker->piece.height = tiles->height;
+  walker->piece.widthStep = rowBytes;
+  walker->piece.dataSize = rowBytes * tiles->height * planes;
+}
+
+bool getTile(VekWalker *walker, int column, int row) {
+  VekTileInfo *tiles = walker->image->tileInfo;
+  tiles->callBack(walker->image, column, row, walker->mode);
+  walker->piece.imageData = tiles->tileData;
+  if (tiles->tileData == nullptr) return false;
+  walker->column = column;
+  walker->row = row;
+  return true;
+}
+
+void releaseTile(VekWalker *walker) {
+  if (walker->column < 0) return;
+  VekTileInfo *tiles = walker->image->tileInfo;
+  tiles->tileData = walker->piece.imageData;
+  tiles->callBack(walker->image, walker->column, walker->row, VEK_RELEASE_TILE);
+  walker->column = -1;
+}
+
+void releaseTiles(VekWalker *walkers, int count) {
+  for (int i = count - 1; i >= 0; --i) releaseTile(&walkers[i]);
+}
+
+bool isTiledOwner(const VekWalker *walkers, int i) {
+  return walkers[i].owner == i && walkers[i].mode != 0;
+}
+
+// Walks the rectangle in bands of rows and runs of columns, each piece inside
+// one tile of every tiled image, and runs the kernel on every piece.
+VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
+                        VekImage *const *images, const VekImage *mask,
+                        uint32_t value, int width, int height) {
+  const int count = spec.sources + 1;
+  const int dstIndex = spec.sources;
+  VekWalker walkers[kMaxImages];
+  VekImage *pieces[kMaxImages];
+  for (int i = 0; i < count; ++i) {
+    const int mode =
+        i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
+    setUpWalker(images[i], mode, &walkers[i]);
+    walkers[i].owner =
+        images[i] == images[dstIndex]
+            ? dstIndex
+            : static_cast<int>(std::find(images, images + i, images[i]) -
+                               images);
+  }
+  for (int i = 0; i < count; ++i) pieces[i] = &walkers[walkers[i].owner].piece;
+  VekImage maskPiece{};
+  VekROI maskRoi{};
+  if (mask != nullptr) {
+    maskPiece = *mask;
+    maskPiece.maskImage = nullptr;
+    maskPiece.roi = &maskRoi;
+  }
+  const int maskLeft = mask != nullptr && mask->roi ? mask->roi->xOffset : 0;
+  const int maskTop = mask != nullptr && mask->roi ? mask->roi->yOffset : 0;
+
+  for (int y = 0; y < height;) {
+    int band = height - y;
+    for (int i = 0; i < count; ++i) {
+      if (!isTiledOwner(walkers, i)) continue;
+      const int tileHeight = images[i]->tileInfo->height;
+      const int top = walkers[i].top + y;
+      band = std::min(band, tileHeight - top % tileHeight);
+      if (!getTile(&walkers[i], walkers[i].left / images[i]->tileInfo->width,
+                   top / tileHeight)) {
+        releaseTiles(walkers, count);
+        return {VEK_STS_BAD_ARG, spec.tileContexts[i]};
+      }
+    }
+    for (int x = 0; x < width;) {
+      int run = width - x;
+      for (int i = 0; i < count; ++i) {
+        VekWalker &w = walkers[i];
+        if (w.owner != i) continue;
+        if (w.mode == 0) {
+          w.roi.xOffset = w.left + x;
+          w.roi.yOffset = w.top + y;
+          continue;
+        }
+        const VekTileInfo *tiles = images[i]->tileInfo;
+        const int left = w.left + x;
+        const int column = left / tiles->width;
+        if (column != w.column) {
+          const int row = w.row;
+          releaseTile(&w);
+          if (!getTile(&w, column, row)) {
+            releaseTiles(walkers, count);
+            return {VEK_STS_BAD_ARG, spec.tileContexts[i]};
+          }
+        }
+        run = std::min(run, tiles->width - left % tiles->width);
+        w.roi.xOffset = left % tiles->width;
+        w.roi.yOffset = (w.top + y) % tiles->height;
+      }
+      for (int i = 0; i < count; ++i) {
+        walkers[i].roi.width = run;
+        walkers[i].roi.height = band;
+      }
+      maskRoi = {0, maskLeft + x, maskTop + y, run, band};
+      runKernel(kernels, pieces, count, mask != nullptr ? &maskPiece : nullptr,
+                value, spec.wholeBufferOnPieces);
+      x += run;
+    }
+    releaseTiles(walkers, count);
+    y += band;
+  }
+  return kNoFault;
+}
+
+}  // namespace
+
+VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
+  const VekLogicSpec &spec = kLogicSpecs[static_cast<int>(op)];
+  const VekLogicFault disagreement = checkAgreement(spec, images);
+  if (disagreement.status != 0) return disagreement;
+  const int count = spec.sources + 1;
+  VekImage combined;
+  const VekImage *mask = nullptr;
+  const VekMaskCode code = combineMasks(images, count, &combined, &mask);
+  if (code == kMaskNothingToDo) return kNoFault;
+  if (code == kMaskNoMemory) return {VEK_STS_NO_MEM, "Out of memory"};
+
+  VekLogicFault fault = kNoFault;
+  const VekImage *dst = images[count - 1];
+  const uint32_t widened = ownWidenValue(dst->depth, value);
+  const VekKernelSet &kernels = ownGetKernels(spec.op);
+  if (dst->depth == VEK_DEPTH_32F) {
+    fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
+  } else if (std::none_of(images, images + count, isTiled)) {
+    runKernel(kernels, images, count, mask, widened, true);
+  } else {
+    int width = 0;
+    int height = 0;
+    if (workingSize(images, count, mask, &width, &height) != 0) {
+      fault = walkTiles(spec, kernels, images, mask, widened, width, height);
+    }
+  }
+  if (code == kMaskMade) ownFree(combined.imageData);
+  return fault;
+}

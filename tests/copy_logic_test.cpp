@@ -1,0 +1,518 @@
+// vekAnd, vekOr, vekXorS: the 1-bit kernels at every phase, the checks and
+// their texts, masks, alpha channels, and random cases against a per-pixel
+// model, untiled and tiled.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "copy/owncopy.h"
+#include "copy/ownkernels.h"
+#include "copy_support.h"
+#include "support/reports.h"
+
+namespace {
+
+using copytest::Format;
+using copytest::OwnedImage;
+using copytest::pick;
+using copytest::Region;
+using copytest::regionOf;
+using copytest::sampleAt;
+using copytest::samplesOf;
+using copytest::setSampleAt;
+using copytest::Subject;
+
+uint32_t modelOp(VekSampleOp op, uint32_t a, uint32_t b, uint32_t v) {
+  switch (op) {
+    case VekSampleOp::kAnd:
+      return a & b;
+    case VekSampleOp::kOr:
+      return a | b;
+    case VekSampleOp::kXor:
+      return a ^ v;
+    case VekSampleOp::kCopy:
+      return a;
+    case VekSampleOp::kFill:
+      return v;
+  }
+  return 0;
+}
+
+unsigned bitOf(const std::vector<unsigned char> &bytes, int pos) {
+  return (bytes[pos >> 3] >> (7 - (pos & 7))) & 1u;
+}
+
+struct BitOpCase {
+  VekSampleOp op;
+  uint32_t value;
+  const char *name;
+};
+
+constexpr BitOpCase kBitOps[] = {
+    {VekSampleOp::kAnd, 0, "and"},     {VekSampleOp::kOr, 0, "or"},
+    {VekSampleOp::kXor, ~0u, "xor 1"}, {VekSampleOp::kXor, 0, "xor 0"},
+    {VekSampleOp::kCopy, 0, "copy"},   {VekSampleOp::kFill, ~0u, "fill 1"},
+    {VekSampleOp::kFill, 0, "fill 0"}};
+
+// Every pair of source and destination phases with runs of 1 to 40 bits.
+// Each row buffer holds exactly the bytes of its run, so a read or write
+// beyond them faults under the address sanitizer.
+TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
+  std::mt19937 rng(4711);
+  for (const BitOpCase &c : kBitOps) {
+    const VekKernelSet &kernels = ownGetKernels(c.op);
+    for (const bool masked : {false, true}) {
+      for (int srcPhase = 0; srcPhase < 8; ++srcPhase) {
+        for (int dstPhase = 0; dstPhase < 8; ++dstPhase) {
+          for (int length = 1; length <= 40; ++length) {
+            const int otherPhase = (srcPhase * 5 + dstPhase + length) % 8;
+            const int maskPhase = (srcPhase + 3 * dstPhase + length) % 8;
+            auto bytes = [&](int phase) {
+              std::vector<unsigned char> row((phase + length - 1) / 8 + 1);
+              for (unsigned char &b : row)
+                b = static_cast<unsigned char>(rng());
+              return row;
+            };
+            std::vector<unsigned char> a = bytes(srcPhase);
+            std::vector<unsigned char> b = bytes(otherPhase);
+            std::vector<unsigned char> m = bytes(maskPhase);
+            std::vector<unsigned char> d = bytes(dstPhase);
+            const std::vector<unsigned char> before = d;
+            VekKernelJob job{};
+            job.srcA = {reinterpret_cast<char *>(a.data()), 0, 0, 1, srcPhase};
+            job.srcB = {reinterpret_cast<char *>(b.data()), 0, 0, 1,
+                        otherPhase};
+            job.mask = {reinterpret_cast<char *>(m.data()), 0, 0, 1, maskPhase};
+            job.dst = {reinterpret_cast<char *>(d.data()), 0, 0, 1, dstPhase};
+            job.width = length;
+            job.height = 1;
+            job.planes = 1;
+            job.group = 1;
+            job.value = c.value;
+            (masked ? kernels.masked : kernels.unmasked)[kSampleBits](job);
+            for (int pos = 0; pos < static_cast<int>(d.size()) * 8; ++pos) {
+              const int i = pos - dstPhase;
+              unsigned expected = bitOf(before, pos);
+              if (i >= 0 && i < length &&
+                  (!masked || bitOf(m, maskPhase + i) != 0)) {
+                expected = modelOp(c.op, bitOf(a, srcPhase + i),
+                                   bitOf(b, otherPhase + i), c.value & 1u);
+              }
+              if (bitOf(d, pos) != expected) {
+                FAIL() << c.name << (masked ? " masked" : "")
+                       << " source phase " << srcPhase << " other phase "
+                       << otherPhase << " destination phase " << dstPhase
+                       << " length " << length << ": bit " << pos;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+Format gray8(int width, int height) {
+  return {VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, width, height};
+}
+
+void fillWith(VekImage *image, uint32_t value) {
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      for (int c = 0; c < image->nChannels; ++c) {
+        setSampleAt(image, x, y, c, value);
+      }
+    }
+  }
+}
+
+using LogicValues = ReportsTest;
+
+TEST_F(LogicValues, CombineSamplesOfEveryWidth) {
+  struct Case {
+    int depth;
+    uint32_t a;
+    uint32_t b;
+    int value;
+    uint32_t andResult;
+    uint32_t orResult;
+    uint32_t xorResult;
+  };
+  const Case cases[] = {
+      {VEK_DEPTH_8U, 0xF0, 0x3C, 0x1FF, 0x30, 0xFC, 0x0F},
+      {VEK_DEPTH_8S, 0x0F, 0x3C, 0x1FF, 0x0C, 0x3F, 0xF0},
+      {VEK_DEPTH_16U, 1, 0x8003, 3, 1, 0x8003, 2},
+      {VEK_DEPTH_16S, 0xFF00, 0x0FF0, 0x10001, 0x0F00, 0xFFF0, 0xFF01},
+      {VEK_DEPTH_32S, 0xF0F0F0F0, 0xFF00FF00, -1, 0xF000F000, 0xFFF0FFF0,
+       0x0F0F0F0F},
+      {VEK_DEPTH_1U, 1, 0, 3, 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.depth);
+    const Format f{c.depth, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 7, 3};
+    OwnedImage a(f), b(f), d(f);
+    fillWith(a.get(), c.a);
+    fillWith(b.get(), c.b);
+    vekAnd(a.get(), b.get(), d.get());
+    EXPECT_EQ(sampleAt(d.get(), 6, 2, 0), c.andResult);
+    vekOr(a.get(), b.get(), d.get());
+    EXPECT_EQ(sampleAt(d.get(), 3, 1, 0), c.orResult);
+    vekXorS(a.get(), d.get(), c.value);
+    EXPECT_EQ(sampleAt(d.get(), 0, 0, 0), c.xorResult);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(LogicValues, XorTwiceRestoresAMaskInPlace) {
+  std::mt19937 rng(7);
+  OwnedImage mask({VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 8, 37, 5});
+  copytest::randomize(mask.get(), rng);
+  mask.setRoi(0, 3, 1, 30, 9);
+  const std::vector<uint32_t> before = samplesOf(mask.get());
+  vekXorS(mask.get(), mask.get(), 1);
+  EXPECT_NE(samplesOf(mask.get()), before);
+  EXPECT_EQ(sampleAt(mask.get(), 2, 1, 0), before[1 * 37 + 2]);
+  vekXorS(mask.get(), mask.get(), 1);
+  EXPECT_EQ(samplesOf(mask.get()), before);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(LogicValues, AlphaSamplesOfTheDestinationKeepTheirValues) {
+  const Format f{VEK_DEPTH_8U, 4, 4, VEK_DATA_ORDER_PIXEL, 4, 5, 2};
+  OwnedImage a(f), b(f), d(f);
+  fillWith(a.get(), 0xFF);
+  fillWith(b.get(), 0x0F);
+  fillWith(d.get(), 0x77);
+  vekAnd(a.get(), b.get(), d.get());
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(sampleAt(d.get(), 4, 1, c), 0x0Fu);
+  EXPECT_EQ(sampleAt(d.get(), 4, 1, 3), 0x77u);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(LogicValues, BitRegionsAtDifferentPhasesWriteOnlyTheRun) {
+  const Format f{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 40, 2};
+  OwnedImage a(f), b(f), d(f);
+  fillWith(a.get(), 1);
+  fillWith(b.get(), 1);
+  a.setRoi(0, 3, 0, 20, 2);
+  b.setRoi(0, 5, 0, 20, 2);
+  d.setRoi(0, 6, 0, 20, 2);
+  vekAnd(a.get(), b.get(), d.get());
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      EXPECT_EQ(sampleAt(d.get(), x, y, 0), x >= 6 && x <= 25 ? 1u : 0u) << x;
+    }
+  }
+}
+
+TEST_F(LogicValues, OnlyPixelsSetInEveryMaskChange) {
+  const Format bits{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 8, 1};
+  OwnedImage maskA(bits), maskD(bits);
+  maskA.get()->imageData[0] = static_cast<char>(0xCC);  // 11001100
+  maskD.get()->imageData[0] = static_cast<char>(0xAA);  // 10101010
+  OwnedImage a(gray8(8, 1)), b(gray8(8, 1)), d(gray8(8, 1));
+  fillWith(a.get(), 0xFF);
+  fillWith(b.get(), 0x3C);
+  a.get()->maskImage = maskA.get();
+  d.get()->maskImage = maskD.get();
+  vekOr(a.get(), b.get(), d.get());
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(sampleAt(d.get(), x, 0, 0), x == 0 || x == 4 ? 0xFFu : 0u) << x;
+  }
+  // Masks without a common region: nothing is written, nothing reported.
+  maskD.setRoi(0, 8, 0, 4, 1);
+  fillWith(d.get(), 0x11);
+  vekOr(a.get(), b.get(), d.get());
+  EXPECT_EQ(sampleAt(d.get(), 0, 0, 0), 0x11u);
+  EXPECT_TRUE(reports().empty());
+}
+
+// Each check: its status, context and file, the call ending at once and the
+// destination left as it was.
+TEST_F(LogicValues, EachCheckReportsItsTextAndLeavesTheDestination) {
+  using Setup = std::function<void(VekImage **)>;
+  struct Case {
+    const char *op;
+    Setup setup;
+    int status;
+    const char *context;
+  };
+  const Setup none = [](VekImage **) {};
+  const Case cases[] = {
+      {"vekAnd", [](VekImage **i) { i[0] = nullptr; }, VEK_BAD_HEADER_NULL,
+       "Incorrect Image"},
+      {"vekAnd", [](VekImage **i) { i[1]->nChannels = 0; }, VEK_BAD_CHANNELS,
+       "Incorrect Image"},
+      {"vekOr", [](VekImage **i) { i[2]->dataAlign = 3; }, VEK_BAD_ALIGN,
+       "Incorrect Image"},
+      {"vekAnd", [](VekImage **i) { i[0]->depth = VEK_DEPTH_8S; },
+       VEK_STS_BAD_ARG, "(srcImageA->depth != dstImage->depth)"},
+      {"vekOr", [](VekImage **i) { i[1]->depth = VEK_DEPTH_16U; },
+       VEK_STS_BAD_ARG, "(srcImageB->depth != dstImage->depth)"},
+      {"vekAnd", [](VekImage **i) { i[0]->dataOrder = 1; }, VEK_STS_BAD_ARG,
+       "(srcImageA->dataOrder != dstImage->dataOrder)"},
+      {"vekOr", [](VekImage **i) { i[1]->dataOrder = 1; }, VEK_STS_BAD_ARG,
+       "(srcImageB->dataOrder != dstImage->dataOrder)"},
+      {"vekAnd", [](VekImage **i) { i[0]->alphaChannel = 3; }, VEK_STS_BAD_ARG,
+       "(nChSrcA != nChDst)"},
+      {"vekOr", [](VekImage **i) { i[1]->alphaChannel = 3; }, VEK_STS_BAD_ARG,
+       "(nChSrcB != nChDst)"},
+      {"vekAnd",
+       [](VekImage **i) {
+         for (int k = 0; k < 3; ++k) i[k]->depth = VEK_DEPTH_32F;
+       },
+       VEK_STS_BAD_ARG, "This function does not support depth 32F"},
+      {"vekXorS", [](VekImage **i) { i[0]->widthStep = 0; }, VEK_BAD_WIDTH_STEP,
+       "Incorrect Image"},
+      {"vekXorS", [](VekImage **i) { i[2]->depth = 12; }, VEK_BAD_DEPTH,
+       "Incorrect Image"},
+      {"vekXorS", [](VekImage **i) { i[0]->depth = VEK_DEPTH_8S; },
+       VEK_STS_BAD_ARG, "(srcImage->depth != dstImage->depth)"},
+      {"vekXorS", [](VekImage **i) { i[0]->dataOrder = 1; }, VEK_STS_BAD_ARG,
+       "(srcImage->dataOrder != dstImage->dataOrder)"},
+      {"vekXorS", [](VekImage **i) { i[2]->alphaChannel = 3; }, VEK_STS_BAD_ARG,
+       "(nChSrc != nChDst)"},
+  };
+  std::mt19937 rng(99);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.context);
+    reset();
+    const Format f{VEK_DEPTH_8U, 3, 0, VEK_DATA_ORDER_PIXEL, 4, 6, 4};
+    OwnedImage a(f), b(f), d(f);
+    copytest::randomize(a.get(), rng);
+    copytest::randomize(b.get(), rng);
+    copytest::randomize(d.get(), rng);
+    const std::vector<char> before(d.get()->imageData,
+                                   d.get()->imageData + d.get()->dataSize);
+    VekImage *images[] = {a.get(), b.get(), d.get()};
+    c.setup(images);
+    const std::string op = c.op;
+    if (op == "vekAnd") vekAnd(images[0], images[1], images[2]);
+    if (op == "vekOr") vekOr(images[0], images[1], images[2]);
+    if (op == "vekXorS") vekXorS(images[0], images[2], 5);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, c.status);
+    EXPECT_EQ(reports()[0].funcName, op);
+    EXPECT_EQ(reports()[0].context, c.context);
+    const std::string file = op == "vekAnd"  ? "vekand"
+                             : op == "vekOr" ? "vekor"
+                                             : "vekxors";
+    EXPECT_EQ(reports()[0].file, file);
+    EXPECT_EQ(std::vector<char>(d.get()->imageData,
+                                d.get()->imageData + d.get()->dataSize),
+              before);
+  }
+}
+
+using LogicTiles = ReportsTest;
+
+TEST_F(LogicTiles, ANullTileIsReportedAndEveryTileHeldIsReleased) {
+  std::mt19937 rng(3);
+  const Format f{VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 40, 20};
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    reset();
+    Subject a(f, rng), b(f, rng), d(f, rng);
+    a.tile(16, 8);
+    b.tile(8, 16);
+    d.tile(16, 16);
+    Subject *subjects[] = {&a, &b, &d};
+    subjects[failing]->host()->failTile(1, 1);
+    vekAnd(a.header(), b.header(), d.header());
+    const char *contexts[] = {"(srcImageA->tileInfo->tileData == 0)",
+                              "(srcImageB->tileInfo->tileData == 0)",
+                              "(dstImage->tileInfo->tileData == 0)"};
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, VEK_STS_BAD_ARG);
+    EXPECT_EQ(reports()[0].context, contexts[failing]);
+    for (Subject *s : subjects) EXPECT_EQ(s->protocolFaults(), "");
+  }
+}
+
+TEST_F(LogicTiles, ASourceThatIsTheDestinationIsFetchedOnceForWriting) {
+  std::mt19937 rng(5);
+  const Format f{VEK_DEPTH_16U, 2, 0, VEK_DATA_ORDER_PLANE, 8, 24, 16};
+  Subject d(f, rng);
+  Subject b(f, rng);
+  d.tile(8, 8);
+  vekOr(d.header(), b.header(), d.header());
+  for (const TileHost::Call &call : d.host()->calls()) {
+    EXPECT_NE(call.mode, VEK_GET_TILE_TO_READ);
+  }
+  EXPECT_EQ(d.host()->calls().size(), 2u * 3 * 2);
+  EXPECT_EQ(d.protocolFaults(), "");
+}
+
+// A random case: images of one depth with random regions, channels of
+// interest, alpha channels, masks, in-place use and tiling.
+// A format with the given number of processed channels; *needsCoi tells
+// that it takes a channel of interest to get there.
+Format randomFormat(std::mt19937 &rng, int depth, int order, int processed,
+                    bool *needsCoi) {
+  Format f{depth,           1, 0, order, 4 << pick(rng, 0, 3), pick(rng, 1, 40),
+           pick(rng, 1, 12)};
+  *needsCoi = false;
+  if (depth == VEK_DEPTH_1U) return f;
+  if (processed == 1 && pick(rng, 0, 1) == 0) {
+    f.channels = pick(rng, 2, 4);
+    f.alpha = pick(rng, 0, 1) * f.channels;
+    *needsCoi = true;
+    return f;
+  }
+  f.channels = processed + pick(rng, 0, 1);
+  if (f.channels > processed) f.alpha = f.channels;
+  return f;
+}
+
+// A region that may reach past the edges or start outside the image.
+void randomRegion(std::mt19937 &rng, Subject *s, bool needsCoi) {
+  const VekImage *p = s->picture();
+  if (!needsCoi && pick(rng, 0, 2) == 0) return;
+  int coi = 0;
+  if (needsCoi) {
+    coi = pick(rng, 1, p->nChannels);
+  } else if (p->nChannels == 1) {
+    coi = pick(rng, 0, 1);
+  }
+  s->setRoi(coi, pick(rng, 0, p->width), pick(rng, 0, p->height),
+            pick(rng, 1, p->width + 3), pick(rng, 1, p->height + 3));
+}
+
+std::unique_ptr<OwnedImage> randomMask(std::mt19937 &rng) {
+  auto mask = std::make_unique<OwnedImage>(
+      Format{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, pick(rng, 8, 48),
+             pick(rng, 4, 14)});
+  copytest::randomize(mask->get(), rng);
+  if (pick(rng, 0, 1) == 0) {
+    mask->setRoi(0, pick(rng, 0, 9), pick(rng, 0, 3), pick(rng, 10, 50),
+                 pick(rng, 2, 15));
+  }
+  return mask;
+}
+
+uint32_t sampleMaskOf(int depth) {
+  const int bits = copytest::sampleBits(depth);
+  return bits == 32 ? ~0u : (1u << bits) - 1;
+}
+
+using LogicProperty = ReportsTest;
+
+TEST_F(LogicProperty, RandomCasesMatchThePerPixelModel) {
+  const unsigned seed = 20261222;
+  std::mt19937 rng(seed);
+  for (int n = 0; n < 400; ++n) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
+    const int op = pick(rng, 0, 2);
+    const int depth = copytest::kIntegerDepths[pick(
+        rng, 0, std::size(copytest::kIntegerDepths) - 1)];
+    const int order = pick(rng, 0, 1);
+    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 3);
+    const int sources = op == 2 ? 1 : 2;
+    const bool inPlace = pick(rng, 0, 3) == 0;
+    const bool sameSources = sources == 2 && pick(rng, 0, 5) == 0;
+
+    std::vector<std::unique_ptr<Subject>> owned;
+    std::vector<std::unique_ptr<OwnedImage>> masks;
+    for (int i = 0; i < 3; ++i) {
+      bool needsCoi = false;
+      owned.push_back(std::make_unique<Subject>(
+          randomFormat(rng, depth, order, processed, &needsCoi), rng));
+      randomRegion(rng, owned.back().get(), needsCoi);
+      if (pick(rng, 0, 3) == 0) {
+        masks.push_back(randomMask(rng));
+        owned.back()->setMask(masks.back()->get());
+      }
+    }
+    Subject *a = owned[0].get();
+    Subject *b = sameSources ? a : owned[1].get();
+    Subject *d = inPlace ? a : owned[2].get();
+    std::vector<Subject *> images = {a};
+    if (sources == 2) images.push_back(b);
+    images.push_back(d);
+
+    // The model, from the pixels before the call.
+    std::vector<std::vector<char>> storage(images.size());
+    std::vector<VekImage> before;
+    for (size_t i = 0; i < images.size(); ++i) {
+      before.push_back(copytest::snapshot(images[i]->picture(), &storage[i]));
+    }
+    VekImage expected = before.back();
+    std::vector<Region> regions;
+    bool inside = true;
+    int width = 1 << 30;
+    int height = 1 << 30;
+    for (Subject *s : images) {
+      regions.push_back(regionOf(s->picture()));
+      inside = inside && regions.back().inside;
+      width = std::min(width, regions.back().width);
+      height = std::min(height, regions.back().height);
+    }
+    std::vector<const VekImage *> maskList;
+    for (Subject *s : images) {
+      const VekImage *m = s->picture()->maskImage;
+      if (m != nullptr &&
+          std::find(maskList.begin(), maskList.end(), m) == maskList.end()) {
+        maskList.push_back(m);
+      }
+    }
+    std::vector<Region> maskRegions;
+    for (const VekImage *m : maskList) {
+      maskRegions.push_back(regionOf(m));
+      inside = inside && maskRegions.back().inside;
+      width = std::min(width, maskRegions.back().width);
+      height = std::min(height, maskRegions.back().height);
+    }
+    const int value = static_cast<int>(rng());
+    const uint32_t widened = static_cast<uint32_t>(value) & sampleMaskOf(depth);
+    const VekSampleOp sampleOp = op == 0   ? VekSampleOp::kAnd
+                                 : op == 1 ? VekSampleOp::kOr
+                                           : VekSampleOp::kXor;
+    std::vector<char> expectedStorage = storage.back();
+    expected.imageData = expectedStorage.data();
+    const Region &dr = regions.back();
+    for (int r = 0; inside && r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        bool set = true;
+        for (size_t m = 0; m < maskList.size(); ++m) {
+          set = set && sampleAt(maskList[m], maskRegions[m].x + c,
+                                maskRegions[m].y + r, 0) != 0;
+        }
+        if (!set) continue;
+        for (size_t k = 0; k < dr.channels.size(); ++k) {
+          const Region &ra = regions[0];
+          const Region &rb = regions[sources == 2 ? 1 : 0];
+          const uint32_t sa =
+              sampleAt(&before[0], ra.x + c, ra.y + r, ra.channels[k]);
+          const uint32_t sb = sampleAt(&before[sources == 2 ? 1 : 0], rb.x + c,
+                                       rb.y + r, rb.channels[k]);
+          setSampleAt(&expected, dr.x + c, dr.y + r, dr.channels[k],
+                      modelOp(sampleOp, sa, sb, widened));
+        }
+      }
+    }
+
+    // Tile some of the images, then run.
+    for (auto &s : owned) {
+      if (pick(rng, 0, 2) == 0)
+        s->tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));
+    }
+    if (op == 0) vekAnd(a->header(), b->header(), d->header());
+    if (op == 1) vekOr(a->header(), b->header(), d->header());
+    if (op == 2) vekXorS(a->header(), d->header(), value);
+    for (auto &s : owned) {
+      s->gather();
+      EXPECT_EQ(s->protocolFaults(), "");
+    }
+    ASSERT_EQ(samplesOf(d->picture()), samplesOf(&expected))
+        << "op " << op << " depth " << depth << " order " << order << " masks "
+        << maskList.size() << " in place " << inPlace;
+    for (size_t i = 0; i + 1 < images.size(); ++i) {
+      if (images[i] != d) {
+        EXPECT_EQ(samplesOf(images[i]->picture()), samplesOf(&before[i]));
+      }
+    }
+    ASSERT_TRUE(reports().empty()) << reports()[0].context;
+  }
+}
+
+}  // namespace
