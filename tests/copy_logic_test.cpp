@@ -15,6 +15,9 @@ namespace {
 using copytest::Format;
 using copytest::OwnedImage;
 using copytest::pick;
+using copytest::randomFormat;
+using copytest::randomMask;
+using copytest::randomRegion;
 using copytest::Region;
 using copytest::regionOf;
 using copytest::sampleAt;
@@ -345,51 +348,6 @@ TEST_F(LogicTiles, ASourceThatIsTheDestinationIsFetchedOnceForWriting) {
 
 // A random case: images of one depth with random regions, channels of
 // interest, alpha channels, masks, in-place use and tiling.
-// A format with the given number of processed channels; *needsCoi tells
-// that it takes a channel of interest to get there.
-Format randomFormat(std::mt19937 &rng, int depth, int order, int processed,
-                    bool *needsCoi) {
-  Format f{depth,           1, 0, order, 4 << pick(rng, 0, 3), pick(rng, 1, 40),
-           pick(rng, 1, 12)};
-  *needsCoi = false;
-  if (depth == VEK_DEPTH_1U) return f;
-  if (processed == 1 && pick(rng, 0, 1) == 0) {
-    f.channels = pick(rng, 2, 4);
-    f.alpha = pick(rng, 0, 1) * f.channels;
-    *needsCoi = true;
-    return f;
-  }
-  f.channels = processed + pick(rng, 0, 1);
-  if (f.channels > processed) f.alpha = f.channels;
-  return f;
-}
-
-// A region that may reach past the edges or start outside the image.
-void randomRegion(std::mt19937 &rng, Subject *s, bool needsCoi) {
-  const VekImage *p = s->picture();
-  if (!needsCoi && pick(rng, 0, 2) == 0) return;
-  int coi = 0;
-  if (needsCoi) {
-    coi = pick(rng, 1, p->nChannels);
-  } else if (p->nChannels == 1) {
-    coi = pick(rng, 0, 1);
-  }
-  s->setRoi(coi, pick(rng, 0, p->width), pick(rng, 0, p->height),
-            pick(rng, 1, p->width + 3), pick(rng, 1, p->height + 3));
-}
-
-std::unique_ptr<OwnedImage> randomMask(std::mt19937 &rng) {
-  auto mask = std::make_unique<OwnedImage>(
-      Format{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, pick(rng, 8, 48),
-             pick(rng, 4, 14)});
-  copytest::randomize(mask->get(), rng);
-  if (pick(rng, 0, 1) == 0) {
-    mask->setRoi(0, pick(rng, 0, 9), pick(rng, 0, 3), pick(rng, 10, 50),
-                 pick(rng, 2, 15));
-  }
-  return mask;
-}
-
 uint32_t sampleMaskOf(int depth) {
   const int bits = copytest::sampleBits(depth);
   return bits == 32 ? ~0u : (1u << bits) - 1;

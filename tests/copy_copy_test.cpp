@@ -1,0 +1,399 @@
+// vekCopy: channels of interest and alpha, masks, 1-bit phases, raw bits of
+// float samples, the checks and their texts, tiled copies and the tile
+// protocol, and random cases against a per-pixel model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "copy/owncopy.h"
+#include "copy_support.h"
+#include "support/reports.h"
+
+namespace {
+
+using copytest::Format;
+using copytest::OwnedImage;
+using copytest::pick;
+using copytest::randomFormat;
+using copytest::randomMask;
+using copytest::randomRegion;
+using copytest::Region;
+using copytest::regionOf;
+using copytest::sampleAt;
+using copytest::samplesOf;
+using copytest::setSampleAt;
+using copytest::Subject;
+
+Format pixels(int depth, int channels, int width, int height, int alpha = 0) {
+  return {depth, channels, alpha, VEK_DATA_ORDER_PIXEL, 4, width, height};
+}
+
+Format bitRow(int width) {
+  return {VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, width, 1};
+}
+
+void setBits(VekImage *image, const char *bits) {
+  for (int x = 0; bits[x] != '\0'; ++x) {
+    setSampleAt(image, x, 0, 0, bits[x] == '1' ? 1u : 0u);
+  }
+}
+
+std::string bitsOf(const VekImage *image, int count) {
+  std::string bits;
+  for (int x = 0; x < count; ++x) bits += sampleAt(image, x, 0, 0) ? '1' : '0';
+  return bits;
+}
+
+using CopyEdges = ReportsTest;
+
+TEST_F(CopyEdges, OntoItselfChangesNothing) {
+  std::mt19937 rng(1);
+  OwnedImage image(pixels(VEK_DEPTH_8U, 3, 9, 4));
+  copytest::randomize(image.get(), rng);
+  const std::vector<uint32_t> before = samplesOf(image.get());
+  vekCopy(image.get(), image.get());
+  EXPECT_EQ(samplesOf(image.get()), before);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, ChannelOfInterestIntoOneChannelImage) {
+  std::mt19937 rng(2);
+  OwnedImage src(pixels(VEK_DEPTH_16S, 3, 6, 3));
+  OwnedImage dst(pixels(VEK_DEPTH_16S, 1, 6, 3));
+  copytest::randomize(src.get(), rng);
+  src.setRoi(2, 0, 0, 6, 3);
+  vekCopy(src.get(), dst.get());
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_EQ(sampleAt(dst.get(), x, y, 0), sampleAt(src.get(), x, y, 1));
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, AlphaChannelIsLeftOutOnBothSides) {
+  std::mt19937 rng(3);
+  OwnedImage src(pixels(VEK_DEPTH_8U, 4, 5, 2, 4));
+  OwnedImage plain(pixels(VEK_DEPTH_8U, 4, 5, 2));
+  OwnedImage withAlpha(pixels(VEK_DEPTH_8U, 4, 5, 2, 4));
+  copytest::randomize(src.get(), rng);
+  copytest::randomize(plain.get(), rng);
+  copytest::randomize(withAlpha.get(), rng);
+  const std::vector<uint32_t> plainBefore = samplesOf(plain.get());
+  const std::vector<uint32_t> alphaBefore = samplesOf(withAlpha.get());
+  vekCopy(src.get(), plain.get());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].status, VEK_STS_BAD_ARG);
+  EXPECT_EQ(reports()[0].context,
+            "Number of processed channels of srcImage != Number of processed "
+            "channels of dstImage");
+  EXPECT_EQ(samplesOf(plain.get()), plainBefore);
+  reset();
+  vekCopy(src.get(), withAlpha.get());
+  const std::vector<uint32_t> after = samplesOf(withAlpha.get());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i], i % 4 == 3 ? alphaBefore[i] : samplesOf(src.get())[i]);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, BitCopyKeepsTheBitsAroundTheRun) {
+  OwnedImage src(bitRow(24)), dst(bitRow(24));
+  setBits(src.get(), "000101100111000000000000");
+  setBits(dst.get(), "111111111111111111111111");
+  src.setRoi(0, 3, 0, 9, 1);
+  dst.setRoi(0, 6, 0, 9, 1);
+  vekCopy(src.get(), dst.get());
+  EXPECT_EQ(bitsOf(dst.get(), 24), "111111101100111111111111");
+}
+
+TEST_F(CopyEdges, MaskedBitCopyTakesSourceBitsUnderTheMask) {
+  OwnedImage src(bitRow(4)), dst(bitRow(4)), mask(bitRow(4));
+  setBits(src.get(), "1100");
+  setBits(dst.get(), "0011");
+  setBits(mask.get(), "1010");
+  dst.get()->maskImage = mask.get();
+  vekCopy(src.get(), dst.get());
+  EXPECT_EQ(bitsOf(dst.get(), 4), "1001");
+  EXPECT_EQ(bitsOf(mask.get(), 4), "1010");
+  EXPECT_EQ(dst.get()->maskImage, mask.get());
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, MaskedCopyLeavesClearPixelsAndCombinesTwoMasks) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 1, 8, 1));
+  OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 8, 1));
+  OwnedImage srcMask(bitRow(8)), dstMask(bitRow(8));
+  for (int x = 0; x < 8; ++x) setSampleAt(src.get(), x, 0, 0, 10 + x);
+  setBits(srcMask.get(), "11001100");
+  setBits(dstMask.get(), "10101010");
+  dst.get()->maskImage = dstMask.get();
+  vekCopy(src.get(), dst.get());
+  EXPECT_EQ(sampleAt(dst.get(), 2, 0, 0), 12u);
+  EXPECT_EQ(sampleAt(dst.get(), 1, 0, 0), 0u);
+  src.get()->maskImage = srcMask.get();
+  std::memset(dst.get()->imageData, 0, dst.get()->dataSize);
+  vekCopy(src.get(), dst.get());
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(sampleAt(dst.get(), x, 0, 0), x == 0 || x == 4 ? 10u + x : 0u);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, RectangleIsTheCommonSize) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 1, 5, 5));
+  OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 7, 3));
+  std::memset(src.get()->imageData, 9, src.get()->dataSize);
+  vekCopy(src.get(), dst.get());
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      EXPECT_EQ(sampleAt(dst.get(), x, y, 0), x < 5 ? 9u : 0u);
+    }
+  }
+}
+
+TEST_F(CopyEdges, FloatAndIntegerWordsMoveBitForBit) {
+  const uint32_t patterns[] = {0x7FC00001u, 0xFFFFFFFFu, 0x7F800001u,
+                               0x80000000u, 0x00000001u};
+  for (const int depth : {VEK_DEPTH_32F, VEK_DEPTH_32S}) {
+    for (const int order : {VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PLANE}) {
+      SCOPED_TRACE(depth);
+      const Format f{depth, 2, 0, order, 8, 5, 1};
+      OwnedImage src(f), dst(f);
+      for (int i = 0; i < 10; ++i) {
+        setSampleAt(src.get(), i / 2, 0, i % 2, patterns[i % 5]);
+      }
+      vekCopy(src.get(), dst.get());
+      EXPECT_EQ(samplesOf(dst.get()), samplesOf(src.get()));
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CopyEdges, RegionsOutsideTheImageCopyNothing) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 1, 5, 5));
+  OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 5, 5));
+  std::memset(src.get()->imageData, 9, src.get()->dataSize);
+  dst.setRoi(0, 5, 0, 2, 2);
+  vekCopy(src.get(), dst.get());
+  OwnedImage oneAlpha(pixels(VEK_DEPTH_8U, 1, 5, 5, 1));
+  vekCopy(src.get(), oneAlpha.get());
+  for (const VekImage *image : {dst.get(), oneAlpha.get()}) {
+    for (const uint32_t s : samplesOf(image)) EXPECT_EQ(s, 0u);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+using CopyErrors = ReportsTest;
+
+// The three agreement checks all report before the call gives up.
+TEST_F(CopyErrors, AgreementChecksAllReportThenTheCallReturns) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 3, 4, 4));
+  OwnedImage dst({VEK_DEPTH_16U, 3, 0, VEK_DATA_ORDER_PLANE, 4, 4, 4});
+  dst.get()->origin = VEK_ORIGIN_BL;
+  std::memset(dst.get()->imageData, 0x5A, dst.get()->dataSize);
+  vekCopy(src.get(), dst.get());
+  ASSERT_EQ(reports().size(), 3u);
+  EXPECT_EQ(reports()[0].context, "srcImage->depth != dstImage->depth");
+  EXPECT_EQ(reports()[1].context, "srcImage->origin != dstImage->origin");
+  EXPECT_EQ(reports()[2].context, "srcImage->dataOrder != dstImage->dataOrder");
+  for (const Report &r : reports()) {
+    EXPECT_EQ(r.status, VEK_STS_BAD_ARG);
+    EXPECT_EQ(r.funcName, "vekCopy");
+    EXPECT_EQ(r.file, "veksce");
+  }
+  for (int i = 0; i < dst.get()->dataSize; ++i) {
+    ASSERT_EQ(dst.get()->imageData[i], 0x5A);
+  }
+}
+
+TEST_F(CopyErrors, HeaderFaultsAndAllowedOrderDifferences) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 1, 4, 4));
+  OwnedImage dst({VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 4, 4});
+  vekCopy(nullptr, dst.get());
+  vekCopy(src.get(), nullptr);
+  ASSERT_EQ(reports().size(), 2u);
+  for (const Report &r : reports()) {
+    EXPECT_EQ(r.status, VEK_BAD_HEADER_NULL);
+    EXPECT_EQ(r.context, "Incorrect Image");
+  }
+  EXPECT_NE(reports()[0].line, reports()[1].line);
+  reset();
+  // Single-channel images may differ in data order.
+  std::memset(src.get()->imageData, 3, src.get()->dataSize);
+  vekCopy(src.get(), dst.get());
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(sampleAt(dst.get(), 3, 3, 0), 3u);
+}
+
+TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
+  OwnedImage src(pixels(VEK_DEPTH_8U, 1, 4, 4));
+  OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 4, 4));
+  std::memset(src.get()->imageData, 3, src.get()->dataSize);
+  ownSetStatus(VEK_STS_BAD_ARG);
+  vekCopy(src.get(), dst.get());
+  EXPECT_EQ(sampleAt(dst.get(), 0, 0, 0), 0u);
+  EXPECT_TRUE(reports().empty());
+}
+
+using CopyTiles = ReportsTest;
+
+// 8 x 8 tiles and a 20 x 20 region at (4, 4): pieces of 4, 8, 8 columns and
+// rows, tile row by tile row, each tile got for writing and released.
+TEST_F(CopyTiles, DestinationPiecesFollowTheTileGrid) {
+  std::mt19937 rng(8);
+  Subject src(pixels(VEK_DEPTH_8U, 1, 24, 24), rng);
+  Subject dst(pixels(VEK_DEPTH_8U, 1, 32, 32), rng);
+  dst.setRoi(0, 4, 4, 20, 20);
+  dst.tile(8, 8);
+  vekCopy(src.header(), dst.header());
+  std::vector<TileHost::Call> expected;
+  for (int ty = 0; ty < 3; ++ty) {
+    for (int tx = 0; tx < 3; ++tx) {
+      expected.push_back({VEK_GET_TILE_TO_WRITE, tx, ty, nullptr});
+      expected.push_back({VEK_RELEASE_TILE, tx, ty, nullptr});
+    }
+  }
+  const std::vector<TileHost::Call> &calls = dst.host()->calls();
+  ASSERT_EQ(calls.size(), expected.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].mode, expected[i].mode) << i;
+    EXPECT_EQ(calls[i].xIndex, expected[i].xIndex) << i;
+    EXPECT_EQ(calls[i].yIndex, expected[i].yIndex) << i;
+  }
+  dst.gather();
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (x >= 4 && y >= 4 && x < 24 && y < 24) {
+        ASSERT_EQ(sampleAt(dst.picture(), x, y, 0),
+                  sampleAt(src.picture(), x - 4, y - 4, 0));
+      }
+    }
+  }
+  EXPECT_EQ(dst.protocolFaults(), "");
+  EXPECT_TRUE(reports().empty());
+}
+
+// A tile that cannot be had: the copy reports and ends, and every tile it
+// got is released; with both images tiled a failed source fetch releases
+// the destination tile got for writing.
+TEST_F(CopyTiles, UnavailableTilesAreReportedAndHeldTilesReleased) {
+  struct Case {
+    bool srcTiled;
+    bool dstTiled;
+    bool failSource;
+    int status;
+    const char *context;
+  };
+  const Case cases[] = {
+      {false, true, false, VEK_STS_ERROR, "Error get tile to write"},
+      {true, false, true, VEK_STS_ERROR, "Error get tile to read"},
+      {true, true, true, VEK_STS_BACKTRACE, ""},
+      {true, true, false, VEK_STS_ERROR, "Error get tile to write"},
+  };
+  std::mt19937 rng(9);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.context);
+    reset();
+    Subject src(pixels(VEK_DEPTH_16U, 2, 30, 20), rng);
+    Subject dst(pixels(VEK_DEPTH_16U, 2, 30, 20), rng);
+    if (c.srcTiled) src.tile(8, 8);
+    if (c.dstTiled) dst.tile(16, 8);
+    (c.failSource ? src : dst).host()->failTile(1, 1);
+    vekCopy(src.header(), dst.header());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, c.status);
+    EXPECT_EQ(reports()[0].context, c.context);
+    EXPECT_EQ(src.protocolFaults(), "");
+    EXPECT_EQ(dst.protocolFaults(), "");
+  }
+}
+
+using CopyProperty = ReportsTest;
+
+TEST_F(CopyProperty, RandomCasesMatchThePerPixelModel) {
+  constexpr int kDepths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
+                             VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
+                             VEK_DEPTH_32F};
+  const unsigned seed = 1222;
+  std::mt19937 rng(seed);
+  for (int n = 0; n < 500; ++n) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
+    const int depth = kDepths[pick(rng, 0, std::size(kDepths) - 1)];
+    const int order = pick(rng, 0, 1);
+    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 3);
+    bool srcCoi = false;
+    bool dstCoi = false;
+    Subject src(randomFormat(rng, depth, order, processed, &srcCoi), rng);
+    Subject dst(randomFormat(rng, depth, order, processed, &dstCoi), rng);
+    randomRegion(rng, &src, srcCoi);
+    randomRegion(rng, &dst, dstCoi);
+    std::vector<std::unique_ptr<OwnedImage>> masks;
+    for (Subject *s : {&src, &dst}) {
+      if (pick(rng, 0, 2) == 0) {
+        masks.push_back(randomMask(rng));
+        s->setMask(masks.back()->get());
+      }
+    }
+    if (masks.size() == 2 && pick(rng, 0, 3) == 0) {
+      src.setMask(masks[1]->get());
+    }
+
+    std::vector<char> srcStorage;
+    std::vector<char> expectedStorage;
+    const VekImage before = copytest::snapshot(src.picture(), &srcStorage);
+    VekImage expected = copytest::snapshot(dst.picture(), &expectedStorage);
+    const Region rs = regionOf(src.picture());
+    const Region rd = regionOf(dst.picture());
+    bool inside = rs.inside && rd.inside;
+    int width = std::min(rs.width, rd.width);
+    int height = std::min(rs.height, rd.height);
+    std::vector<const VekImage *> maskList;
+    for (const VekImage *m :
+         {dst.picture()->maskImage, src.picture()->maskImage}) {
+      if (m != nullptr &&
+          std::find(maskList.begin(), maskList.end(), m) == maskList.end()) {
+        maskList.push_back(m);
+      }
+    }
+    std::vector<Region> maskRegions;
+    for (const VekImage *m : maskList) {
+      maskRegions.push_back(regionOf(m));
+      inside = inside && maskRegions.back().inside;
+      width = std::min(width, maskRegions.back().width);
+      height = std::min(height, maskRegions.back().height);
+    }
+    for (int r = 0; inside && r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        bool set = true;
+        for (size_t m = 0; m < maskList.size(); ++m) {
+          set = set && sampleAt(maskList[m], maskRegions[m].x + c,
+                                maskRegions[m].y + r, 0) != 0;
+        }
+        if (!set) continue;
+        for (size_t k = 0; k < rd.channels.size(); ++k) {
+          setSampleAt(&expected, rd.x + c, rd.y + r, rd.channels[k],
+                      sampleAt(&before, rs.x + c, rs.y + r, rs.channels[k]));
+        }
+      }
+    }
+
+    if (pick(rng, 0, 1) == 0)
+      src.tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));
+    if (pick(rng, 0, 1) == 0)
+      dst.tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));
+    vekCopy(src.header(), dst.header());
+    src.gather();
+    dst.gather();
+    EXPECT_EQ(src.protocolFaults(), "");
+    EXPECT_EQ(dst.protocolFaults(), "");
+    ASSERT_TRUE(reports().empty()) << reports()[0].context;
+    ASSERT_EQ(samplesOf(dst.picture()), samplesOf(&expected))
+        << "depth " << depth << " order " << order << " masks "
+        << maskList.size() << " tiled " << src.tiled() << dst.tiled();
+    ASSERT_EQ(samplesOf(src.picture()), samplesOf(&before));
+  }
+}
+
+}  // namespace
