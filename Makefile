@@ -13,7 +13,8 @@ configure:
 
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vek_demo
-	$(BUILD)/examples/vek_demo
+	mkdir -p $(BUILD)/demo
+	$(BUILD)/examples/vek_demo $(BUILD)/demo
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
