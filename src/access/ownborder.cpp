@@ -122,15 +122,59 @@ inline unsigned char *bitRow(char *buffer, int row, int rowStep) {
          static_cast<intptr_t>(row) * rowStep;
 }
 
-// Copies the pixel at pixel to the next count - 1 pixels, doubling the
-// copied block each time.
-void spreadPixel(char *pixel, int count, int pixelBytes) {
-  if (count <= 1) return;
+// Completes a run of count pixels whose first done pixels hold the same
+// value by copying ever larger blocks of them.
+void spreadBlocks(char *pixel, int done, int count, int pixelBytes) {
   const size_t total = static_cast<size_t>(count) * pixelBytes;
-  for (size_t done = pixelBytes; done < total;) {
-    const size_t chunk = std::min(done, total - done);
-    std::memcpy(pixel + done, pixel, chunk);
-    done += chunk;
+  for (size_t filled = static_cast<size_t>(done) * pixelBytes;
+       filled < total;) {
+    const size_t chunk = std::min(filled, total - filled);
+    std::memcpy(pixel + filled, pixel, chunk);
+    filled += chunk;
+  }
+}
+
+// Copies the pixel at pixel to the next count - 1 pixels: short runs by
+// fixed-size moves, the rest by block copies.
+using PixelSpread = void (*)(char *pixel, int count, int pixelBytes);
+
+constexpr int kDirectPixels = 16;
+
+template <int N>
+void spreadPixel(char *pixel, int count, int) {
+  char value[N];
+  std::memcpy(value, pixel, N);
+  const int direct = std::min(count, kDirectPixels);
+  for (int i = 1; i < direct; ++i) {
+    std::memcpy(pixel + static_cast<intptr_t>(i) * N, value, N);
+  }
+  spreadBlocks(pixel, direct, count, N);
+}
+
+void spreadPixelAnySize(char *pixel, int count, int pixelBytes) {
+  spreadBlocks(pixel, 1, count, pixelBytes);
+}
+
+PixelSpread pixelSpreadFor(int pixelBytes) {
+  switch (pixelBytes) {
+    case 1:
+      return spreadPixel<1>;
+    case 2:
+      return spreadPixel<2>;
+    case 3:
+      return spreadPixel<3>;
+    case 4:
+      return spreadPixel<4>;
+    case 6:
+      return spreadPixel<6>;
+    case 8:
+      return spreadPixel<8>;
+    case 12:
+      return spreadPixel<12>;
+    case 16:
+      return spreadPixel<16>;
+    default:
+      return spreadPixelAnySize;
   }
 }
 
@@ -381,11 +425,13 @@ void ownReplicateColumn(char *buffer, int column, int row, int columns,
     }
     return;
   }
+  if (columns <= 1) return;
+  const PixelSpread spread = pixelSpreadFor(pixelBytes);
   for (int p = 0; p < planes; ++p) {
     for (int r = 0; r < rows; ++r) {
-      spreadPixel(rowAt(buffer, p, row + r, rowStep, planeStep) +
-                      static_cast<intptr_t>(column) * pixelBytes,
-                  columns, pixelBytes);
+      spread(rowAt(buffer, p, row + r, rowStep, planeStep) +
+                 static_cast<intptr_t>(column) * pixelBytes,
+             columns, pixelBytes);
     }
   }
 }
