@@ -133,3 +133,99 @@ TEST(BlurKernel, KeepsCallersRoundingMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Float arithmetic of the float kernels, one rounded step at a time.
+float addF(float a, float b) {
+  volatile float r = a + b;
+  return r;
+}
+double addD(double a, double b) {
+  volatile double r = a + b;
+  return r;
+}
+double subD(double a, double b) {
+  volatile double r = a - b;
+  return r;
+}
+double mulD(double a, double b) {
+  volatile double r = a * b;
+  return r;
+}
+
+// The running sums of the 32-bit kernels, written out: samples converted to
+// float, column sums of floats rounded at every addition, a double window
+// moved by column differences, all toward zero.
+std::vector<double> runningBlur(const VekImage *in, int width, int height,
+                                int nCols, int nRows, float inv) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TOWARDZERO);
+  auto at = [&](int x, int y) {
+    volatile float sample =
+        static_cast<float>(blurtest::getSample(in, x, y, 0));
+    return static_cast<float>(sample);
+  };
+  std::vector<float> sums(static_cast<size_t>(width + nCols), 0.0f);
+  for (int x = 0; x < width + nCols; ++x) {
+    for (int y = 0; y < nRows; ++y) sums[x] = addF(sums[x], at(x, y));
+  }
+  std::vector<double> out;
+  for (int j = 0; j < height; ++j) {
+    double window = 0;
+    for (int x = 0; x < nCols; ++x) window = addD(window, sums[x]);
+    for (int i = 0; i < width; ++i) {
+      const double product = mulD(window, inv);
+      if (in->depth == VEK_DEPTH_32F) {
+        volatile float mean = static_cast<float>(product);
+        out.push_back(static_cast<float>(mean));
+      } else {
+        out.push_back(static_cast<int32_t>(static_cast<int64_t>(product)));
+      }
+      window = addD(window, subD(sums[i + nCols], sums[i]));
+    }
+    for (int x = 0; x < width + nCols && j + 1 < height; ++x) {
+      sums[x] = addF(addF(sums[x], at(x, j + nRows)), -at(x, j));
+    }
+  }
+  std::fesetround(saved);
+  return out;
+}
+
+// Fractional floats and large integers, whose sums round: every conversion,
+// column and window step is rounded to its type, also where the FPU
+// computes wider.
+TEST(BlurKernel, ThirtyTwoBitSumsRoundEveryStep) {
+  const int width = 40, height = 30, nCols = 7, nRows = 5;
+  for (const int depth : {VEK_DEPTH_32F, VEK_DEPTH_32S}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    Image src(depth, 1, 0, width + nCols, height + nRows);
+    Image dst(depth, 1, 0, width, height);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-2.1e9, 2.1e9);
+    for (int y = 0; y < src->height; ++y) {
+      for (int x = 0; x < src->width; ++x) {
+        const double v = value(rng);
+        blurtest::setSample(src.h, x, y, 0,
+                            depth == VEK_DEPTH_32F ? v / 3e5 : v);
+      }
+    }
+    VekROI roi = {0, 3, 2, width, height};
+    src->roi = &roi;
+    const float inv = blurtest::reciprocal(nCols, nRows);
+    ASSERT_EQ(ownBlurKernelFor(depth)(src.h, dst.h, nullptr, width, height,
+                                      nRows, nCols, 3, 2, inv),
+              1);
+    const std::vector<double> expected =
+        runningBlur(src.h, width, height, nCols, nRows, inv);
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        ASSERT_EQ(blurtest::getSample(dst.h, i, j, 0),
+                  expected[static_cast<size_t>(j) * width + i])
+            << i << "," << j;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "filter/ownblur.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -55,6 +56,18 @@ struct OwnBlurPlane {
   int dstX;  // destination column of the first output pixel
 };
 
+// A floating-point value rounded to its type. Where the FPU computes wider
+// (x87), only a store rounds, and the float kernels must round every step.
+template <typename T>
+T ownRounded(T value) {
+  if constexpr (std::is_floating_point_v<T> && FLT_EVAL_METHOD == 2) {
+    volatile T stored = value;
+    return stored;
+  } else {
+    return value;
+  }
+}
+
 template <typename Sample>
 typename OwnBlurSums<Sample>::Column ownSampleAt(const char *row, int x) {
   using Column = typename OwnBlurSums<Sample>::Column;
@@ -62,7 +75,8 @@ typename OwnBlurSums<Sample>::Column ownSampleAt(const char *row, int x) {
     return static_cast<Column>(
         (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1);
   } else {
-    return static_cast<Column>(reinterpret_cast<const Sample *>(row)[x]);
+    return ownRounded(
+        static_cast<Column>(reinterpret_cast<const Sample *>(row)[x]));
   }
 }
 
@@ -108,8 +122,8 @@ void ownSlideSums(typename OwnBlurSums<Sample>::Column *sums,
                   int step) {
   using Column = typename OwnBlurSums<Sample>::Column;
   for (int x = 0; x < count; ++x) {
-    const Column added =
-        static_cast<Column>(sums[x] + ownSampleAt<Sample>(entering, x * step));
+    const Column added = ownRounded(
+        static_cast<Column>(sums[x] + ownSampleAt<Sample>(entering, x * step)));
     sums[x] =
         static_cast<Column>(added - ownSampleAt<Sample>(leaving, x * step));
   }
@@ -122,12 +136,13 @@ void ownBlurRow(const typename OwnBlurSums<Sample>::Column *sums, char *dst,
                 int nCols, float inv) {
   using Window = typename OwnBlurSums<Sample>::Window;
   Window sum = 0;
-  for (int x = 0; x < nCols; ++x) sum += sums[x];
+  for (int x = 0; x < nCols; ++x) sum = ownRounded(sum + sums[x]);
   for (int i = 0; i < width; ++i) {
     if (maskRow == nullptr || ownBitAt(maskRow, i)) {
       ownStoreMean<Sample>(dst, (dstX + i) * dstStep, sum, inv);
     }
-    sum += static_cast<Window>(sums[i + nCols]) - static_cast<Window>(sums[i]);
+    sum = ownRounded(sum + ownRounded(static_cast<Window>(sums[i + nCols]) -
+                                      static_cast<Window>(sums[i])));
   }
 }
 
