@@ -198,13 +198,19 @@ TEST_F(AccessBorderedGrid, FailuresGiveNoBuffer) {
   const Change changes[] = {{"depth", &VekImage::depth, 24},
                             {"data order", &VekImage::dataOrder, 2},
                             {"alignment", &VekImage::dataAlign, 2},
-                            {"width", &VekImage::width, 0}};
+                            {"width", &VekImage::width, 0},
+                            {"channels", &VekImage::nChannels, 0}};
   for (const Change &change : changes) {
     SCOPED_TRACE(change.name);
     ImagePtr bad = gridImage();
     (*bad).*change.field = change.value;
     EXPECT_EQ(ownGetBorderedRect(bad.get(), 0, 0, 2, 2, &rowStep), nullptr);
   }
+  // Neither pixels nor tiles: the read fails and the buffer is freed.
+  char *pixels = image_->imageData;
+  image_->imageData = nullptr;
+  EXPECT_EQ(ownGetBorderedRect(image_.get(), -1, -1, 3, 3, &rowStep), nullptr);
+  image_->imageData = pixels;
 }
 
 TEST_F(AccessBorderedGrid, FailedTileReadFreesTheBuffer) {
