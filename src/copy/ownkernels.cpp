@@ -2,7 +2,6 @@
 // masked pixels, and 1-bit runs at any bit phase.
 #include "copy/ownkernels.h"
 
-#include <bit>
 #include <cstring>
 
 #include "access/ownrect.h"
@@ -46,8 +45,22 @@ inline bool testBit(const char *row, int bit) {
          0;
 }
 
+// Applies the operation to 32 bytes, in 64-bit words; the value is a 32-bit
+// pattern, repeated.
+template <VekSampleOp kOp>
+inline void combineBlock(const char *a, const char *b, char *d,
+                         uint64_t value) {
+  uint64_t wa[4];
+  uint64_t wb[4];
+  std::memcpy(wa, a, sizeof wa);
+  std::memcpy(wb, b, sizeof wb);
+  for (int k = 0; k < 4; ++k) wa[k] = apply<kOp, uint64_t>(wa[k], wb[k], value);
+  std::memcpy(d, wa, sizeof wa);
+}
+
 // One contiguous run of count samples: single samples until the destination
-// is word aligned, then 32-bit words, then the remaining samples.
+// is word aligned, then whole words (32 bytes at a time while they last),
+// then the remaining samples. A copy is one block move.
 template <VekSampleOp kOp, class T>
 void combineRun(const char *a, const char *b, char *d, int count,
                 uint32_t value) {
@@ -62,6 +75,14 @@ void combineRun(const char *a, const char *b, char *d, int count,
       a += kSize;
       b += kSize;
       d += kSize;
+    }
+    constexpr int kPerBlock = 32 / kSize;
+    const uint64_t wideValue = uint64_t{value} << 32 | value;
+    for (; i + kPerBlock <= count; i += kPerBlock) {
+      combineBlock<kOp>(a, b, d, wideValue);
+      a += 32;
+      b += 32;
+      d += 32;
     }
     constexpr int kPerWord = 4 / kSize;
     for (; i + kPerWord <= count; i += kPerWord) {
@@ -80,23 +101,96 @@ void combineRun(const char *a, const char *b, char *d, int count,
   }
 }
 
-// The processed samples of one pixel in every plane.
-template <VekSampleOp kOp, class T>
-inline void combinePixel(const VekKernelJob &job, const char *a, const char *b,
-                         char *d, int pixel) {
-  const T value = static_cast<T>(job.value);
-  const intptr_t ia = intptr_t{pixel} * job.srcA.pixelStep * sizeof(T);
-  const intptr_t ib = intptr_t{pixel} * job.srcB.pixelStep * sizeof(T);
-  const intptr_t id = intptr_t{pixel} * job.dst.pixelStep * sizeof(T);
-  for (int p = 0; p < job.planes; ++p) {
-    for (int k = 0; k < job.group; ++k) {
-      const intptr_t s = k * intptr_t{sizeof(T)};
-      store<T>(
-          d + id + p * job.dst.planeStep + s,
-          apply<kOp, T>(load<T>(a + ia + p * job.srcA.planeStep + s),
-                        load<T>(b + ib + p * job.srcB.planeStep + s), value));
+// Byte steps of the three images between pixels.
+struct PixelSteps {
+  intptr_t a;
+  intptr_t b;
+  intptr_t d;
+};
+
+template <class T>
+PixelSteps pixelSteps(const VekKernelJob &job) {
+  constexpr intptr_t kSize = sizeof(T);
+  return {job.srcA.pixelStep * kSize, job.srcB.pixelStep * kSize,
+          job.dst.pixelStep * kSize};
+}
+
+// The samples of a pixel: kGroup of them, or group when kGroup is 0. Fixing
+// the common counts at compile time keeps these short loops plain.
+template <int kGroup>
+constexpr int groupSize(int group) {
+  return kGroup > 0 ? kGroup : group;
+}
+
+// A row of width pixels lying apart by the images' pixel steps, as with a
+// channel subset in pixel order.
+template <VekSampleOp kOp, class T, int kGroup>
+void combineStrided(const char *a, const char *b, char *d,
+                    const PixelSteps &steps, int width, int group, T value) {
+  const int samples = groupSize<kGroup>(group);
+  for (int i = 0; i < width; ++i) {
+    for (int k = 0; k < samples; ++k) {
+      const int s = k * static_cast<int>(sizeof(T));
+      store<T>(d + s, apply<kOp, T>(load<T>(a + s), load<T>(b + s), value));
     }
+    a += steps.a;
+    b += steps.b;
+    d += steps.d;
   }
+}
+
+// The same under the mask: the pixels of clear bits keep their samples,
+// written back without a branch (masks of scattered bits would defeat
+// branch prediction); mask bytes of clear bits are skipped whole.
+template <VekSampleOp kOp, class T, int kGroup>
+void combineMasked(const char *m, int maskOffset, const char *a, const char *b,
+                   char *d, const PixelSteps &steps, int width, int group,
+                   T value) {
+  const int samples = groupSize<kGroup>(group);
+  for (int i = 0; i < width;) {
+    const int bit = maskOffset + i;
+    if ((bit & 7) == 0 && i + 8 <= width && m[bit >> 3] == 0) {
+      i += 8;
+      continue;
+    }
+    const T selector = static_cast<T>(T{0} - static_cast<T>(testBit(m, bit)));
+    const char *pa = a + i * steps.a;
+    const char *pb = b + i * steps.b;
+    char *pd = d + i * steps.d;
+    for (int k = 0; k < samples; ++k) {
+      const int s = k * static_cast<int>(sizeof(T));
+      const T result = apply<kOp, T>(load<T>(pa + s), load<T>(pb + s), value);
+      store<T>(pd + s, static_cast<T>((result & selector) |
+                                      (load<T>(pd + s) & ~selector)));
+    }
+    ++i;
+  }
+}
+
+template <VekSampleOp kOp, class T>
+using StridedRow = void (*)(const char *, const char *, char *,
+                            const PixelSteps &, int, int, T);
+
+template <VekSampleOp kOp, class T>
+using MaskedRow = void (*)(const char *, int, const char *, const char *,
+                           char *, const PixelSteps &, int, int, T);
+
+template <VekSampleOp kOp, class T>
+StridedRow<kOp, T> stridedRowFor(int group) {
+  constexpr StridedRow<kOp, T> kRows[] = {
+      combineStrided<kOp, T, 0>, combineStrided<kOp, T, 1>,
+      combineStrided<kOp, T, 2>, combineStrided<kOp, T, 3>,
+      combineStrided<kOp, T, 4>};
+  return kRows[group <= 4 ? group : 0];
+}
+
+template <VekSampleOp kOp, class T>
+MaskedRow<kOp, T> maskedRowFor(int group) {
+  constexpr MaskedRow<kOp, T> kRows[] = {
+      combineMasked<kOp, T, 0>, combineMasked<kOp, T, 1>,
+      combineMasked<kOp, T, 2>, combineMasked<kOp, T, 3>,
+      combineMasked<kOp, T, 4>};
+  return kRows[group <= 4 ? group : 0];
 }
 
 template <VekSampleOp kOp, class T>
@@ -104,8 +198,8 @@ void sampleKernel(const VekKernelJob &job) {
   const bool contiguous = job.srcA.pixelStep == job.group &&
                           job.srcB.pixelStep == job.group &&
                           job.dst.pixelStep == job.group;
-  VekKernelJob onePlane = job;
-  onePlane.planes = 1;
+  const PixelSteps steps = pixelSteps<T>(job);
+  const StridedRow<kOp, T> stridedRow = stridedRowFor<kOp, T>(job.group);
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
       const char *a = rowOf(job.srcA, p, r);
@@ -114,9 +208,8 @@ void sampleKernel(const VekKernelJob &job) {
       if (contiguous) {
         combineRun<kOp, T>(a, b, d, job.width * job.group, job.value);
       } else {
-        for (int i = 0; i < job.width; ++i) {
-          combinePixel<kOp, T>(onePlane, a, b, d, i);
-        }
+        stridedRow(a, b, d, steps, job.width, job.group,
+                   static_cast<T>(job.value));
       }
     }
   }
@@ -124,15 +217,14 @@ void sampleKernel(const VekKernelJob &job) {
 
 template <VekSampleOp kOp, class T>
 void maskedSampleKernel(const VekKernelJob &job) {
-  for (int r = 0; r < job.height; ++r) {
-    const char *m = rowOf(job.mask, 0, r);
-    const char *a = rowOf(job.srcA, 0, r);
-    const char *b = rowOf(job.srcB, 0, r);
-    char *d = rowOf(job.dst, 0, r);
-    for (int i = 0; i < job.width; ++i) {
-      if (testBit(m, job.mask.bitOffset + i)) {
-        combinePixel<kOp, T>(job, a, b, d, i);
-      }
+  const PixelSteps steps = pixelSteps<T>(job);
+  const MaskedRow<kOp, T> maskedRow = maskedRowFor<kOp, T>(job.group);
+  for (int p = 0; p < job.planes; ++p) {
+    for (int r = 0; r < job.height; ++r) {
+      maskedRow(rowOf(job.mask, 0, r), job.mask.bitOffset,
+                rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
+                rowOf(job.dst, p, r), steps, job.width, job.group,
+                static_cast<T>(job.value));
     }
   }
 }
@@ -162,37 +254,43 @@ inline unsigned edgeByte(const BitRow &row, int pos) {
   return (((hi << 8) | lo) >> (8 - r)) & 0xFFu;
 }
 
-// Eight bits inside the run: every byte read holds bits of it.
-inline unsigned innerByte(const BitRow &row, int pos) {
-  const unsigned char *p = row.bytes + (pos >> 3);
-  const int r = pos & 7;
-  if (r == 0) return p[0];
-  return ((static_cast<unsigned>(p[0]) << 8 | p[1]) >> (8 - r)) & 0xFFu;
-}
-
+// Eight bytes as one word, the first byte most significant (compilers turn
+// these loops into one load or store and a byte swap).
 inline uint64_t loadBigEndian64(const unsigned char *p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) {
-    word = __builtin_bswap64(word);
-  }
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
   return word;
 }
 
 inline void storeBigEndian64(unsigned char *p, uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    word = __builtin_bswap64(word);
+  for (int i = 0; i < 8; ++i) {
+    p[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
   }
-  std::memcpy(p, &word, sizeof word);
 }
 
-// Sixty-four bits inside the run, eight bytes or nine when shifted.
-inline uint64_t innerWord(const BitRow &row, int pos) {
-  const unsigned char *p = row.bytes + (pos >> 3);
-  const int r = pos & 7;
+// Where the source bits of destination byte 1 on begin: the byte, and the
+// shift within it. Every byte the inner loops read from there holds bits of
+// the run.
+struct BitCursor {
+  const unsigned char *p;
+  int shift;
+};
+
+inline BitCursor innerCursor(const BitRow &row) {
+  const int pos = 8 + row.shift;
+  return {row.bytes + (pos >> 3), pos & 7};
+}
+
+inline unsigned shiftedByte(const unsigned char *p, int shift) {
+  if (shift == 0) return p[0];
+  return ((static_cast<unsigned>(p[0]) << 8 | p[1]) >> (8 - shift)) & 0xFFu;
+}
+
+// Sixty-four bits, from eight bytes or, when shifted, nine.
+inline uint64_t shiftedWord(const unsigned char *p, int shift) {
   const uint64_t word = loadBigEndian64(p);
-  if (r == 0) return word;
-  return (word << r) | (p[8] >> (8 - r));
+  if (shift == 0) return word;
+  return (word << shift) | (p[8] >> (8 - shift));
 }
 
 inline void mergeByte(unsigned char *d, unsigned bits, unsigned keep) {
@@ -201,7 +299,8 @@ inline void mergeByte(unsigned char *d, unsigned bits, unsigned keep) {
 
 // Writes width bits from destination bit dstPhase; bits outside the run keep
 // their values. The first and last bytes are merged, the bytes between are
-// written whole, eight at a time where they can.
+// written whole: as plain bytes when every phase agrees, else shifted into
+// the destination's phase eight bytes at a time where they can.
 template <VekSampleOp kOp>
 void bitRun(const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
             int width, uint32_t value) {
@@ -219,17 +318,25 @@ void bitRun(const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
   const unsigned lastBits = apply<kOp, unsigned>(
       edgeByte(a, 8 * last + a.shift), edgeByte(b, 8 * last + b.shift), v8);
   mergeByte(d, first, keepFirst);
-  int k = 1;
-  for (; k + 8 <= last; k += 8) {
-    const int pos = 8 * k;
-    storeBigEndian64(d + k,
-                     apply<kOp, uint64_t>(innerWord(a, pos + a.shift),
-                                          innerWord(b, pos + b.shift), v64));
-  }
-  for (; k < last; ++k) {
-    const int pos = 8 * k;
-    d[k] = static_cast<unsigned char>(apply<kOp, unsigned>(
-        innerByte(a, pos + a.shift), innerByte(b, pos + b.shift), v8));
+  const BitCursor ca = innerCursor(a);
+  const BitCursor cb = innerCursor(b);
+  const int inner = last - 1;
+  if (ca.shift == 0 && cb.shift == 0) {
+    combineRun<kOp, uint8_t>(reinterpret_cast<const char *>(ca.p),
+                             reinterpret_cast<const char *>(cb.p),
+                             reinterpret_cast<char *>(d + 1), inner, value);
+  } else {
+    int k = 0;
+    for (; k + 8 <= inner; k += 8) {
+      storeBigEndian64(d + 1 + k, apply<kOp, uint64_t>(
+                                      shiftedWord(ca.p + k, ca.shift),
+                                      shiftedWord(cb.p + k, cb.shift), v64));
+    }
+    for (; k < inner; ++k) {
+      d[1 + k] = static_cast<unsigned char>(
+          apply<kOp, unsigned>(shiftedByte(ca.p + k, ca.shift),
+                               shiftedByte(cb.p + k, cb.shift), v8));
+    }
   }
   mergeByte(d + last, lastBits, keepLast);
 }
