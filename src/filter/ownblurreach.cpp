@@ -1,7 +1,6 @@
 // Which tiles the bordered source fetches of an in-place blur read, so that
 // no tile is written back while a block still to come reads it.
 #include <cstdint>
-#include <cstring>
 
 #include "filter/ownblur.h"
 
@@ -25,16 +24,44 @@ int ownBorderCoordinate(int c, int n, int mode) {
   }
 }
 
+// The tiles marked along one axis: a flag per tile and the list of the
+// marked ones, so that a block's marks are visited and cleared in the time
+// it takes to make them.
+struct OwnTileMarks {
+  int *flags;
+  int *list;
+  int count;
+};
+
+void ownMarkTile(OwnTileMarks *marks, int tile) {
+  if (!marks->flags[tile]) {
+    marks->flags[tile] = 1;
+    marks->list[marks->count++] = tile;
+  }
+}
+
+void ownClearMarks(OwnTileMarks *marks) {
+  for (int i = 0; i < marks->count; ++i) marks->flags[marks->list[i]] = 0;
+  marks->count = 0;
+}
+
 // Marks the tiles of the image coordinates that positions from..to of an
-// axis of length n read, outside positions mapped by lowMode below 0 and by
-// highMode from n on.
+// axis of length n read: the inside ones directly, outside positions mapped
+// by lowMode below 0 and by highMode from n on.
 void ownMarkTiles(int from, int to, int n, int lowMode, int highMode, int tile,
-                  unsigned char *marks) {
-  for (int c = from; c <= to; ++c) {
-    const int m = c < 0    ? ownBorderCoordinate(c, n, lowMode)
-                  : c >= n ? ownBorderCoordinate(c, n, highMode)
-                           : c;
-    if (m >= 0) marks[m / tile] = 1;
+                  OwnTileMarks *marks) {
+  const int first = from > 0 ? from : 0;
+  const int last = to < n - 1 ? to : n - 1;
+  for (int t = first / tile; first <= last && t <= last / tile; ++t) {
+    ownMarkTile(marks, t);
+  }
+  for (int c = from; c <= to && c < 0; ++c) {
+    const int m = ownBorderCoordinate(c, n, lowMode);
+    if (m >= 0) ownMarkTile(marks, m / tile);
+  }
+  for (int c = n > from ? n : from; c <= to; ++c) {
+    const int m = ownBorderCoordinate(c, n, highMode);
+    if (m >= 0) ownMarkTile(marks, m / tile);
   }
 }
 
@@ -43,8 +70,8 @@ void ownMarkTiles(int from, int to, int n, int lowMode, int highMode, int tile,
 // top and bottom modes, rows inside by the left and right modes; the tiles
 // read lie among the marked columns crossed with the marked rows.
 void ownMarkFetch(const VekImage *image, int x0, int x1, int y0, int y1,
-                  int tileWidth, int tileHeight, unsigned char *columns,
-                  unsigned char *rows) {
+                  int tileWidth, int tileHeight, OwnTileMarks *columns,
+                  OwnTileMarks *rows) {
   const int *mode = image->borderMode;
   const int w = image->width;
   const int h = image->height;
@@ -74,11 +101,12 @@ int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
   const int tileHeight = blocks->tileHeight;
   const int tilesX = (image->width + tileWidth - 1) / tileWidth;
   const int tilesY = (image->height + tileHeight - 1) / tileHeight;
-  unsigned char *marks =
-      static_cast<unsigned char *>(ownMalloc(tilesX + tilesY));
-  if (marks == nullptr) return 0;
-  unsigned char *columns = marks;
-  unsigned char *rows = marks + tilesX;
+  const int axes = tilesX + tilesY;
+  int *scratch = static_cast<int *>(ownMallocWords(2 * axes));
+  if (scratch == nullptr) return 0;
+  for (int i = 0; i < axes; ++i) scratch[i] = 0;
+  OwnTileMarks columns = {scratch, scratch + axes, 0};
+  OwnTileMarks rows = {scratch + tilesX, scratch + axes + tilesX, 0};
   for (int t = 0; t < tilesX * tilesY; ++t) lastReader[t] = -1;
 
   int block = 0;
@@ -90,20 +118,20 @@ int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
       const int ey =
           ownBlurBlockEnd(by, blocks->originY, tileHeight, blocks->height);
       const int y0 = blocks->originY + by - anchorY;
-      std::memset(marks, 0, static_cast<size_t>(tilesX) + tilesY);
       ownMarkFetch(image, x0, x0 + nCols + (ex - bx) - 1, y0,
-                   y0 + nRows + (ey - by) - 1, tileWidth, tileHeight, columns,
-                   rows);
-      for (int ty = 0; ty < tilesY; ++ty) {
-        if (!rows[ty]) continue;
-        for (int tx = 0; tx < tilesX; ++tx) {
-          if (columns[tx]) lastReader[ty * tilesX + tx] = block;
+                   y0 + nRows + (ey - by) - 1, tileWidth, tileHeight, &columns,
+                   &rows);
+      for (int r = 0; r < rows.count; ++r) {
+        for (int c = 0; c < columns.count; ++c) {
+          lastReader[rows.list[r] * tilesX + columns.list[c]] = block;
         }
       }
+      ownClearMarks(&columns);
+      ownClearMarks(&rows);
       by = ey;
     }
     bx = ex;
   }
-  ownFree(marks);
+  ownFree(scratch);
   return 1;
 }
