@@ -52,22 +52,23 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight)
   tileBytes_ =
       static_cast<size_t>(tileRowBytes_) * tileHeight * planesOf(picture);
   const size_t page = pageBytes();
-  const size_t dataPages = (tileBytes_ + page - 1) / page;
+  tilePageBytes_ = (tileBytes_ + page - 1) / page * page;
+  const size_t slotBytes = tilePageBytes_ + page;
+  mappingBytes_ = slotBytes * columns_ * rows_;
+  void *mapping = mmap(nullptr, mappingBytes_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) std::abort();
+  mapping_ = static_cast<char *>(mapping);
   for (int ty = 0; ty < rows_; ++ty) {
     for (int tx = 0; tx < columns_; ++tx) {
-      const size_t bytes = (dataPages + 1) * page;
-      void *mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapping == MAP_FAILED) std::abort();
-      char *base = static_cast<char *>(mapping);
-      char *data = base + dataPages * page - tileBytes_;
-      std::memset(base, kUnusedTileByte, dataPages * page);
-      protect(base + dataPages * page, page, PROT_NONE);
-      tiles_.push_back({base, bytes, data, 0, false});
+      char *pages =
+          mapping_ + (static_cast<size_t>(ty) * columns_ + tx) * slotBytes;
+      tiles_.push_back({pages, pages + tilePageBytes_ - tileBytes_, 0, false});
+      std::memset(tiles_.back().data, kUnusedTileByte, tileBytes_);
       copyTile(picture, tx, ty, true);
-      protect(base, dataPages * page, PROT_NONE);
     }
   }
+  protect(mapping_, mappingBytes_, PROT_NONE);
   header_.imageData = nullptr;
   header_.dataBlock = nullptr;
   header_.roi = nullptr;
@@ -75,9 +76,7 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight)
   header_.tileInfo = &tileInfo_;
 }
 
-TileHost::~TileHost() {
-  for (const Tile &tile : tiles_) munmap(tile.mapping, tile.mappingBytes);
-}
+TileHost::~TileHost() { munmap(mapping_, mappingBytes_); }
 
 VekImage *TileHost::image() { return &header_; }
 
@@ -104,10 +103,9 @@ void TileHost::gatherInto(VekImage *untiled) const {
   for (int ty = 0; ty < rows_; ++ty) {
     for (int tx = 0; tx < columns_; ++tx) {
       const Tile &tile = tiles_[static_cast<size_t>(ty) * columns_ + tx];
-      const size_t dataBytes = tile.mappingBytes - pageBytes();
-      if (tile.holds == 0) protect(tile.mapping, dataBytes, PROT_READ);
+      if (tile.holds == 0) protect(tile.pages, tilePageBytes_, PROT_READ);
       copyTile(*untiled, tx, ty, false);
-      if (tile.holds == 0) protect(tile.mapping, dataBytes, PROT_NONE);
+      if (tile.holds == 0) protect(tile.pages, tilePageBytes_, PROT_NONE);
     }
   }
 }
@@ -138,7 +136,7 @@ void TileHost::get(int xIndex, int yIndex, int mode) {
         mode == VEK_GET_TILE_TO_WRITE ? PROT_READ | PROT_WRITE : PROT_READ;
     // A tile already held for writing stays writable.
     if (tile->holds == 0 || mode == VEK_GET_TILE_TO_WRITE) {
-      protect(tile->mapping, tile->mappingBytes - pageBytes(), protection);
+      protect(tile->pages, tilePageBytes_, protection);
     }
     ++tile->holds;
   }
@@ -161,7 +159,7 @@ void TileHost::release(int xIndex, int yIndex) {
     fault("tileData at release is not the pointer of", xIndex, yIndex);
   }
   if (--tile->holds == 0) {
-    protect(tile->mapping, tile->mappingBytes - pageBytes(), PROT_NONE);
+    protect(tile->pages, tilePageBytes_, PROT_NONE);
   }
 }
 

@@ -39,10 +39,9 @@ class TileHost {
 
  private:
   struct Tile {
-    char *mapping;  // pages of the tile, then one guard page
-    size_t mappingBytes;
-    char *data;  // the tile's pixels, ending at the guard page
-    int holds;   // gets not yet released
+    char *pages;  // the tile's own pages, followed by a guard page
+    char *data;   // the tile's pixels, ending where the guard page begins
+    int holds;    // gets not yet released
     bool failing;
   };
 
@@ -56,6 +55,10 @@ class TileHost {
   void copyTile(const VekImage &picture, int xIndex, int yIndex,
                 bool toTile) const;
 
+  // All tiles live in one mapping, so that only held tiles split it.
+  char *mapping_;
+  size_t mappingBytes_;
+  size_t tilePageBytes_;  // the pages of one tile, without its guard page
   VekImage header_;
   VekTileInfo tileInfo_;
   int columns_;
