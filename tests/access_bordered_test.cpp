@@ -181,6 +181,27 @@ TEST_F(AccessBorderedGrid, InsideRectangleIsOneReadOfItsTiles) {
   EXPECT_TRUE(host.protocolErrors().empty());
 }
 
+TEST(AccessBordered, TiledFetchAsksOnlyForTheTilesItsRunsCross) {
+  // Columns and rows -3 .. 5 of a 24 x 16 image map into tile (0, 0) under
+  // replicate and reflect, so no other tile may be asked for.
+  ImagePtr image = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 24, 16);
+  TileHost host(*image, 8, 8);
+  for (const int mode : {VEK_BORDER_REPLICATE, VEK_BORDER_REFLECT}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    host.clearCalls();
+    setModes(host.image(), {mode, mode, mode, mode});
+    int rowStep = 0;
+    BufferPtr buffer(ownGetBorderedRect(host.image(), -3, -3, 9, 9, &rowStep));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_FALSE(host.calls().empty());
+    for (const TileHost::Call &call : host.calls()) {
+      EXPECT_EQ(call.xIndex, 0);
+      EXPECT_EQ(call.yIndex, 0);
+    }
+    EXPECT_TRUE(host.protocolErrors().empty());
+  }
+}
+
 TEST_F(AccessBorderedGrid, FailuresGiveNoBuffer) {
   int rowStep = 0;
   EXPECT_EQ(ownGetBorderedRect(nullptr, 0, 0, 2, 2, &rowStep), nullptr);
