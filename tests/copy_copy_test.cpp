@@ -29,6 +29,10 @@ Format pixels(int depth, int channels, int width, int height, int alpha = 0) {
   return {depth, channels, alpha, VEK_DATA_ORDER_PIXEL, 4, width, height};
 }
 
+Format pixels8(int width, int height) {
+  return pixels(VEK_DEPTH_8U, 1, width, height);
+}
+
 Format bitRow(int width) {
   return {VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, width, 1};
 }
@@ -235,6 +239,25 @@ TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
   vekCopy(src.get(), dst.get());
   EXPECT_EQ(sampleAt(dst.get(), 0, 0, 0), 0u);
   EXPECT_TRUE(reports().empty());
+}
+
+// A temporary mask that cannot be made ends the copy with a backtrace after
+// the nested report, for the AND of two masks and for the 1-bit copy alike.
+TEST_F(CopyErrors, FailedTemporaryMaskIsTracedBack) {
+  char pixels[4] = {};
+  VekImage hugeA = copytest::hugeMask(pixels);
+  VekImage hugeB = copytest::hugeMask(pixels);
+  OwnedImage src(pixels8(4, 4));
+  OwnedImage dst(pixels8(4, 4));
+  src.get()->maskImage = &hugeA;
+  dst.get()->maskImage = &hugeB;
+  vekCopy(src.get(), dst.get());
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[0].funcName, "vekCreateImageHeader");
+  EXPECT_EQ(reports()[1].status, VEK_STS_BACKTRACE);
+  EXPECT_EQ(reports()[1].funcName, "vekCopy");
+  EXPECT_EQ(reports()[1].context, "");
+  for (const uint32_t s : samplesOf(dst.get())) EXPECT_EQ(s, 0u);
 }
 
 using CopyTiles = ReportsTest;

@@ -307,6 +307,20 @@ TEST_F(LogicValues, EachCheckReportsItsTextAndLeavesTheDestination) {
   }
 }
 
+TEST_F(LogicValues, NoMemoryForTheCombinedMaskIsReported) {
+  char pixels[4] = {};
+  VekImage maskA = copytest::hugeMask(pixels);
+  VekImage maskD = copytest::hugeMask(pixels);
+  const Format f{VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 4, 4};
+  OwnedImage a(f), b(f), d(f);
+  a.get()->maskImage = &maskA;
+  d.get()->maskImage = &maskD;
+  vekAnd(a.get(), b.get(), d.get());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].status, VEK_STS_NO_MEM);
+  EXPECT_EQ(reports()[0].context, "Out of memory");
+}
+
 using LogicTiles = ReportsTest;
 
 TEST_F(LogicTiles, ANullTileIsReportedAndEveryTileHeldIsReleased) {

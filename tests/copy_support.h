@@ -202,6 +202,21 @@ inline VekImage snapshot(const VekImage *image, std::vector<char> *storage) {
   return view;
 }
 
+// A 1-bit mask header that claims a huge size over a small buffer: it passes
+// the header check, and only operations that allocate by its size see it.
+inline VekImage hugeMask(char *pixels) {
+  VekImage mask{};
+  mask.nChannels = 1;
+  mask.depth = VEK_DEPTH_1U;
+  mask.dataAlign = 4;
+  mask.width = 0x7FFFFFF0;
+  mask.height = 0x10000;
+  mask.imageData = pixels;
+  mask.widthStep = 4;
+  mask.dataSize = 4;
+  return mask;
+}
+
 inline int pick(std::mt19937 &rng, int low, int high) {
   return std::uniform_int_distribution<int>(low, high)(rng);
 }
