@@ -310,88 +310,123 @@ void releaseTiles(VekWalker *walkers, int count) {
   for (int i = count - 1; i >= 0; --i) releaseTile(&walkers[i]);
 }
 
-bool isTiledOwner(const VekWalker *walkers, int i) {
-  return walkers[i].owner == i && walkers[i].mode != 0;
-}
-
-// Walks the rectangle in bands of rows and runs of columns, each piece inside
-// one tile of every tiled image, and runs the kernel on every piece.
-VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
-                        VekImage *const *images, const VekImage *mask,
-                        uint32_t value, int width, int height) {
-  const int count = spec.sources + 1;
-  const int dstIndex = spec.sources;
+// The tile walk over all images of an operation; pieces[i] is the piece
+// header image i is read or written through.
+struct VekTileWalk {
+  int count;
   VekWalker walkers[kMaxImages];
   VekImage *pieces[kMaxImages];
+  const VekImage *mask;
+  VekImage maskPiece;
+  VekROI maskRoi;
+};
+
+// A source that is the destination uses the destination's piece, and a
+// source given twice one piece: no image is fetched twice.
+void setUpWalk(VekImage *const *images, int count, const VekImage *mask,
+               VekTileWalk *walk) {
+  const int dstIndex = count - 1;
+  walk->count = count;
   for (int i = 0; i < count; ++i) {
     const int mode =
         i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
-    setUpWalker(images[i], mode, &walkers[i]);
-    walkers[i].owner =
+    setUpWalker(images[i], mode, &walk->walkers[i]);
+    walk->walkers[i].owner =
         images[i] == images[dstIndex]
             ? dstIndex
             : static_cast<int>(std::find(images, images + i, images[i]) -
                                images);
   }
-  for (int i = 0; i < count; ++i) pieces[i] = &walkers[walkers[i].owner].piece;
-  VekImage maskPiece{};
-  VekROI maskRoi{};
-  if (mask != nullptr) {
-    maskPiece = *mask;
-    maskPiece.maskImage = nullptr;
-    maskPiece.roi = &maskRoi;
+  for (int i = 0; i < count; ++i) {
+    walk->pieces[i] = &walk->walkers[walk->walkers[i].owner].piece;
   }
-  const int maskLeft = mask != nullptr && mask->roi ? mask->roi->xOffset : 0;
-  const int maskTop = mask != nullptr && mask->roi ? mask->roi->yOffset : 0;
+  walk->mask = mask;
+  if (mask == nullptr) return;
+  walk->maskPiece = *mask;
+  walk->maskPiece.maskImage = nullptr;
+  walk->maskPiece.roi = &walk->maskRoi;
+}
 
-  for (int y = 0; y < height;) {
-    int band = height - y;
-    for (int i = 0; i < count; ++i) {
-      if (!isTiledOwner(walkers, i)) continue;
-      const int tileHeight = images[i]->tileInfo->height;
-      const int top = walkers[i].top + y;
-      band = std::min(band, tileHeight - top % tileHeight);
-      if (!getTile(&walkers[i], walkers[i].left / images[i]->tileInfo->width,
-                   top / tileHeight)) {
-        releaseTiles(walkers, count);
-        return {VEK_STS_BAD_ARG, spec.tileContexts[i]};
-      }
+bool isTiledOwner(const VekTileWalk &walk, int i) {
+  return walk.walkers[i].owner == i && walk.walkers[i].mode != 0;
+}
+
+// Rows from rectangle row y to the first tile bottom of any tiled image.
+int bandHeight(const VekTileWalk &walk, int y, int height) {
+  int band = height - y;
+  for (int i = 0; i < walk.count; ++i) {
+    if (!isTiledOwner(walk, i)) continue;
+    const int tileHeight = walk.walkers[i].image->tileInfo->height;
+    band = std::min(band, tileHeight - (walk.walkers[i].top + y) % tileHeight);
+  }
+  return band;
+}
+
+// Gets for every tiled image the tile of rectangle position (x, y), keeping
+// a tile already held; the index of an image whose tile came back null, or
+// -1. Sets each piece's region from (x, y) on and returns the columns left
+// in the tiles through *run.
+int placeRun(VekTileWalk *walk, int x, int y, int *run) {
+  for (int i = 0; i < walk->count; ++i) {
+    VekWalker &w = walk->walkers[i];
+    if (w.owner != i) continue;
+    const int left = w.left + x;
+    const int top = w.top + y;
+    if (w.mode == 0) {
+      w.roi.xOffset = left;
+      w.roi.yOffset = top;
+      continue;
     }
+    const VekTileInfo *tiles = w.image->tileInfo;
+    const int column = left / tiles->width;
+    const int row = top / tiles->height;
+    if (column != w.column || row != w.row) {
+      releaseTile(&w);
+      if (!getTile(&w, column, row)) return i;
+    }
+    *run = std::min(*run, tiles->width - left % tiles->width);
+    w.roi.xOffset = left % tiles->width;
+    w.roi.yOffset = top % tiles->height;
+  }
+  return -1;
+}
+
+void setRunSize(VekTileWalk *walk, int x, int y, int run, int band) {
+  for (int i = 0; i < walk->count; ++i) {
+    walk->walkers[i].roi.width = run;
+    walk->walkers[i].roi.height = band;
+  }
+  if (walk->mask == nullptr) return;
+  const VekROI *roi = walk->mask->roi;
+  walk->maskRoi = {0, (roi != nullptr ? roi->xOffset : 0) + x,
+                   (roi != nullptr ? roi->yOffset : 0) + y, run, band};
+}
+
+// Walks the rectangle in bands of rows and, within a band, runs of columns,
+// each piece inside one tile of every tiled image, and runs the kernel on
+// every piece. Each band gets its tiles from the left and releases the last
+// ones at its end; a null tile ends the walk with every held tile released.
+VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
+                        VekImage *const *images, const VekImage *mask,
+                        uint32_t value, int width, int height) {
+  VekTileWalk walk;
+  setUpWalk(images, spec.sources + 1, mask, &walk);
+  const VekImage *maskPiece = mask != nullptr ? &walk.maskPiece : nullptr;
+  for (int y = 0; y < height;) {
+    const int band = bandHeight(walk, y, height);
     for (int x = 0; x < width;) {
       int run = width - x;
-      for (int i = 0; i < count; ++i) {
-        VekWalker &w = walkers[i];
-        if (w.owner != i) continue;
-        if (w.mode == 0) {
-          w.roi.xOffset = w.left + x;
-          w.roi.yOffset = w.top + y;
-          continue;
-        }
-        const VekTileInfo *tiles = images[i]->tileInfo;
-        const int left = w.left + x;
-        const int column = left / tiles->width;
-        if (column != w.column) {
-          const int row = w.row;
-          releaseTile(&w);
-          if (!getTile(&w, column, row)) {
-            releaseTiles(walkers, count);
-            return {VEK_STS_BAD_ARG, spec.tileContexts[i]};
-          }
-        }
-        run = std::min(run, tiles->width - left % tiles->width);
-        w.roi.xOffset = left % tiles->width;
-        w.roi.yOffset = (w.top + y) % tiles->height;
+      const int failed = placeRun(&walk, x, y, &run);
+      if (failed >= 0) {
+        releaseTiles(walk.walkers, walk.count);
+        return {VEK_STS_BAD_ARG, spec.tileContexts[failed]};
       }
-      for (int i = 0; i < count; ++i) {
-        walkers[i].roi.width = run;
-        walkers[i].roi.height = band;
-      }
-      maskRoi = {0, maskLeft + x, maskTop + y, run, band};
-      runKernel(kernels, pieces, count, mask != nullptr ? &maskPiece : nullptr,
-                value, spec.wholeBufferOnPieces);
+      setRunSize(&walk, x, y, run, band);
+      runKernel(kernels, walk.pieces, walk.count, maskPiece, value,
+                spec.wholeBufferOnPieces);
       x += run;
     }
-    releaseTiles(walkers, count);
+    releaseTiles(walk.walkers, walk.count);
     y += band;
   }
   return kNoFault;
