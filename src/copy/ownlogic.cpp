@@ -21,7 +21,7 @@ enum VekMaskCode {
 constexpr VekLogicFault kNoFault = {0, nullptr};
 
 // What distinguishes the three operations.
-struct VekLogicSpec {
+struct VekLogicTraits {
   VekSampleOp op;
   int sources;
   const char *depthContexts[2];
@@ -32,7 +32,7 @@ struct VekLogicSpec {
 };
 
 // Indexed by VekLogicOp.
-constexpr VekLogicSpec kLogicSpecs[] = {
+constexpr VekLogicTraits kLogicTraits[] = {
     {VekSampleOp::kAnd,
      2,
      {"(srcImageA->depth != dstImage->depth)",
@@ -69,24 +69,24 @@ int processedChannels(const VekImage *image) {
   return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
 }
 
-VekLogicFault checkAgreement(const VekLogicSpec &spec,
+VekLogicFault checkAgreement(const VekLogicTraits &traits,
                              VekImage *const *images) {
-  const VekImage *dst = images[spec.sources];
-  for (int i = 0; i < spec.sources; ++i) {
+  const VekImage *dst = images[traits.sources];
+  for (int i = 0; i < traits.sources; ++i) {
     if (images[i]->depth != dst->depth) {
-      return {VEK_STS_BAD_ARG, spec.depthContexts[i]};
+      return {VEK_STS_BAD_ARG, traits.depthContexts[i]};
     }
   }
   if (dst->depth != VEK_DEPTH_1U) {
-    for (int i = 0; i < spec.sources; ++i) {
+    for (int i = 0; i < traits.sources; ++i) {
       if (images[i]->dataOrder != dst->dataOrder) {
-        return {VEK_STS_BAD_ARG, spec.orderContexts[i]};
+        return {VEK_STS_BAD_ARG, traits.orderContexts[i]};
       }
     }
   }
-  for (int i = 0; i < spec.sources; ++i) {
+  for (int i = 0; i < traits.sources; ++i) {
     if (processedChannels(images[i]) != processedChannels(dst)) {
-      return {VEK_STS_BAD_ARG, spec.channelContexts[i]};
+      return {VEK_STS_BAD_ARG, traits.channelContexts[i]};
     }
   }
   return kNoFault;
@@ -406,11 +406,12 @@ void setRunSize(VekTileWalk *walk, int x, int y, int run, int band) {
 // each piece inside one tile of every tiled image, and runs the kernel on
 // every piece. Each band gets its tiles from the left and releases the last
 // ones at its end; a null tile ends the walk with every held tile released.
-VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
-                        VekImage *const *images, const VekImage *mask,
-                        uint32_t value, int width, int height) {
+VekLogicFault walkTiles(const VekLogicTraits &traits,
+                        const VekKernelSet &kernels, VekImage *const *images,
+                        const VekImage *mask, uint32_t value, int width,
+                        int height) {
   VekTileWalk walk;
-  setUpWalk(images, spec.sources + 1, mask, &walk);
+  setUpWalk(images, traits.sources + 1, mask, &walk);
   const VekImage *maskPiece = mask != nullptr ? &walk.maskPiece : nullptr;
   for (int y = 0; y < height;) {
     const int band = bandHeight(walk, y, height);
@@ -419,11 +420,11 @@ VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
       const int failed = placeRun(&walk, x, y, &run);
       if (failed >= 0) {
         releaseTiles(walk.walkers, walk.count);
-        return {VEK_STS_BAD_ARG, spec.tileContexts[failed]};
+        return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
       }
       setRunSize(&walk, x, y, run, band);
       runKernel(kernels, walk.pieces, walk.count, maskPiece, value,
-                spec.wholeBufferOnPieces);
+                traits.wholeBufferOnPieces);
       x += run;
     }
     releaseTiles(walk.walkers, walk.count);
@@ -435,10 +436,10 @@ VekLogicFault walkTiles(const VekLogicSpec &spec, const VekKernelSet &kernels,
 }  // namespace
 
 VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
-  const VekLogicSpec &spec = kLogicSpecs[static_cast<int>(op)];
-  const VekLogicFault disagreement = checkAgreement(spec, images);
+  const VekLogicTraits &traits = kLogicTraits[static_cast<int>(op)];
+  const VekLogicFault disagreement = checkAgreement(traits, images);
   if (disagreement.status != 0) return disagreement;
-  const int count = spec.sources + 1;
+  const int count = traits.sources + 1;
   VekImage combined;
   const VekImage *mask = nullptr;
   const VekMaskCode code = combineMasks(images, count, &combined, &mask);
@@ -448,7 +449,7 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   VekLogicFault fault = kNoFault;
   const VekImage *dst = images[count - 1];
   const uint32_t widened = ownWidenValue(dst->depth, value);
-  const VekKernelSet &kernels = ownGetKernels(spec.op);
+  const VekKernelSet &kernels = ownGetKernels(traits.op);
   if (dst->depth == VEK_DEPTH_32F) {
     fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
   } else if (std::none_of(images, images + count, isTiled)) {
@@ -457,7 +458,7 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
     int width = 0;
     int height = 0;
     if (workingSize(images, count, mask, &width, &height) != 0) {
-      fault = walkTiles(spec, kernels, images, mask, widened, width, height);
+      fault = walkTiles(traits, kernels, images, mask, widened, width, height);
     }
   }
   if (code == kMaskMade) ownFree(combined.imageData);
