@@ -53,6 +53,7 @@ void BM_Blur(benchmark::State &state) {
   const int box = static_cast<int>(state.range(2));
   VekImage *src = makeImage(depth, channels, nullptr);
   VekImage *dst = makeImage(depth, channels, nullptr);
+  vekBlur(src, dst, box, box, box / 2, box / 2);  // scratch memory warmed up
   for (auto _ : state) {
     vekBlur(src, dst, box, box, box / 2, box / 2);
     benchmark::ClobberMemory();
@@ -104,6 +105,7 @@ void BM_BlurInPlaceTiled(benchmark::State &state) {
   }
   VekTileInfo info = {tileCallBack, &store, nullptr, kTile, kTile};
   VekImage *image = makeImage(VEK_DEPTH_8U, 3, &info);
+  vekBlur(image, image, 5, 5, 2, 2);
   for (auto _ : state) {
     vekBlur(image, image, 5, 5, 2, 2);
     benchmark::ClobberMemory();

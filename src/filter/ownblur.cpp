@@ -43,17 +43,20 @@ struct OwnBlurSums<float> {
   using Window = double;
 };
 
-// Where one channel's samples lie. Positions are counted in samples along a
-// row (pixel x of a pixel-order row is sample x * step), in bits for 1-bit
-// rows.
-struct OwnBlurPlane {
-  const char *src;  // buffer row 0 of this channel
+// Where the processed channels' samples lie. Positions along a row are
+// counted in samples (pixel x of a pixel-order row is sample x * step), in
+// bits for 1-bit rows; channel k lies channelStep bytes after channel k - 1.
+struct OwnBlurLayout {
+  const char *src;  // buffer row 0 of the first processed channel
+  intptr_t srcChannelStep;
   int srcRowStep;
   int srcStep;
-  char *dst;  // destination row of the first output pixel, this channel
+  char *dst;  // destination row of the first output pixel, first channel
+  intptr_t dstChannelStep;
   int dstRowStep;
   int dstStep;
   int dstX;  // destination column of the first output pixel
+  int channels;
 };
 
 // A floating-point value rounded to its type. Where the FPU computes wider
@@ -146,79 +149,99 @@ void ownBlurRow(const typename OwnBlurSums<Sample>::Column *sums, char *dst,
   }
 }
 
+const char *ownSourceRow(const OwnBlurLayout &layout, int channel, int y) {
+  return layout.src + channel * layout.srcChannelStep +
+         y * intptr_t{layout.srcRowStep};
+}
+
+// Blurs every processed channel, row by row so that each buffer row is used
+// for all channels while it is at hand; sums holds width + nCols column sums
+// per channel.
 template <typename Sample>
-void ownBlurChannel(const OwnBlurPlane &plane,
-                    typename OwnBlurSums<Sample>::Column *sums,
-                    const VekImage *mask, int width, int height, int nRows,
-                    int nCols, float inv) {
+void ownBlurChannels(const OwnBlurLayout &layout,
+                     typename OwnBlurSums<Sample>::Column *sums,
+                     const VekImage *mask, int width, int height, int nRows,
+                     int nCols, float inv) {
   const int count = width + nCols;
-  for (int x = 0; x < count; ++x) sums[x] = 0;
-  for (int y = 0; y < nRows; ++y) {
-    ownAddRowToSums<Sample>(sums, plane.src + y * intptr_t{plane.srcRowStep},
-                            count, plane.srcStep);
+  for (int c = 0; c < layout.channels; ++c) {
+    typename OwnBlurSums<Sample>::Column *channelSums = sums + c * count;
+    for (int x = 0; x < count; ++x) channelSums[x] = 0;
+    for (int y = 0; y < nRows; ++y) {
+      ownAddRowToSums<Sample>(channelSums, ownSourceRow(layout, c, y), count,
+                              layout.srcStep);
+    }
   }
   for (int j = 0; j < height; ++j) {
     const char *maskRow =
         mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
-    ownBlurRow<Sample>(sums, plane.dst + j * intptr_t{plane.dstRowStep},
-                       plane.dstX, plane.dstStep, maskRow, width, nCols, inv);
-    if (j + 1 < height) {
-      ownSlideSums<Sample>(
-          sums, plane.src + (j + nRows) * intptr_t{plane.srcRowStep},
-          plane.src + j * intptr_t{plane.srcRowStep}, count, plane.srcStep);
+    char *dstRow = layout.dst + j * intptr_t{layout.dstRowStep};
+    for (int c = 0; c < layout.channels; ++c) {
+      ownBlurRow<Sample>(sums + c * count, dstRow + c * layout.dstChannelStep,
+                         layout.dstX, layout.dstStep, maskRow, width, nCols,
+                         inv);
+      if (j + 1 < height) {
+        ownSlideSums<Sample>(sums + c * count,
+                             ownSourceRow(layout, c, j + nRows),
+                             ownSourceRow(layout, c, j), count, layout.srcStep);
+      }
     }
   }
 }
 
 int ownCoi(const VekImage *image) { return image->roi ? image->roi->coi : 0; }
 
-// Address of channel c at row 0 of an image: one sample further per channel
-// in pixel order, one plane further in planar order.
-char *ownChannelBase(const VekImage *image, int channel, int sampleBytes) {
+// Bytes from one channel to the next: one sample in pixel order, one plane
+// in planar order.
+intptr_t ownChannelStep(const VekImage *image, int sampleBytes) {
   if (image->dataOrder == VEK_DATA_ORDER_PLANE) {
-    return image->imageData +
-           channel * (intptr_t{image->widthStep} * image->height);
+    return intptr_t{image->widthStep} * image->height;
   }
-  return image->imageData + intptr_t{channel} * sampleBytes;
+  return sampleBytes;
 }
 
 int ownSampleStep(const VekImage *image) {
   return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
 }
 
+// The channels of src's range (its COI, or all but an alpha channel) and
+// where they go in dst (from its COI on, at its ROI).
+OwnBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
+  const int sampleBytes = ownBytesPerSample(src->depth);
+  const int srcCoi = ownCoi(src);
+  const int dstCoi = ownCoi(dst);
+  const intptr_t srcChannelStep = ownChannelStep(src, sampleBytes);
+  const intptr_t dstChannelStep = ownChannelStep(dst, sampleBytes);
+  const int dstY = dst->roi ? dst->roi->yOffset : 0;
+  OwnBlurLayout layout;
+  layout.src = src->imageData + (srcCoi > 0 ? srcCoi - 1 : 0) * srcChannelStep;
+  layout.srcChannelStep = srcChannelStep;
+  layout.srcRowStep = src->widthStep;
+  layout.srcStep = ownSampleStep(src);
+  layout.dst = dst->imageData + (dstCoi > 0 ? dstCoi - 1 : 0) * dstChannelStep +
+               dstY * intptr_t{dst->widthStep};
+  layout.dstChannelStep = dstChannelStep;
+  layout.dstRowStep = dst->widthStep;
+  layout.dstStep = ownSampleStep(dst);
+  layout.dstX = dst->roi ? dst->roi->xOffset : 0;
+  layout.channels =
+      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
+  return layout;
+}
+
 template <typename Sample>
 int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
                  int width, int height, int nRows, int nCols, float inv) {
   using Column = typename OwnBlurSums<Sample>::Column;
-  const int64_t sumsBytes = (int64_t{width} + nCols) * int64_t{sizeof(Column)};
+  const OwnBlurLayout layout = ownBlurLayoutOf(src, dst);
+  const int64_t sumsBytes =
+      (int64_t{width} + nCols) * layout.channels * int64_t{sizeof(Column)};
   if (sumsBytes > INT_MAX) return 0;
   Column *sums = static_cast<Column *>(ownMalloc(static_cast<int>(sumsBytes)));
   if (sums == nullptr) return 0;
-
-  const int sampleBytes = ownBytesPerSample(src->depth);
-  const int srcCoi = ownCoi(src);
-  const int firstChannel = srcCoi > 0 ? srcCoi - 1 : 0;
-  const int channels =
-      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
-  const int dstFirstChannel = ownCoi(dst) > 0 ? ownCoi(dst) - 1 : 0;
-  const int dstY = dst->roi ? dst->roi->yOffset : 0;
-
   const int savedRounding = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
-  for (int c = 0; c < channels; ++c) {
-    const OwnBlurPlane plane = {
-        ownChannelBase(src, firstChannel + c, sampleBytes),
-        src->widthStep,
-        ownSampleStep(src),
-        ownChannelBase(dst, dstFirstChannel + c, sampleBytes) +
-            dstY * intptr_t{dst->widthStep},
-        dst->widthStep,
-        ownSampleStep(dst),
-        dst->roi ? dst->roi->xOffset : 0};
-    ownBlurChannel<Sample>(plane, sums, mask, width, height, nRows, nCols, inv);
-  }
+  ownBlurChannels<Sample>(layout, sums, mask, width, height, nRows, nCols, inv);
   std::fesetround(savedRounding);
-
   ownFree(sums);
   return 1;
 }

@@ -462,7 +462,7 @@ int ownBlurBlockInPlace(const OwnBlurJob *job, OwnBlurRing *ring, int bx,
   VekImage *image = job->dst;
   const int tileWidth = image->tileInfo->width;
   const int tileHeight = image->tileInfo->height;
-  OwnBlurSlot *slot = ownFreeSlot(ring);
+  OwnBlurSlot *slot = ownFreeSlot(ring);  // the ring is sized never to run out
   slot->tileX = (job->dx + bx) / tileWidth;
   slot->tileY = (job->dy + by) / tileHeight;
   char *pixels =
