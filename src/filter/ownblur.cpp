@@ -15,8 +15,8 @@ namespace {
 struct OwnBit {};
 
 // Sum types per sample type. Integer windows are 64-bit so that no box area
-// overflows them, and so are 16-bit column sums; 32-bit samples are summed as
-// floats in columns and as doubles in the window.
+// overflows them, and so are 16-bit column sums (8-bit ones hold 2^23 rows);
+// 32-bit samples are summed as floats in columns and doubles in the window.
 template <typename Sample>
 struct OwnBlurSums {
   using Column = int32_t;
@@ -71,20 +71,19 @@ T ownRounded(T value) {
   }
 }
 
+bool ownBitAt(const char *row, int x) {
+  return (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1;
+}
+
 template <typename Sample>
 typename OwnBlurSums<Sample>::Column ownSampleAt(const char *row, int x) {
   using Column = typename OwnBlurSums<Sample>::Column;
   if constexpr (std::is_same_v<Sample, OwnBit>) {
-    return static_cast<Column>(
-        (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1);
+    return static_cast<Column>(ownBitAt(row, x));
   } else {
     return ownRounded(
         static_cast<Column>(reinterpret_cast<const Sample *>(row)[x]));
   }
-}
-
-bool ownBitAt(const char *row, int x) {
-  return (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1;
 }
 
 // Writes the mean of a window sum: integers truncated, floats as they are,
