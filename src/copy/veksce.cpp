@@ -275,9 +275,68 @@ void copyBitsUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask,
   if (ownGetStatus() < 0) VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
 }
 
+// The untiled headers one piece of a tiled copy is copied through, and what
+// must be given back after it: the tile got and a fetched source buffer.
+struct VekCopyPiece {
+  VekImage src;
+  VekImage dst;
+  VekImage mask;
+  VekROI srcRoi;
+  VekROI dstRoi;
+  VekROI maskRoi;
+  char *tileData;
+  char *buffer;
+};
+
+// Into a tiled destination: its tile got for writing, the source piece from
+// an untiled source or fetched from a tiled one. false when the copy ends
+// (reported); a tile got is then released.
+bool prepareWrittenPiece(VekImage *srcImage, VekImage *dstImage,
+                         const VekPiece &p, VekCopyPiece *piece) {
+  piece->tileData = getTile(dstImage, p, VEK_GET_TILE_TO_WRITE);
+  if (piece->tileData == nullptr) {
+    VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to write");
+    return false;
+  }
+  makeTilePiece(dstImage, piece->tileData, p, &piece->dst, &piece->dstRoi);
+  if (!isTiled(srcImage)) {
+    makeUntiledPiece(srcImage, roiCoi(srcImage), p, &piece->src,
+                     &piece->srcRoi);
+    return true;
+  }
+  int rowStep = 0;
+  piece->buffer =
+      ownGetBorderedRect(srcImage, roiLeft(srcImage) + p.x,
+                         roiTop(srcImage) + p.y, p.width, p.height, &rowStep);
+  if (piece->buffer == nullptr || ownGetStatus() < 0) {
+    ownFree(piece->buffer);
+    releaseTile(dstImage, p, piece->tileData);
+    VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
+    return false;
+  }
+  makeBufferPiece(srcImage, piece->buffer, rowStep, p, &piece->src,
+                  &piece->srcRoi);
+  return true;
+}
+
+// From a tiled source into an untiled destination: the source tile got for
+// reading. false when the copy ends (reported).
+bool prepareReadPiece(VekImage *srcImage, VekImage *dstImage, const VekPiece &p,
+                      VekCopyPiece *piece) {
+  piece->tileData = getTile(srcImage, p, VEK_GET_TILE_TO_READ);
+  if (piece->tileData == nullptr) {
+    VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to read");
+    return false;
+  }
+  makeTilePiece(srcImage, piece->tileData, p, &piece->src, &piece->srcRoi);
+  makeUntiledPiece(dstImage, roiCoi(dstImage), p, &piece->dst, &piece->dstRoi);
+  return true;
+}
+
 // Copies piece by piece over the tiles of the tiled image (the destination
 // if it is tiled), each piece through vekCopy on untiled piece headers. A
-// tile obtained is always released, also when a later step fails.
+// tile got is always released, also when a later step fails; a failed piece
+// ends the copy.
 void copyTiles(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
                int width, int height) {
   const bool dstTiled = isTiled(dstImage);
@@ -287,52 +346,19 @@ void copyTiles(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
       const VekPiece p = pieceAt(grid, width, height, column, row);
-      VekImage srcPiece;
-      VekImage dstPiece;
-      VekImage maskPiece;
-      VekROI srcRoi;
-      VekROI dstRoi;
-      VekROI maskRoi;
-      char *buffer = nullptr;
-      char *tileData = nullptr;
-      if (dstTiled) {
-        tileData = getTile(dstImage, p, VEK_GET_TILE_TO_WRITE);
-        if (tileData == nullptr) {
-          VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to write");
-          return;
-        }
-        makeTilePiece(dstImage, tileData, p, &dstPiece, &dstRoi);
-        if (isTiled(srcImage)) {
-          int rowStep = 0;
-          buffer = ownGetBorderedRect(srcImage, roiLeft(srcImage) + p.x,
-                                      roiTop(srcImage) + p.y, p.width, p.height,
-                                      &rowStep);
-          if (buffer == nullptr || ownGetStatus() < 0) {
-            ownFree(buffer);
-            releaseTile(dstImage, p, tileData);
-            VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
-            return;
-          }
-          makeBufferPiece(srcImage, buffer, rowStep, p, &srcPiece, &srcRoi);
-        } else {
-          makeUntiledPiece(srcImage, roiCoi(srcImage), p, &srcPiece, &srcRoi);
-        }
-      } else {
-        tileData = getTile(srcImage, p, VEK_GET_TILE_TO_READ);
-        if (tileData == nullptr) {
-          VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to read");
-          return;
-        }
-        makeTilePiece(srcImage, tileData, p, &srcPiece, &srcRoi);
-        makeUntiledPiece(dstImage, roiCoi(dstImage), p, &dstPiece, &dstRoi);
+      VekCopyPiece piece;
+      piece.buffer = nullptr;
+      if (!(dstTiled ? prepareWrittenPiece(srcImage, dstImage, p, &piece)
+                     : prepareReadPiece(srcImage, dstImage, p, &piece))) {
+        return;
       }
       if (mask != nullptr) {
-        makeUntiledPiece(mask, 0, p, &maskPiece, &maskRoi);
-        dstPiece.maskImage = &maskPiece;
+        makeUntiledPiece(mask, 0, p, &piece.mask, &piece.maskRoi);
+        piece.dst.maskImage = &piece.mask;
       }
-      vekCopy(&srcPiece, &dstPiece);
-      releaseTile(tiled, p, tileData);
-      ownFree(buffer);
+      vekCopy(&piece.src, &piece.dst);
+      releaseTile(tiled, p, piece.tileData);
+      ownFree(piece.buffer);
       if (ownGetStatus() < 0) {
         VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
         return;
