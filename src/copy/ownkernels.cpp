@@ -193,24 +193,38 @@ MaskedRow<kOp, T> maskedRowFor(int group) {
   return kRows[group <= 4 ? group : 0];
 }
 
+// Contiguous rows: one run per row and plane, or one run for all rows of a
+// plane when the rows of every image follow each other without a gap.
+template <VekSampleOp kOp, class T>
+void runKernel(const VekKernelJob &job) {
+  const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
+  const bool adjoining = job.srcA.rowStep == rowBytes &&
+                         job.srcB.rowStep == rowBytes &&
+                         job.dst.rowStep == rowBytes;
+  const int rows = adjoining ? 1 : job.height;
+  const int count = job.width * job.group * (adjoining ? job.height : 1);
+  for (int p = 0; p < job.planes; ++p) {
+    for (int r = 0; r < rows; ++r) {
+      combineRun<kOp, T>(rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
+                         rowOf(job.dst, p, r), count, job.value);
+    }
+  }
+}
+
 template <VekSampleOp kOp, class T>
 void sampleKernel(const VekKernelJob &job) {
-  const bool contiguous = job.srcA.pixelStep == job.group &&
-                          job.srcB.pixelStep == job.group &&
-                          job.dst.pixelStep == job.group;
+  if (job.srcA.pixelStep == job.group && job.srcB.pixelStep == job.group &&
+      job.dst.pixelStep == job.group) {
+    runKernel<kOp, T>(job);
+    return;
+  }
   const PixelSteps steps = pixelSteps<T>(job);
   const StridedRow<kOp, T> stridedRow = stridedRowFor<kOp, T>(job.group);
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
-      const char *a = rowOf(job.srcA, p, r);
-      const char *b = rowOf(job.srcB, p, r);
-      char *d = rowOf(job.dst, p, r);
-      if (contiguous) {
-        combineRun<kOp, T>(a, b, d, job.width * job.group, job.value);
-      } else {
-        stridedRow(a, b, d, steps, job.width, job.group,
-                   static_cast<T>(job.value));
-      }
+      stridedRow(rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
+                 rowOf(job.dst, p, r), steps, job.width, job.group,
+                 static_cast<T>(job.value));
     }
   }
 }
