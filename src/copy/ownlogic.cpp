@@ -437,9 +437,14 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
 
 VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   const VekLogicTraits &traits = kLogicTraits[static_cast<int>(op)];
+  const int count = traits.sources + 1;
+  for (int i = 0; i < count; ++i) {
+    if (ownCheckImageHeader(images[i]) != VEK_STS_OK) {
+      return {ownGetStatus(), "Incorrect Image"};
+    }
+  }
   const VekLogicFault disagreement = checkAgreement(traits, images);
   if (disagreement.status != 0) return disagreement;
-  const int count = traits.sources + 1;
   VekImage combined;
   const VekImage *mask = nullptr;
   const VekMaskCode code = combineMasks(images, count, &combined, &mask);

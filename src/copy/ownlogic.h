@@ -14,9 +14,8 @@ struct VekLogicFault {
   const char *context;
 };
 
-// Runs the operation on images that passed the header check: images holds
-// the sources (A and B, or the one XOR source), then the destination. value
-// is the XOR value.
+// Checks the headers and runs the operation: images holds the sources (A and
+// B, or the one XOR source), then the destination. value is the XOR value.
 VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value);
 
 #endif
