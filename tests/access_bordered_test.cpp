@@ -181,23 +181,39 @@ TEST_F(AccessBorderedGrid, InsideRectangleIsOneReadOfItsTiles) {
   EXPECT_TRUE(host.protocolErrors().empty());
 }
 
-TEST(AccessBordered, TiledFetchAsksOnlyForTheTilesItsRunsCross) {
-  // Columns and rows -3 .. 5 of a 24 x 16 image map into tile (0, 0) under
-  // replicate and reflect, so no other tile may be asked for.
+TEST(AccessBordered, TiledFetchReadsEachRunOnceFromTheTilesItCrosses) {
+  // Columns and rows -3 .. 5 of a 24 x 16 image in tiles of 8 x 8. Each mode
+  // makes four runs of image pixels (above-left, above, left, inside), each
+  // inside one tile: replicate and reflect map them all into tile (0, 0),
+  // wrap takes the outside ones from the far tiles. Constant reads only the
+  // inside. Repeated pixels are made in the buffer, never read again.
+  struct Case {
+    int mode;
+    std::vector<std::vector<int>> tiles;  // tiles got, sorted
+  };
+  const Case cases[] = {
+      {VEK_BORDER_CONSTANT, {{0, 0}}},
+      {VEK_BORDER_REPLICATE, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {VEK_BORDER_REFLECT, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {VEK_BORDER_WRAP, {{0, 0}, {0, 1}, {2, 0}, {2, 1}}},
+  };
   ImagePtr image = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 24, 16);
   TileHost host(*image, 8, 8);
-  for (const int mode : {VEK_BORDER_REPLICATE, VEK_BORDER_REFLECT}) {
-    SCOPED_TRACE(testing::Message() << "mode " << mode);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     host.clearCalls();
-    setModes(host.image(), {mode, mode, mode, mode});
+    setModes(host.image(), {c.mode, c.mode, c.mode, c.mode});
     int rowStep = 0;
     BufferPtr buffer(ownGetBorderedRect(host.image(), -3, -3, 9, 9, &rowStep));
     ASSERT_NE(buffer, nullptr);
-    ASSERT_FALSE(host.calls().empty());
+    std::vector<std::vector<int>> got;
     for (const TileHost::Call &call : host.calls()) {
-      EXPECT_EQ(call.xIndex, 0);
-      EXPECT_EQ(call.yIndex, 0);
+      if (call.mode == VEK_GET_TILE_TO_READ)
+        got.push_back({call.xIndex, call.yIndex});
     }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.tiles);
+    EXPECT_EQ(host.calls().size(), 2 * c.tiles.size());
     EXPECT_TRUE(host.protocolErrors().empty());
   }
 }
@@ -355,6 +371,71 @@ TEST(AccessBordered, OneBitReplicationSpreadsSetBitsOnly) {
   EXPECT_EQ(bits(2), "00100000011111111000000000000000");
 }
 
+// Whole pixels of several bytes in every plane: each replication against
+// the plain per-pixel rule, on a buffer of 24 x 4 pixels whose bytes all
+// differ.
+TEST(AccessBordered, ReplicationCopiesWholePixelsInEveryPlane) {
+  enum Op { kPixel, kColumn, kRow };
+  struct Case {
+    Op op;
+    int pixelBytes, planes, column, row, columns, rows;
+  };
+  const Case cases[] = {
+      {kPixel, 2, 2, 1, 0, 3, 2},   {kPixel, 5, 1, 2, 1, 20, 3},
+      {kColumn, 2, 2, 4, 1, 3, 2},  {kColumn, 16, 1, 0, 0, 24, 4},
+      {kColumn, 5, 2, 3, 2, 19, 2}, {kRow, 2, 2, 0, 0, 2, 3},
+      {kRow, 6, 1, 5, 1, 18, 3},
+  };
+  constexpr int kColumns = 24, kRows = 4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "op " << c.op << " pixel bytes " << c.pixelBytes
+                 << " planes " << c.planes << " block " << c.column << ","
+                 << c.row << " " << c.columns << "x" << c.rows);
+    const int rowStep = kColumns * c.pixelBytes;
+    const int planeStep = rowStep * kRows;
+    std::vector<char> buffer(static_cast<size_t>(planeStep) * c.planes);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      buffer[i] = static_cast<char>(i * 7 + 1);
+    }
+    // Byte b of pixel (i, r) of plane p after the operation comes from this
+    // pixel of the original buffer.
+    auto sourceOf = [&c](int i, int r) {
+      const bool inBlock = i >= c.column && i < c.column + c.columns &&
+                           r >= c.row && r < c.row + c.rows;
+      if (!inBlock) return std::make_pair(i, r);
+      switch (c.op) {
+        case kPixel:
+          return std::make_pair(c.column, c.row);
+        case kColumn:
+          return std::make_pair(c.column, r);
+        default:
+          return std::make_pair(i, c.row);
+      }
+    };
+    const std::vector<char> before = buffer;
+    const auto replicate = c.op == kPixel    ? ownReplicatePixel
+                           : c.op == kColumn ? ownReplicateColumn
+                                             : ownReplicateRow;
+    replicate(buffer.data(), c.column, c.row, c.columns, c.rows, rowStep,
+              planeStep, c.pixelBytes, c.planes);
+    for (int p = 0; p < c.planes; ++p) {
+      for (int r = 0; r < kRows; ++r) {
+        for (int i = 0; i < kColumns; ++i) {
+          const auto [si, sr] = sourceOf(i, r);
+          ASSERT_EQ(
+              std::memcmp(
+                  &buffer[p * planeStep + r * rowStep + i * c.pixelBytes],
+                  &before[p * planeStep + sr * rowStep + si * c.pixelBytes],
+                  c.pixelBytes),
+              0)
+              << "plane " << p << " pixel " << i << "," << r;
+        }
+      }
+    }
+  }
+}
+
 // The plain definition: which image pixel, or which side's constant, a
 // rectangle pixel at image position (x, y) holds.
 int mapCoordinate(int64_t c, int n, int mode) {
@@ -479,7 +560,8 @@ TEST(AccessBordered, MatchesThePerPixelModel) {
   };
   for (int round = 0; round < 400; ++round) {
     const int depth = depths[round % 7];
-    const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 3);
+    // Up to five channels, so that pixels of 16 bytes and of odd sizes occur.
+    const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 5);
     const int order = depth == VEK_DEPTH_1U ? 0 : uniform(0, 1);
     const int imageWidth = uniform(1, 20), imageHeight = uniform(1, 12);
     ImagePtr image = makeImage(depth, nChannels, order, aligns[uniform(0, 3)],

@@ -202,7 +202,8 @@ TEST(AccessReadRect, MatchesThePerPixelModelUntiledAndTiled) {
   };
   for (int round = 0; round < 300; ++round) {
     const int depth = depths[round % 7];
-    const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 4);
+    // Up to five channels, so that pixels of 16 bytes and of odd sizes occur.
+    const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 5);
     const int order = depth == VEK_DEPTH_1U ? 0 : uniform(0, 1);
     const int width = uniform(1, 45);
     const int height = uniform(1, 30);
