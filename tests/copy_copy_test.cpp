@@ -345,7 +345,7 @@ TEST_F(CopyProperty, RandomCasesMatchThePerPixelModel) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
     const int depth = kDepths[pick(rng, 0, std::size(kDepths) - 1)];
     const int order = pick(rng, 0, 1);
-    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 3);
+    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
     bool srcCoi = false;
     bool dstCoi = false;
     Subject src(randomFormat(rng, depth, order, processed, &srcCoi), rng);

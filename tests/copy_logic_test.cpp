@@ -378,7 +378,7 @@ TEST_F(LogicProperty, RandomCasesMatchThePerPixelModel) {
     const int depth = copytest::kIntegerDepths[pick(
         rng, 0, std::size(copytest::kIntegerDepths) - 1)];
     const int order = pick(rng, 0, 1);
-    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 3);
+    const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
     const int sources = op == 2 ? 1 : 2;
     const bool inPlace = pick(rng, 0, 3) == 0;
     const bool sameSources = sources == 2 && pick(rng, 0, 5) == 0;

@@ -141,7 +141,7 @@ TEST_F(SetProperty, RandomCasesMatchThePerPixelModel) {
     bool needsCoi = false;
     Subject image(
         randomFormat(rng, depth, pick(rng, 0, 1),
-                     depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 3), &needsCoi),
+                     depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4), &needsCoi),
         rng);
     randomRegion(rng, &image, needsCoi);
     std::unique_ptr<OwnedImage> mask;

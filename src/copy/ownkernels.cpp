@@ -2,7 +2,10 @@
 // masked pixels, and 1-bit runs at any bit phase.
 #include "copy/ownkernels.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "access/ownrect.h"
 
@@ -139,15 +142,94 @@ void combineStrided(const char *a, const char *b, char *d,
   }
 }
 
-// The same under the mask: the pixels of clear bits keep their samples,
-// written back without a branch (masks of scattered bits would defeat
-// branch prediction); mask bytes of clear bits are skipped whole.
+// Eight mask bits from bit on, the first in the most significant place. The
+// bits lie in one byte or two, both holding bits of the run.
+inline unsigned maskByteAt(const char *m, int bit) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(m);
+  const int q = bit >> 3;
+  const int r = bit & 7;
+  if (r == 0) return bytes[q];
+  return ((static_cast<unsigned>(bytes[q]) << 8 | bytes[q + 1]) >> (8 - r)) &
+         0xFFu;
+}
+
+// Selector words of mask bits for pixels of kBytes bytes: 0xFF bytes under a
+// set bit, 0 under a clear one. An entry serves 4 pixels when they fill whole
+// words (kBytes even), else 8; bit_cast keeps the bytes in memory order.
+template <int kBytes>
+struct MaskSelectors {
+  static constexpr int kPixels = kBytes % 2 == 0 ? 4 : 8;
+  static constexpr int kWords = kPixels * kBytes / 8;
+  uint64_t words[1 << kPixels][kWords];
+};
+
+template <int kBytes>
+constexpr MaskSelectors<kBytes> makeMaskSelectors() {
+  using Table = MaskSelectors<kBytes>;
+  Table table{};
+  for (int n = 0; n < (1 << Table::kPixels); ++n) {
+    for (int w = 0; w < Table::kWords; ++w) {
+      std::array<unsigned char, 8> bytes{};
+      for (int k = 0; k < 8; ++k) {
+        const int pixel = (8 * w + k) / kBytes;
+        bytes[k] = ((n >> (Table::kPixels - 1 - pixel)) & 1) != 0 ? 0xFF : 0;
+      }
+      table.words[n][w] = std::bit_cast<uint64_t>(bytes);
+    }
+  }
+  return table;
+}
+
+template <int kBytes>
+constexpr MaskSelectors<kBytes> kMaskSelectors = makeMaskSelectors<kBytes>();
+
+// Where a and b hold the source words and d the destination words of eight
+// pixels of kBytes bytes each (kBytes words), the words of the pixels whose
+// mask bit is set get the result.
+template <VekSampleOp kOp, int kBytes>
+inline void selectWords(unsigned bits, const char *a, const char *b, char *d,
+                        uint64_t value) {
+  using Table = MaskSelectors<kBytes>;
+  const Table &table = kMaskSelectors<kBytes>;
+  constexpr int kEntries = 8 / Table::kPixels;
+  for (int e = 0; e < kEntries; ++e) {
+    const unsigned index =
+        (bits >> (8 - Table::kPixels * (e + 1))) & ((1u << Table::kPixels) - 1);
+    for (int w = 0; w < Table::kWords; ++w) {
+      const int at = 8 * (e * Table::kWords + w);
+      const uint64_t selector = table.words[index][w];
+      const uint64_t result = apply<kOp, uint64_t>(
+          load<uint64_t>(a + at), load<uint64_t>(b + at), value);
+      store<uint64_t>(
+          d + at, (result & selector) | (load<uint64_t>(d + at) & ~selector));
+    }
+  }
+}
+
+// The pixels of eight consecutive pixel positions packed together, and back.
+template <int kBytes>
+inline void gatherPixels(const char *p, intptr_t step, char *packed) {
+  for (int i = 0; i < 8; ++i) {
+    std::memcpy(packed + i * kBytes, p + i * step, kBytes);
+  }
+}
+
+template <int kBytes>
+inline void scatterPixels(const char *packed, char *p, intptr_t step) {
+  for (int i = 0; i < 8; ++i) {
+    std::memcpy(p + i * step, packed + i * kBytes, kBytes);
+  }
+}
+
+// Pixel by pixel under the mask from pixel `from` on: the pixels of clear
+// bits keep their samples, written back without a branch; mask bytes of
+// clear bits are skipped whole.
 template <VekSampleOp kOp, class T, int kGroup>
-void combineMasked(const char *m, int maskOffset, const char *a, const char *b,
-                   char *d, const PixelSteps &steps, int width, int group,
-                   T value) {
+void combineMaskedPixels(const char *m, int maskOffset, const char *a,
+                         const char *b, char *d, const PixelSteps &steps,
+                         int from, int width, int group, T value) {
   const int samples = groupSize<kGroup>(group);
-  for (int i = 0; i < width;) {
+  for (int i = from; i < width;) {
     const int bit = maskOffset + i;
     if ((bit & 7) == 0 && i + 8 <= width && m[bit >> 3] == 0) {
       i += 8;
@@ -165,6 +247,62 @@ void combineMasked(const char *m, int maskOffset, const char *a, const char *b,
     }
     ++i;
   }
+}
+
+// Eight pixels at a time under the mask, selected word by word: in place
+// when the pixels of every image adjoin, else packed and put back. Returns
+// the pixels done; value is the sample value repeated over a word.
+template <VekSampleOp kOp, class T, int kGroup, bool kAdjoining>
+int combineMaskedBlocks(const char *m, int maskOffset, const char *a,
+                        const char *b, char *d, PixelSteps steps, int width,
+                        uint64_t value) {
+  constexpr int kBytes = kGroup * static_cast<int>(sizeof(T));
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const unsigned bits = maskByteAt(m, maskOffset + i);
+    if (bits != 0) {
+      if constexpr (kAdjoining) {
+        selectWords<kOp, kBytes>(bits, a, b, d, value);
+      } else {
+        char pa[8 * kBytes];
+        char pb[8 * kBytes];
+        char pd[8 * kBytes];
+        gatherPixels<kBytes>(a, steps.a, pa);
+        gatherPixels<kBytes>(b, steps.b, pb);
+        gatherPixels<kBytes>(d, steps.d, pd);
+        selectWords<kOp, kBytes>(bits, pa, pb, pd, value);
+        scatterPixels<kBytes>(pd, d, steps.d);
+      }
+    }
+    a += 8 * steps.a;
+    b += 8 * steps.b;
+    d += 8 * steps.d;
+  }
+  return i;
+}
+
+// A row under the mask: eight pixels at a time while they last when the
+// group size is fixed (masks of scattered bits, which defeat branch
+// prediction, then cost no branch per pixel), the rest pixel by pixel.
+template <VekSampleOp kOp, class T, int kGroup>
+void combineMasked(const char *m, int maskOffset, const char *a, const char *b,
+                   char *d, const PixelSteps &steps, int width, int group,
+                   T value) {
+  int done = 0;
+  if constexpr (kGroup > 0) {
+    constexpr intptr_t kBytes = kGroup * static_cast<intptr_t>(sizeof(T));
+    constexpr uint64_t kEverySample =
+        ~uint64_t{0} / std::numeric_limits<T>::max();
+    const uint64_t wideValue = uint64_t{value} * kEverySample;
+    const bool adjoining =
+        steps.a == kBytes && steps.b == kBytes && steps.d == kBytes;
+    done = adjoining ? combineMaskedBlocks<kOp, T, kGroup, true>(
+                           m, maskOffset, a, b, d, steps, width, wideValue)
+                     : combineMaskedBlocks<kOp, T, kGroup, false>(
+                           m, maskOffset, a, b, d, steps, width, wideValue);
+  }
+  combineMaskedPixels<kOp, T, kGroup>(m, maskOffset, a, b, d, steps, done,
+                                      width, group, value);
 }
 
 template <VekSampleOp kOp, class T>
