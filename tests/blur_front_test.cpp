@@ -206,31 +206,37 @@ TEST_F(BlurFront, SourceCoiFeedsOneChannel) {
   EXPECT_TRUE(reports().empty());
 }
 
-// Destination pixels under a clear mask bit keep their values; a source mask
-// whose origin differs from the source's still fills the working mask.
+// Destination pixels under a clear mask bit keep their values, with both
+// masks (ANDed into the working mask) and with the source's alone (copied
+// into it); a source mask whose origin differs from the source's still fills
+// the working mask.
 TEST_F(BlurFront, MasksLimitTheWrittenPixels) {
-  Image src(VEK_DEPTH_8U, 1, 0, 8, 4);
-  Image dst(VEK_DEPTH_8U, 1, 0, 8, 4);
-  Image srcMask(VEK_DEPTH_1U, 1, 0, 8, 4);
-  Image dstMask(VEK_DEPTH_1U, 1, 0, 8, 4);
-  fill(src.h, 50);
-  fill(srcMask.h, 1);
-  srcMask->origin = VEK_ORIGIN_BL;
-  for (int x = 0; x < 8; x += 2) {
-    for (int y = 0; y < 4; ++y) blurtest::setSample(dstMask.h, x, y, 0, 1);
-  }
-  fill(dst.h, 7);
-  blurtest::setSample(srcMask.h, 4, 1, 0, 0);
-  src->maskImage = srcMask.h;
-  dst->maskImage = dstMask.h;
-  vekBlur(src.h, dst.h, 3, 1, 1, 0);
-  EXPECT_TRUE(reports().empty());
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-      const bool written = x % 2 == 0 && !(x == 4 && y == 1);
-      const int edge = x == 0 ? 33 : 50;  // constant border 0 on the left
-      EXPECT_EQ(blurtest::getSample(dst.h, x, y, 0), written ? edge : 7);
+  for (const bool withDstMask : {true, false}) {
+    SCOPED_TRACE(withDstMask ? "both masks" : "source mask only");
+    Image src(VEK_DEPTH_8U, 1, 0, 8, 4);
+    Image dst(VEK_DEPTH_8U, 1, 0, 8, 4);
+    Image srcMask(VEK_DEPTH_1U, 1, 0, 8, 4);
+    Image dstMask(VEK_DEPTH_1U, 1, 0, 8, 4);
+    fill(src.h, 50);
+    fill(srcMask.h, 1);
+    srcMask->origin = VEK_ORIGIN_BL;
+    for (int x = 0; x < 8; x += 2) {
+      for (int y = 0; y < 4; ++y) blurtest::setSample(dstMask.h, x, y, 0, 1);
+    }
+    fill(dst.h, 7);
+    blurtest::setSample(srcMask.h, 4, 1, 0, 0);
+    src->maskImage = srcMask.h;
+    dst->maskImage = withDstMask ? dstMask.h : nullptr;
+    vekBlur(src.h, dst.h, 3, 1, 1, 0);
+    EXPECT_TRUE(reports().empty());
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const bool written =
+            (!withDstMask || x % 2 == 0) && !(x == 4 && y == 1);
+        const int edge = x == 0 || x == 7 ? 33 : 50;  // constant border 0
+        EXPECT_EQ(blurtest::getSample(dst.h, x, y, 0), written ? edge : 7);
+      }
     }
   }
 }
@@ -246,6 +252,67 @@ TEST_F(BlurFront, RegionBeyondTheEdgeWritesNothing) {
   vekBlur(src.h, dst.h, 3, 3, 1, 1);
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(dst.bytes(), before);
+}
+
+// Headers that claim a huge size over a few bytes: they pass the header
+// checks, and only what the blur allocates by their size sees it.
+VekImage hugeImage(int depth, char *pixels) {
+  VekImage image{};
+  image.nChannels = 1;
+  image.depth = depth;
+  image.dataAlign = 4;
+  image.width = 0x7FFFFFFF;
+  image.height = 0x10000;
+  image.imageData = pixels;
+  image.widthStep = 4;
+  image.dataSize = 4;
+  return image;
+}
+
+void countTileCalls(const VekImage *image, int, int, int) {
+  ++*static_cast<int *>(image->tileInfo->id);
+}
+
+// Memory that cannot be had for the working mask, the bordered source or the
+// in-place ring ends the blur with "Allocation failure" before any pixel or
+// tile is touched.
+TEST_F(BlurFront, AllocationFailuresAreReported) {
+  char pixels[4] = {};
+  char maskPixels[4] = {};
+  int tileCalls = 0;
+  VekTileInfo tiles = {countTileCalls, &tileCalls, nullptr, 8, 8};
+  struct AllocationCase {
+    const char *name;
+    bool masked;
+    bool tiledDst;
+    bool inPlace;
+  };
+  const AllocationCase cases[] = {
+      {"working mask", true, false, false},
+      {"bordered source, untiled", false, false, false},
+      {"ring of the in-place blur", false, true, true},
+  };
+  for (const AllocationCase &k : cases) {
+    SCOPED_TRACE(k.name);
+    reset();
+    tileCalls = 0;
+    VekImage mask = hugeImage(VEK_DEPTH_1U, maskPixels);
+    VekImage src = hugeImage(VEK_DEPTH_8U, pixels);
+    VekImage dst = hugeImage(VEK_DEPTH_8U, pixels);
+    src.maskImage = k.masked ? &mask : nullptr;
+    if (k.tiledDst) {
+      dst.imageData = nullptr;
+      dst.tileInfo = &tiles;
+    }
+    VekImage *from = k.inPlace ? &dst : &src;
+    vekBlur(from, &dst, 3, 3, 1, 1);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports().back().status, VEK_STS_NO_MEM);
+    EXPECT_EQ(reports().back().funcName, "vekBlur");
+    EXPECT_EQ(reports().back().context, "Allocation failure");
+    EXPECT_EQ(tileCalls, 0);
+    EXPECT_EQ(std::string(pixels, 4), std::string(4, '\0'));
+  }
 }
 
 }  // namespace

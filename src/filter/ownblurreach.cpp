@@ -99,8 +99,8 @@ int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
                        int *lastReader) {
   const int tileWidth = blocks->tileWidth;
   const int tileHeight = blocks->tileHeight;
-  const int tilesX = (image->width + tileWidth - 1) / tileWidth;
-  const int tilesY = (image->height + tileHeight - 1) / tileHeight;
+  const int tilesX = (image->width - 1) / tileWidth + 1;
+  const int tilesY = (image->height - 1) / tileHeight + 1;
   const int axes = tilesX + tilesY;
   int *scratch = static_cast<int *>(ownMallocWords(2 * axes));
   if (scratch == nullptr) return 0;

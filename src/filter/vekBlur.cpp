@@ -392,10 +392,9 @@ int ownMakeRing(const OwnBlurJob *job, const OwnBlurBlocks *blocks,
                 OwnBlurRing *ring) {
   const VekImage *image = job->dst;
   *ring = {nullptr, 0, nullptr, 0, 0};
-  ring->tilesX = (image->width + blocks->tileWidth - 1) / blocks->tileWidth;
+  ring->tilesX = (image->width - 1) / blocks->tileWidth + 1;
   const int64_t tiles =
-      int64_t{ring->tilesX} *
-      ((image->height + blocks->tileHeight - 1) / blocks->tileHeight);
+      int64_t{ring->tilesX} * ((image->height - 1) / blocks->tileHeight + 1);
   const int64_t tileBytes =
       int64_t{ownTileRowBytes(image)} * blocks->tileHeight * ownPlanesOf(image);
   if (tiles > INT_MAX / 4 || tileBytes > INT_MAX) return 0;
