@@ -132,6 +132,49 @@ TEST(BlurKernel, KeepsCallersRoundingMode) {
   }
 }
 
+// Boxes so tall that 32-bit column sums of 8- or 16-bit samples would
+// overflow give the exact mean. Every buffer row is the same memory (row step
+// 0), so the tall buffer costs nothing.
+TEST(BlurKernel, TallBoxesKeepExactSums) {
+  struct TallCase {
+    int depth;
+    int nRows;
+    double value;
+  };
+  const TallCase cases[] = {
+      {VEK_DEPTH_8U, 8500000, 255},
+      {VEK_DEPTH_8S, 16800000, -128},
+      {VEK_DEPTH_16U, 33000, 65535},
+      {VEK_DEPTH_16S, 65600, -32768},
+  };
+  const int width = 2, height = 2, nCols = 1;
+  for (const TallCase &k : cases) {
+    SCOPED_TRACE("depth " + std::to_string(k.depth) + " rows " +
+                 std::to_string(k.nRows));
+    Image row(k.depth, 1, 0, width + nCols, 1);
+    for (int x = 0; x < width + nCols; ++x) {
+      blurtest::setSample(row.h, x, 0, 0, k.value);
+    }
+    VekImage src = *row.h;
+    src.widthStep = 0;
+    src.height = k.nRows + height;
+    VekROI roi = {0, 0, 0, width, height};
+    src.roi = &roi;
+    Image dst(k.depth, 1, 0, width, height);
+    const float inv = blurtest::reciprocal(nCols, k.nRows);
+    ASSERT_EQ(ownBlurKernelFor(k.depth)(&src, dst.h, nullptr, width, height,
+                                        k.nRows, nCols, 0, 0, inv),
+              1);
+    const double mean =
+        blurtest::meanOf(k.depth, k.value * nCols * k.nRows, inv);
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        EXPECT_EQ(blurtest::getSample(dst.h, i, j, 0), mean) << i << "," << j;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

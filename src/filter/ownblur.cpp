@@ -3,10 +3,12 @@
 // pixel does not grow with the box.
 #include "filter/ownblur.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -14,43 +16,26 @@ namespace {
 // Sample type of 1-bit images: the kernel counts set bits.
 struct OwnBit {};
 
-// Sum types per sample type. Integer windows are 64-bit so that no box area
-// overflows them, and so are 16-bit column sums (8-bit ones hold 2^23 rows);
-// 32-bit samples are summed as floats in columns and doubles in the window.
-template <typename Sample>
-struct OwnBlurSums {
-  using Column = int32_t;
-  using Window = int64_t;
-};
-template <>
-struct OwnBlurSums<uint16_t> {
-  using Column = int64_t;
-  using Window = int64_t;
-};
-template <>
-struct OwnBlurSums<int16_t> {
-  using Column = int64_t;
-  using Window = int64_t;
-};
-template <>
-struct OwnBlurSums<int32_t> {
-  using Column = float;
-  using Window = double;
-};
-template <>
-struct OwnBlurSums<float> {
-  using Column = float;
-  using Window = double;
-};
+// Window sums: doubles over float column sums, 64-bit integers over integer
+// ones, so that no box area overflows them.
+template <typename Column>
+using OwnWindow =
+    std::conditional_t<std::is_floating_point_v<Column>, double, int64_t>;
 
-// Where the processed channels' samples lie. Positions along a row are
-// counted in samples (pixel x of a pixel-order row is sample x * step), in
-// bits for 1-bit rows; channel k lies channelStep bytes after channel k - 1.
+// Where the processed channels' samples lie and how their column sums are
+// kept: in groups of count x lanes sums. In pixel order without a COI one
+// group holds all the samples of a row, interleaved as in the row (lanes =
+// channel count), so that each column-sum update runs over contiguous
+// samples; otherwise each processed channel is a group of its own (one
+// lane), read every srcStep samples. Positions along a row are counted in
+// samples, in bits for 1-bit rows.
 struct OwnBlurLayout {
-  const char *src;  // buffer row 0 of the first processed channel
-  intptr_t srcChannelStep;
+  const char *src;        // buffer row 0 of the first group
+  intptr_t srcGroupStep;  // bytes from one group's samples to the next
   int srcRowStep;
-  int srcStep;
+  int srcStep;  // samples from one sum of a group to the next
+  int lanes;
+  int groups;
   char *dst;  // destination row of the first output pixel, first channel
   intptr_t dstChannelStep;
   int dstRowStep;
@@ -75,9 +60,8 @@ bool ownBitAt(const char *row, int x) {
   return (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1;
 }
 
-template <typename Sample>
-typename OwnBlurSums<Sample>::Column ownSampleAt(const char *row, int x) {
-  using Column = typename OwnBlurSums<Sample>::Column;
+template <typename Sample, typename Column>
+Column ownSampleAt(const char *row, int x) {
   if constexpr (std::is_same_v<Sample, OwnBit>) {
     return static_cast<Column>(ownBitAt(row, x));
   } else {
@@ -107,66 +91,76 @@ void ownStoreMean(char *row, int x, Window sum, float inv) {
   }
 }
 
-// sums[x] += sample x of row, over count columns.
-template <typename Sample>
-void ownAddRowToSums(typename OwnBlurSums<Sample>::Column *sums,
-                     const char *row, int count, int step) {
+// sums[x] += sample x of row, over count sums.
+template <typename Sample, typename Column>
+void ownAddRowToSums(Column *sums, const char *row, int count, int step) {
   for (int x = 0; x < count; ++x) {
-    sums[x] += ownSampleAt<Sample>(row, x * step);
+    sums[x] += ownSampleAt<Sample, Column>(row, x * step);
   }
 }
 
 // Moves the column sums one row down: adds the entering row, then subtracts
 // the leaving one, each step rounded to the column type.
-template <typename Sample>
-void ownSlideSums(typename OwnBlurSums<Sample>::Column *sums,
-                  const char *entering, const char *leaving, int count,
-                  int step) {
-  using Column = typename OwnBlurSums<Sample>::Column;
+template <typename Sample, typename Column>
+void ownSlideSamples(Column *sums, const char *entering, const char *leaving,
+                     int count, int step) {
   for (int x = 0; x < count; ++x) {
-    const Column added = ownRounded(
-        static_cast<Column>(sums[x] + ownSampleAt<Sample>(entering, x * step)));
-    sums[x] =
-        static_cast<Column>(added - ownSampleAt<Sample>(leaving, x * step));
+    const Column added = ownRounded(static_cast<Column>(
+        sums[x] + ownSampleAt<Sample, Column>(entering, x * step)));
+    sums[x] = static_cast<Column>(
+        added - ownSampleAt<Sample, Column>(leaving, x * step));
   }
 }
 
-// One output row: the window over nCols column sums slides along the row.
-template <typename Sample>
-void ownBlurRow(const typename OwnBlurSums<Sample>::Column *sums, char *dst,
-                int dstX, int dstStep, const char *maskRow, int width,
-                int nCols, float inv) {
-  using Window = typename OwnBlurSums<Sample>::Window;
+// As ownSlideSamples; contiguous samples get a loop of their own, which the
+// compiler can vectorize.
+template <typename Sample, typename Column>
+void ownSlideSums(Column *sums, const char *entering, const char *leaving,
+                  int count, int step) {
+  if (step == 1) {
+    ownSlideSamples<Sample>(sums, entering, leaving, count, 1);
+  } else {
+    ownSlideSamples<Sample>(sums, entering, leaving, count, step);
+  }
+}
+
+// One output row: the window over nCols column sums, lanes apart in sums,
+// slides along the row.
+template <typename Sample, typename Column>
+void ownBlurRow(const Column *sums, int lanes, char *dst, int dstX, int dstStep,
+                const char *maskRow, int width, int nCols, float inv) {
+  using Window = OwnWindow<Column>;
   Window sum = 0;
-  for (int x = 0; x < nCols; ++x) sum = ownRounded(sum + sums[x]);
+  for (int x = 0; x < nCols; ++x) sum = ownRounded(sum + sums[x * lanes]);
+  const Column *leaving = sums;
+  const Column *entering = sums + nCols * lanes;
   for (int i = 0; i < width; ++i) {
     if (maskRow == nullptr || ownBitAt(maskRow, i)) {
       ownStoreMean<Sample>(dst, (dstX + i) * dstStep, sum, inv);
     }
-    sum = ownRounded(sum + ownRounded(static_cast<Window>(sums[i + nCols]) -
-                                      static_cast<Window>(sums[i])));
+    sum = ownRounded(sum + ownRounded(static_cast<Window>(entering[i * lanes]) -
+                                      static_cast<Window>(leaving[i * lanes])));
   }
 }
 
-const char *ownSourceRow(const OwnBlurLayout &layout, int channel, int y) {
-  return layout.src + channel * layout.srcChannelStep +
+const char *ownSourceRow(const OwnBlurLayout &layout, int group, int y) {
+  return layout.src + group * layout.srcGroupStep +
          y * intptr_t{layout.srcRowStep};
 }
 
 // Blurs every processed channel, row by row so that each buffer row is used
-// for all channels while it is at hand; sums holds width + nCols column sums
-// per channel.
-template <typename Sample>
-void ownBlurChannels(const OwnBlurLayout &layout,
-                     typename OwnBlurSums<Sample>::Column *sums,
+// for all channels while it is at hand; sums holds width + nCols buffer
+// columns of sums per lane and group.
+template <typename Sample, typename Column>
+void ownBlurChannels(const OwnBlurLayout &layout, Column *sums,
                      const VekImage *mask, int width, int height, int nRows,
                      int nCols, float inv) {
-  const int count = width + nCols;
-  for (int c = 0; c < layout.channels; ++c) {
-    typename OwnBlurSums<Sample>::Column *channelSums = sums + c * count;
-    for (int x = 0; x < count; ++x) channelSums[x] = 0;
+  const int count = (width + nCols) * layout.lanes;
+  for (int g = 0; g < layout.groups; ++g) {
+    Column *groupSums = sums + g * count;
+    for (int x = 0; x < count; ++x) groupSums[x] = 0;
     for (int y = 0; y < nRows; ++y) {
-      ownAddRowToSums<Sample>(channelSums, ownSourceRow(layout, c, y), count,
+      ownAddRowToSums<Sample>(groupSums, ownSourceRow(layout, g, y), count,
                               layout.srcStep);
     }
   }
@@ -175,14 +169,15 @@ void ownBlurChannels(const OwnBlurLayout &layout,
         mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
     char *dstRow = layout.dst + j * intptr_t{layout.dstRowStep};
     for (int c = 0; c < layout.channels; ++c) {
-      ownBlurRow<Sample>(sums + c * count, dstRow + c * layout.dstChannelStep,
-                         layout.dstX, layout.dstStep, maskRow, width, nCols,
-                         inv);
-      if (j + 1 < height) {
-        ownSlideSums<Sample>(sums + c * count,
-                             ownSourceRow(layout, c, j + nRows),
-                             ownSourceRow(layout, c, j), count, layout.srcStep);
-      }
+      const Column *channelSums =
+          layout.groups > 1 ? sums + c * count : sums + c;
+      ownBlurRow<Sample>(channelSums, layout.lanes,
+                         dstRow + c * layout.dstChannelStep, layout.dstX,
+                         layout.dstStep, maskRow, width, nCols, inv);
+    }
+    for (int g = 0; g < layout.groups && j + 1 < height; ++g) {
+      ownSlideSums<Sample>(sums + g * count, ownSourceRow(layout, g, j + nRows),
+                           ownSourceRow(layout, g, j), count, layout.srcStep);
     }
   }
 }
@@ -202,8 +197,9 @@ int ownSampleStep(const VekImage *image) {
   return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
 }
 
-// The channels of src's range (its COI, or all but an alpha channel) and
-// where they go in dst (from its COI on, at its ROI).
+// The channels of src's range (its COI, or all but an alpha channel), how
+// their sums are grouped, and where they go in dst (from its COI on, at its
+// ROI).
 OwnBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
   const int sampleBytes = ownBytesPerSample(src->depth);
   const int srcCoi = ownCoi(src);
@@ -211,29 +207,32 @@ OwnBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
   const intptr_t srcChannelStep = ownChannelStep(src, sampleBytes);
   const intptr_t dstChannelStep = ownChannelStep(dst, sampleBytes);
   const int dstY = dst->roi ? dst->roi->yOffset : 0;
+  const bool interleaved =
+      srcCoi == 0 && src->dataOrder != VEK_DATA_ORDER_PLANE;
   OwnBlurLayout layout;
+  layout.channels =
+      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
   layout.src = src->imageData + (srcCoi > 0 ? srcCoi - 1 : 0) * srcChannelStep;
-  layout.srcChannelStep = srcChannelStep;
+  layout.srcGroupStep = srcChannelStep;
   layout.srcRowStep = src->widthStep;
-  layout.srcStep = ownSampleStep(src);
+  layout.srcStep = interleaved ? 1 : ownSampleStep(src);
+  layout.lanes = interleaved ? src->nChannels : 1;
+  layout.groups = interleaved ? 1 : layout.channels;
   layout.dst = dst->imageData + (dstCoi > 0 ? dstCoi - 1 : 0) * dstChannelStep +
                dstY * intptr_t{dst->widthStep};
   layout.dstChannelStep = dstChannelStep;
   layout.dstRowStep = dst->widthStep;
   layout.dstStep = ownSampleStep(dst);
   layout.dstX = dst->roi ? dst->roi->xOffset : 0;
-  layout.channels =
-      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
   return layout;
 }
 
-template <typename Sample>
-int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
-                 int width, int height, int nRows, int nCols, float inv) {
-  using Column = typename OwnBlurSums<Sample>::Column;
+template <typename Sample, typename Column>
+int ownBlurWithSums(const VekImage *src, VekImage *dst, const VekImage *mask,
+                    int width, int height, int nRows, int nCols, float inv) {
   const OwnBlurLayout layout = ownBlurLayoutOf(src, dst);
-  const int64_t sumsBytes =
-      (int64_t{width} + nCols) * layout.channels * int64_t{sizeof(Column)};
+  const int64_t sumsBytes = (int64_t{width} + nCols) * layout.lanes *
+                            layout.groups * int64_t{sizeof(Column)};
   if (sumsBytes > INT_MAX) return 0;
   Column *sums = static_cast<Column *>(ownMalloc(static_cast<int>(sumsBytes)));
   if (sums == nullptr) return 0;
@@ -243,6 +242,32 @@ int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
   std::fesetround(savedRounding);
   ownFree(sums);
   return 1;
+}
+
+// Column sums by sample type: floats for 32-bit samples, counts for bits,
+// and for 8- and 16-bit samples 32-bit integers wherever nRows + 1 samples
+// cannot overflow them (the sum of a column plus its entering sample), 64-bit
+// ones for taller boxes.
+template <typename Sample>
+int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
+                 int width, int height, int nRows, int nCols, float inv) {
+  if constexpr (std::is_same_v<Sample, OwnBit>) {
+    return ownBlurWithSums<Sample, int32_t>(src, dst, mask, width, height,
+                                            nRows, nCols, inv);
+  } else if constexpr (sizeof(Sample) == 4) {
+    return ownBlurWithSums<Sample, float>(src, dst, mask, width, height, nRows,
+                                          nCols, inv);
+  } else {
+    using Limits = std::numeric_limits<Sample>;
+    constexpr int64_t kLargest =
+        std::max(-int64_t{Limits::min()}, int64_t{Limits::max()});
+    if ((int64_t{nRows} + 1) * kLargest <= INT32_MAX) {
+      return ownBlurWithSums<Sample, int32_t>(src, dst, mask, width, height,
+                                              nRows, nCols, inv);
+    }
+    return ownBlurWithSums<Sample, int64_t>(src, dst, mask, width, height,
+                                            nRows, nCols, inv);
+  }
 }
 
 }  // namespace
