@@ -406,20 +406,6 @@ inline unsigned edgeByte(const BitRow &row, int pos) {
   return (((hi << 8) | lo) >> (8 - r)) & 0xFFu;
 }
 
-// Eight bytes as one word, the first byte most significant (compilers turn
-// these loops into one load or store and a byte swap).
-inline uint64_t loadBigEndian64(const unsigned char *p) {
-  uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
-  return word;
-}
-
-inline void storeBigEndian64(unsigned char *p, uint64_t word) {
-  for (int i = 0; i < 8; ++i) {
-    p[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
-  }
-}
-
 // Where the source bits of destination byte 1 on begin: the byte, and the
 // shift within it. Every byte the inner loops read from there holds bits of
 // the run.
@@ -433,16 +419,37 @@ inline BitCursor innerCursor(const BitRow &row) {
   return {row.bytes + (pos >> 3), pos & 7};
 }
 
-inline unsigned shiftedByte(const unsigned char *p, int shift) {
-  if (shift == 0) return p[0];
-  return ((static_cast<unsigned>(p[0]) << 8 | p[1]) >> (8 - shift)) & 0xFFu;
+// A source run read shift (0..7) bits on: byte k takes the low 8 - shift
+// bits of byte k and the high shift bits of byte k + 1. In a 64-bit word each
+// byte is shifted on its own and the bits crossing into a neighbour are
+// masked off, so the word's byte order plays no part.
+struct ShiftedBytes {
+  const unsigned char *p;
+  int shift;
+  uint64_t high;  // every byte 0xFF << shift
+  uint64_t low;   // every byte 0xFF >> (8 - shift)
+};
+
+inline ShiftedBytes shiftedBytes(const BitCursor &cursor) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
+  return {cursor.p, cursor.shift,
+          ((0xFFu << cursor.shift) & 0xFFu) * kEveryByte,
+          (0xFFu >> (8 - cursor.shift)) * kEveryByte};
 }
 
-// Sixty-four bits, from eight bytes or, when shifted, nine.
-inline uint64_t shiftedWord(const unsigned char *p, int shift) {
-  const uint64_t word = loadBigEndian64(p);
-  if (shift == 0) return word;
-  return (word << shift) | (p[8] >> (8 - shift));
+// Eight bytes from byte k on; reads bytes k to k + 8.
+inline uint64_t shiftedWord(const ShiftedBytes &s, int k) {
+  return ((load<uint64_t>(reinterpret_cast<const char *>(s.p + k)) << s.shift) &
+          s.high) |
+         ((load<uint64_t>(reinterpret_cast<const char *>(s.p + k + 1)) >>
+           (8 - s.shift)) &
+          s.low);
+}
+
+// Byte k alone; reads bytes k and k + 1.
+inline unsigned shiftedByte(const ShiftedBytes &s, int k) {
+  return ((static_cast<unsigned>(s.p[k]) << 8 | s.p[k + 1]) >> (8 - s.shift)) &
+         0xFFu;
 }
 
 inline void mergeByte(unsigned char *d, unsigned bits, unsigned keep) {
@@ -478,16 +485,17 @@ void bitRun(const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
                              reinterpret_cast<const char *>(cb.p),
                              reinterpret_cast<char *>(d + 1), inner, value);
   } else {
+    const ShiftedBytes sa = shiftedBytes(ca);
+    const ShiftedBytes sb = shiftedBytes(cb);
     int k = 0;
     for (; k + 8 <= inner; k += 8) {
-      storeBigEndian64(d + 1 + k, apply<kOp, uint64_t>(
-                                      shiftedWord(ca.p + k, ca.shift),
-                                      shiftedWord(cb.p + k, cb.shift), v64));
+      store<uint64_t>(
+          reinterpret_cast<char *>(d + 1 + k),
+          apply<kOp, uint64_t>(shiftedWord(sa, k), shiftedWord(sb, k), v64));
     }
     for (; k < inner; ++k) {
       d[1 + k] = static_cast<unsigned char>(
-          apply<kOp, unsigned>(shiftedByte(ca.p + k, ca.shift),
-                               shiftedByte(cb.p + k, cb.shift), v8));
+          apply<kOp, unsigned>(shiftedByte(sa, k), shiftedByte(sb, k), v8));
     }
   }
   mergeByte(d + last, lastBits, keepLast);
