@@ -270,7 +270,9 @@ TEST_F(BlurProperty, InPlaceWithBoxesBeyondTheTiles) {
 }
 
 // A destination tile that cannot be had ends the blur with a report; the
-// blocks already written stay written and the tile protocol holds.
+// blocks already written stay written and the tile protocol holds. In place,
+// a tile is asked for reading before its block and for writing when its
+// result goes back.
 TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   Image src(VEK_DEPTH_8U, 1, 0, 24, 16);
   Image dst(VEK_DEPTH_8U, 1, 0, 24, 16);
@@ -303,6 +305,24 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
   EXPECT_EQ(reports()[0].context, "Error get tile to read");
   EXPECT_TRUE(inPlace.protocolErrors().empty());
+
+  reset();
+  TileHost writeBack(*src.h, 8, 8);
+  writeBack.failTile(0, 0, VEK_GET_TILE_TO_WRITE);
+  vekBlur(writeBack.image(), writeBack.image(), 3, 3, 1, 1);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
+  EXPECT_EQ(reports()[0].context, "Error get tile to write");
+  EXPECT_TRUE(writeBack.protocolErrors().empty());
+  Image after(VEK_DEPTH_8U, 1, 0, 24, 16);
+  writeBack.gatherInto(after.h);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      ASSERT_EQ(blurtest::getSample(after.h, x, y, 0),
+                blurtest::getSample(src.h, x, y, 0))
+          << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

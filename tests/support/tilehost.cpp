@@ -63,7 +63,7 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight)
     for (int tx = 0; tx < columns_; ++tx) {
       char *pages =
           mapping_ + (static_cast<size_t>(ty) * columns_ + tx) * slotBytes;
-      tiles_.push_back({pages, pages + tilePageBytes_ - tileBytes_, 0, false});
+      tiles_.push_back({pages, pages + tilePageBytes_ - tileBytes_, 0, 0});
       std::memset(tiles_.back().data, kUnusedTileByte, tileBytes_);
       copyTile(picture, tx, ty, true);
     }
@@ -80,8 +80,8 @@ TileHost::~TileHost() { munmap(mapping_, mappingBytes_); }
 
 VekImage *TileHost::image() { return &header_; }
 
-void TileHost::failTile(int xIndex, int yIndex) {
-  tileAt(xIndex, yIndex)->failing = true;
+void TileHost::failTile(int xIndex, int yIndex, int modes) {
+  tileAt(xIndex, yIndex)->failingModes = modes;
 }
 
 const std::vector<TileHost::Call> &TileHost::calls() const { return calls_; }
@@ -129,9 +129,10 @@ void TileHost::callBack(const VekImage *image, int xIndex, int yIndex,
 
 void TileHost::get(int xIndex, int yIndex, int mode) {
   Tile *tile = tileAt(xIndex, yIndex);
+  const bool failing = tile != nullptr && (tile->failingModes & mode) != 0;
   if (tile == nullptr) {
     fault("get of nonexistent", xIndex, yIndex);
-  } else if (!tile->failing) {
+  } else if (!failing) {
     const int protection =
         mode == VEK_GET_TILE_TO_WRITE ? PROT_READ | PROT_WRITE : PROT_READ;
     // A tile already held for writing stays writable.
@@ -140,7 +141,7 @@ void TileHost::get(int xIndex, int yIndex, int mode) {
     }
     ++tile->holds;
   }
-  tileInfo_.tileData = tile != nullptr && !tile->failing ? tile->data : nullptr;
+  tileInfo_.tileData = tile != nullptr && !failing ? tile->data : nullptr;
   calls_.push_back({mode, xIndex, yIndex, tileInfo_.tileData});
 }
 

@@ -27,8 +27,10 @@ class TileHost {
 
   // The tiled header: the picture's format, roi and mask null, tileInfo set.
   VekImage *image();
-  // Gets of tile (xIndex, yIndex) return null from now on.
-  void failTile(int xIndex, int yIndex);
+  // Gets of tile (xIndex, yIndex) in the given modes (both get modes by
+  // default) return null from now on.
+  void failTile(int xIndex, int yIndex,
+                int modes = VEK_GET_TILE_TO_READ | VEK_GET_TILE_TO_WRITE);
   const std::vector<Call> &calls() const;
   void clearCalls();
   // Faults of the protocol seen so far, plus tiles still held; empty when
@@ -42,7 +44,7 @@ class TileHost {
     char *pages;  // the tile's own pages, followed by a guard page
     char *data;   // the tile's pixels, ending where the guard page begins
     int holds;    // gets not yet released
-    bool failing;
+    int failingModes;
   };
 
   static void callBack(const VekImage *image, int xIndex, int yIndex, int mode);
