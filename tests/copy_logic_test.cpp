@@ -57,7 +57,18 @@ constexpr BitOpCase kBitOps[] = {
     {VekSampleOp::kCopy, 0, "copy"},   {VekSampleOp::kFill, ~0u, "fill 1"},
     {VekSampleOp::kFill, 0, "fill 0"}};
 
-// Every pair of source and destination phases with runs of 1 to 40 bits.
+// Runs of 1 to 40 bits, and longer ones that reach the word loops of the
+// bit-run kernel and the bytes after them.
+std::vector<int> bitRunLengths() {
+  std::vector<int> lengths;
+  for (int length = 1; length <= 40; ++length) lengths.push_back(length);
+  for (const int length : {64, 65, 71, 127, 200, 263, 330}) {
+    lengths.push_back(length);
+  }
+  return lengths;
+}
+
+// Every pair of source and destination phases with runs of those lengths.
 // Each row buffer holds exactly the bytes of its run, so a read or write
 // beyond them faults under the address sanitizer.
 TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
@@ -67,7 +78,7 @@ TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
     for (const bool masked : {false, true}) {
       for (int srcPhase = 0; srcPhase < 8; ++srcPhase) {
         for (int dstPhase = 0; dstPhase < 8; ++dstPhase) {
-          for (int length = 1; length <= 40; ++length) {
+          for (const int length : bitRunLengths()) {
             const int otherPhase = (srcPhase * 5 + dstPhase + length) % 8;
             const int maskPhase = (srcPhase + 3 * dstPhase + length) % 8;
             auto bytes = [&](int phase) {
