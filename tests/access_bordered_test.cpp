@@ -9,34 +9,10 @@
 #include <vector>
 
 #include "access/ownrect.h"
+#include "support/images.h"
 #include "support/tilehost.h"
 
 namespace {
-
-struct ImageDeleter {
-  void operator()(VekImage *image) const {
-    vekDeallocate(image, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
-  }
-};
-using ImagePtr = std::unique_ptr<VekImage, ImageDeleter>;
-
-struct BufferDeleter {
-  void operator()(char *buffer) const { ownFree(buffer); }
-};
-using BufferPtr = std::unique_ptr<char, BufferDeleter>;
-
-ImagePtr makeImage(int depth, int nChannels, int order, int align, int width,
-                   int height) {
-  ImagePtr image(vekCreateImageHeader(nChannels, 0, depth, "RGB", "RGB", order,
-                                      VEK_ORIGIN_TL, align, width, height,
-                                      nullptr, nullptr, nullptr, nullptr));
-  if (depth == VEK_DEPTH_32F) {
-    vekAllocateImageFP(image.get(), 0, 0.0f);
-  } else {
-    vekAllocateImage(image.get(), 0, 0);
-  }
-  return image;
-}
 
 // The 5 x 4 8-bit image whose pixel (x, y) holds 16 y + x.
 ImagePtr gridImage() {

@@ -5,15 +5,9 @@
 #include <memory>
 
 #include "access/ownrect.h"
+#include "support/images.h"
 
 namespace {
-
-struct HeaderDeleter {
-  void operator()(VekImage *image) const {
-    vekDeallocate(image, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
-  }
-};
-using ImagePtr = std::unique_ptr<VekImage, HeaderDeleter>;
 
 // Addresses are compared as offsets from this fake pixel base.
 char kBaseBlock[4096];
