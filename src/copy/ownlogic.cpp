@@ -31,30 +31,25 @@ struct VekLogicTraits {
   bool wholeBufferOnPieces;     // the whole-buffer path also on tile pieces
 };
 
+// The two-source operations share their context texts.
+constexpr VekLogicTraits twoSourceTraits(VekSampleOp op) {
+  return {op,
+          2,
+          {"(srcImageA->depth != dstImage->depth)",
+           "(srcImageB->depth != dstImage->depth)"},
+          {"(srcImageA->dataOrder != dstImage->dataOrder)",
+           "(srcImageB->dataOrder != dstImage->dataOrder)"},
+          {"(nChSrcA != nChDst)", "(nChSrcB != nChDst)"},
+          {"(srcImageA->tileInfo->tileData == 0)",
+           "(srcImageB->tileInfo->tileData == 0)",
+           "(dstImage->tileInfo->tileData == 0)"},
+          true};
+}
+
 // Indexed by VekLogicOp.
 constexpr VekLogicTraits kLogicTraits[] = {
-    {VekSampleOp::kAnd,
-     2,
-     {"(srcImageA->depth != dstImage->depth)",
-      "(srcImageB->depth != dstImage->depth)"},
-     {"(srcImageA->dataOrder != dstImage->dataOrder)",
-      "(srcImageB->dataOrder != dstImage->dataOrder)"},
-     {"(nChSrcA != nChDst)", "(nChSrcB != nChDst)"},
-     {"(srcImageA->tileInfo->tileData == 0)",
-      "(srcImageB->tileInfo->tileData == 0)",
-      "(dstImage->tileInfo->tileData == 0)"},
-     true},
-    {VekSampleOp::kOr,
-     2,
-     {"(srcImageA->depth != dstImage->depth)",
-      "(srcImageB->depth != dstImage->depth)"},
-     {"(srcImageA->dataOrder != dstImage->dataOrder)",
-      "(srcImageB->dataOrder != dstImage->dataOrder)"},
-     {"(nChSrcA != nChDst)", "(nChSrcB != nChDst)"},
-     {"(srcImageA->tileInfo->tileData == 0)",
-      "(srcImageB->tileInfo->tileData == 0)",
-      "(dstImage->tileInfo->tileData == 0)"},
-     true},
+    twoSourceTraits(VekSampleOp::kAnd),
+    twoSourceTraits(VekSampleOp::kOr),
     {VekSampleOp::kXor,
      1,
      {"(srcImage->depth != dstImage->depth)", nullptr},
