@@ -78,39 +78,45 @@ char *rowAt(char *buffer, int plane, int row, int rowStep, int planeStep) {
          static_cast<intptr_t>(row) * rowStep;
 }
 
+// The bytes that a run of count bits from bit first on touches, with the
+// masks of its bits in the first and the last byte; head alone covers a run
+// within one byte.
+struct BitSpan {
+  int firstByte;
+  int lastByte;
+  unsigned char head;
+  unsigned char tail;
+};
+
+BitSpan bitSpan(int first, int count) {
+  const int last = first + count - 1;
+  BitSpan span{first >> 3, last >> 3,
+               static_cast<unsigned char>(0xFF >> (first & 7)),
+               static_cast<unsigned char>(0xFF << (7 - (last & 7)))};
+  if (span.firstByte == span.lastByte) span.head &= span.tail;
+  return span;
+}
+
 // Sets count bits of a 1-bit row from bit first on.
 void setBitRange(unsigned char *row, int first, int count) {
   if (count <= 0) return;
-  const int last = first + count - 1;
-  const int firstByte = first >> 3;
-  const int lastByte = last >> 3;
-  const auto head = static_cast<unsigned char>(0xFF >> (first & 7));
-  const auto tail = static_cast<unsigned char>(0xFF << (7 - (last & 7)));
-  if (firstByte == lastByte) {
-    row[firstByte] |= head & tail;
-    return;
-  }
-  row[firstByte] |= head;
-  std::memset(row + firstByte + 1, 0xFF, lastByte - firstByte - 1);
-  row[lastByte] |= tail;
+  const BitSpan span = bitSpan(first, count);
+  row[span.firstByte] |= span.head;
+  if (span.firstByte == span.lastByte) return;
+  std::memset(row + span.firstByte + 1, 0xFF,
+              span.lastByte - span.firstByte - 1);
+  row[span.lastByte] |= span.tail;
 }
 
 // ORs count bits from bit first on of src into the same bits of dst.
 void orBitRange(unsigned char *dst, const unsigned char *src, int first,
                 int count) {
   if (count <= 0) return;
-  const int last = first + count - 1;
-  const int firstByte = first >> 3;
-  const int lastByte = last >> 3;
-  const auto head = static_cast<unsigned char>(0xFF >> (first & 7));
-  const auto tail = static_cast<unsigned char>(0xFF << (7 - (last & 7)));
-  if (firstByte == lastByte) {
-    dst[firstByte] |= src[firstByte] & head & tail;
-    return;
-  }
-  dst[firstByte] |= src[firstByte] & head;
-  for (int i = firstByte + 1; i < lastByte; ++i) dst[i] |= src[i];
-  dst[lastByte] |= src[lastByte] & tail;
+  const BitSpan span = bitSpan(first, count);
+  dst[span.firstByte] |= src[span.firstByte] & span.head;
+  if (span.firstByte == span.lastByte) return;
+  for (int i = span.firstByte + 1; i < span.lastByte; ++i) dst[i] |= src[i];
+  dst[span.lastByte] |= src[span.lastByte] & span.tail;
 }
 
 inline bool bitIsSet(const unsigned char *row, int bit) {

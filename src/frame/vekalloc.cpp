@@ -49,17 +49,17 @@ int ownCheckCodesAndMask(const HeaderFields &f) {
   return VEK_STS_OK;
 }
 
-// Row step and data size of a header, or false when either does not fit in
-// an int (a short buffer would follow from a wrapped size).
-bool ownStorageSize(const HeaderFields &f, int *widthStep, int *dataSize) {
+// Row step and data size of a header; VEK_BAD_IMAGE_SIZE when either does
+// not fit in an int (a short buffer would follow from a wrapped size).
+int ownCheckStorageSize(const HeaderFields &f, int *widthStep, int *dataSize) {
   const int64_t rowBytes =
       ownRowBytesWide(f.dataOrder, f.depth, f.align, f.nChannels, f.width);
   const int64_t size =
       ownDataSizeWide(f.dataOrder, rowBytes, f.height, f.nChannels);
-  if (rowBytes > INT_MAX || size > INT_MAX) return false;
+  if (rowBytes > INT_MAX || size > INT_MAX) return VEK_BAD_IMAGE_SIZE;
   *widthStep = static_cast<int>(rowBytes);
   *dataSize = static_cast<int>(size);
-  return true;
+  return VEK_STS_OK;
 }
 
 // Copies a code of up to four characters, zero-filling the rest.
@@ -104,8 +104,8 @@ bool ownAllocatePixels(VekImage *image, const char *funcName, bool isFloat) {
   if (status == VEK_STS_OK) status = ownCheckCodesAndMask(fields);
   int widthStep = 0;
   int dataSize = 0;
-  if (status == VEK_STS_OK && !ownStorageSize(fields, &widthStep, &dataSize))
-    status = VEK_BAD_IMAGE_SIZE;
+  if (status == VEK_STS_OK)
+    status = ownCheckStorageSize(fields, &widthStep, &dataSize);
   if (status != VEK_STS_OK) {
     VEK_REPORT(status, funcName, kDataIns);
     return false;
@@ -140,8 +140,8 @@ VekImage *vekCreateImageHeader(int nChannels, int alphaChannel, int depth,
   if (status == VEK_STS_OK) status = ownCheckCodesAndMask(fields);
   int widthStep = 0;
   int dataSize = 0;
-  if (status == VEK_STS_OK && !ownStorageSize(fields, &widthStep, &dataSize))
-    status = VEK_BAD_IMAGE_SIZE;
+  if (status == VEK_STS_OK)
+    status = ownCheckStorageSize(fields, &widthStep, &dataSize);
   if (status != VEK_STS_OK) {
     VEK_REPORT(status, "vekCreateImageHeader", kDataIns);
     return nullptr;
