@@ -334,7 +334,7 @@ MaskedRow<kOp, T> maskedRowFor(int group) {
 // Contiguous rows: one run per row and plane, or one run for all rows of a
 // plane when the rows of every image follow each other without a gap.
 template <VekSampleOp kOp, class T>
-void runKernel(const VekKernelJob &job) {
+void runContiguousRows(const VekKernelJob &job) {
   const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
   const bool adjoining = job.srcA.rowStep == rowBytes &&
                          job.srcB.rowStep == rowBytes &&
@@ -353,7 +353,7 @@ template <VekSampleOp kOp, class T>
 void sampleKernel(const VekKernelJob &job) {
   if (job.srcA.pixelStep == job.group && job.srcB.pixelStep == job.group &&
       job.dst.pixelStep == job.group) {
-    runKernel<kOp, T>(job);
+    runContiguousRows<kOp, T>(job);
     return;
   }
   const PixelSteps steps = pixelSteps<T>(job);
@@ -609,8 +609,8 @@ int ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
   return 1;
 }
 
-void ownRunKernel(const VekKernelSet &kernels, int depth, bool masked,
-                  bool planar, int channels, VekKernelJob *job) {
+void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,
+                        bool planar, int channels, VekKernelJob *job) {
   if (channels <= 0) return;
   job->planes = planar ? channels : 1;
   job->group = planar ? 1 : channels;

@@ -68,7 +68,7 @@ int ownGetMaskSpan(const VekImage *mask, VekSpan *span);
 
 // Sets the shape of the job for the processed channels and runs the kernel
 // of the depth; nothing happens when no channel is processed.
-void ownRunKernel(const VekKernelSet &kernels, int depth, bool masked,
-                  bool planar, int channels, VekKernelJob *job);
+void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,
+                        bool planar, int channels, VekKernelJob *job);
 
 #endif

@@ -212,8 +212,9 @@ int workingSize(VekImage *const *images, int count, const VekImage *mask,
 }
 
 // Runs the kernel on untiled images (whole images or tile pieces).
-void runKernel(const VekKernelSet &kernels, VekImage *const *images, int count,
-               const VekImage *mask, uint32_t value, bool allowWholeBuffer) {
+void runLogicPiece(const VekKernelSet &kernels, VekImage *const *images,
+                   int count, const VekImage *mask, uint32_t value,
+                   bool allowWholeBuffer) {
   const VekImage *dst = images[count - 1];
   const VekImage *second = count > 2 ? images[1] : nullptr;
   int width = 0;
@@ -241,7 +242,8 @@ void runKernel(const VekKernelSet &kernels, VekImage *const *images, int count,
   job.width = width;
   job.height = height;
   job.value = value;
-  ownRunKernel(kernels, dst->depth, mask != nullptr, planar, channels, &job);
+  ownRunSampleKernel(kernels, dst->depth, mask != nullptr, planar, channels,
+                     &job);
 }
 
 // One image of the tile walk.
@@ -418,8 +420,8 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
         return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
       }
       setRunSize(&walk, x, y, run, band);
-      runKernel(kernels, walk.pieces, walk.count, maskPiece, value,
-                traits.wholeBufferOnPieces);
+      runLogicPiece(kernels, walk.pieces, walk.count, maskPiece, value,
+                    traits.wholeBufferOnPieces);
       x += run;
     }
     releaseTiles(walk.walkers, walk.count);
@@ -453,7 +455,7 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   if (dst->depth == VEK_DEPTH_32F) {
     fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
   } else if (std::none_of(images, images + count, isTiled)) {
-    runKernel(kernels, images, count, mask, widened, true);
+    runLogicPiece(kernels, images, count, mask, widened, true);
   } else {
     int width = 0;
     int height = 0;

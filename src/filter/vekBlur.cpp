@@ -200,8 +200,8 @@ void ownFreeBlurInput(OwnBlurInput *in) {
   ownFree(in->maskBuffer);
 }
 
-int ownRunKernel(const OwnBlurJob *job, const OwnBlurInput *in,
-                 VekImage *target, int w, int h) {
+int ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurInput *in,
+                     VekImage *target, int w, int h) {
   return job->kernel(&in->src, target, in->maskUsed, w, h, job->nRows,
                      job->nCols, job->anchorX, job->anchorY, job->inv);
 }
@@ -212,7 +212,7 @@ int ownBlurBlock(const OwnBlurJob *job, int bx, int by, int w, int h,
                  VekImage *target) {
   OwnBlurInput in;
   int ok = ownFetchBlurInput(job, bx, by, w, h, &in);
-  if (ok) ok = ownRunKernel(job, &in, target, w, h);
+  if (ok) ok = ownRunBlurKernel(job, &in, target, w, h);
   ownFreeBlurInput(&in);
   return ok;
 }
@@ -305,7 +305,7 @@ void ownBlurTiledDestination(const OwnBlurJob *job) {
       VekROI roi = {ownCoiOf(dst), (job->dx + bx) % tileWidth,
                     (job->dy + by) % tileHeight, ex - bx, ey - by};
       tile.roi = &roi;
-      const int ok = ownRunKernel(job, &in, &tile, ex - bx, ey - by);
+      const int ok = ownRunBlurKernel(job, &in, &tile, ex - bx, ey - by);
       ownReleaseTile(dst, tx, ty, pixels);
       ownFreeBlurInput(&in);
       if (!ok) {

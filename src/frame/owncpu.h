@@ -1,0 +1,53 @@
+// CPU dispatch: the instruction-set level detected once per process, and
+// kernel tables built for every level, each level overriding only the
+// kernels it speeds up.
+#ifndef VEK_OWNCPU_H
+#define VEK_OWNCPU_H
+
+#include <array>
+
+// Dispatch levels, each including the ones below it.
+enum VekCpuLevel : int {
+  VEK_CPU_SCALAR = 0,
+  VEK_CPU_SSE2 = 1,
+  VEK_CPU_AVX2 = 2,
+  VEK_CPU_LEVELS = 3
+};
+
+// The best level that both the processor and this build support.
+int ownDetectCpuLevel();
+
+// The level the kernel tables are taken from: the detected one, lowered by
+// ownLimitCpuLevel.
+int ownCpuLevel();
+
+// Caps the level used from now on (the tests run at each level through it);
+// a level above the detected one leaves the detected one in force.
+void ownLimitCpuLevel(int level);
+
+// Overrides the entries of a table that one level speeds up.
+template <class Table>
+using VekTableFill = void (*)(Table *table);
+
+// The table of every level: the scalar table, then each level's copy of the
+// level below with its fill applied (levels not built have a null fill).
+template <class Table>
+std::array<Table, VEK_CPU_LEVELS> ownBuildLevelTables(
+    const Table &scalar,
+    const std::array<VekTableFill<Table>, VEK_CPU_LEVELS> &fills) {
+  std::array<Table, VEK_CPU_LEVELS> tables{};
+  tables[0] = scalar;
+  for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+    tables[level] = tables[level - 1];
+    if (fills[level] != nullptr) fills[level](&tables[level]);
+  }
+  return tables;
+}
+
+// The table in force for a family whose tables ownBuildLevelTables made.
+template <class Table>
+const Table &ownTableForLevel(const std::array<Table, VEK_CPU_LEVELS> &tables) {
+  return tables[ownCpuLevel()];
+}
+
+#endif
