@@ -114,6 +114,45 @@ constexpr uint32_t ownWidenPattern(int depth, int value) {
   }
 }
 
+// Bit x of a 1-bit row: the most significant bit of each byte comes first.
+inline bool ownTestBit(const void *row, int x) {
+  return ((static_cast<const unsigned char *>(row)[x >> 3] >> (7 - (x & 7))) &
+          1) != 0;
+}
+
+inline void ownSetBit(void *row, int x) {
+  unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
+  byte = static_cast<unsigned char>(byte | (0x80u >> (x & 7)));
+}
+
+inline void ownClearBit(void *row, int x) {
+  unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
+  byte = static_cast<unsigned char>(byte & ~(0x80u >> (x & 7)));
+}
+
+// An image whose pixels the host hands out tile by tile.
+inline bool ownIsTiled(const VekImage *image) {
+  return image->imageData == nullptr;
+}
+
+// The region's channel of interest and origin; 0 without a region.
+inline int ownRoiCoi(const VekImage *image) {
+  return image->roi != nullptr ? image->roi->coi : 0;
+}
+
+inline int ownRoiLeft(const VekImage *image) {
+  return image->roi != nullptr ? image->roi->xOffset : 0;
+}
+
+inline int ownRoiTop(const VekImage *image) {
+  return image->roi != nullptr ? image->roi->yOffset : 0;
+}
+
+// Planes of the pixel data: one per channel in planar order, else one.
+inline int ownPlaneCount(const VekImage *image) {
+  return image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
+}
+
 // Pixel data size in bytes for a row step, computed wide as above.
 constexpr int64_t ownDataSizeWide(int dataOrder, int64_t rowBytes, int height,
                                   int nChannels) {
