@@ -1,6 +1,6 @@
 // vekBlur on 1920 x 1080 images: boxes from 3 x 3 to 31 x 31 (the cost per
-// pixel should not grow with the box), several depths, and in place on a
-// 64 x 64-tiled image.
+// pixel should not grow with the box), several depths, pixel order and
+// planar, and in place on a 64 x 64-tiled image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,10 +16,10 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kTile = 64;
 
-VekImage *makeImage(int depth, int channels, VekTileInfo *tiles) {
+VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles) {
   VekImage *image =
-      vekCreateImageHeader(channels, 0, depth, "RGB", "RGB", 0, 0, 8, kWidth,
-                           kHeight, nullptr, nullptr, nullptr, tiles);
+      vekCreateImageHeader(channels, 0, depth, "RGB", "RGB", order, 0, 8,
+                           kWidth, kHeight, nullptr, nullptr, nullptr, tiles);
   if (tiles) return image;
   if (depth == VEK_DEPTH_32F) {
     vekAllocateImageFP(image, 1, 0.0f);
@@ -47,12 +47,12 @@ void setPixelsPerIteration(benchmark::State &state) {
 }
 
 // Arguments: depth, channels, box size.
-void BM_Blur(benchmark::State &state) {
+void runBlur(benchmark::State &state, int order) {
   const int depth = static_cast<int>(state.range(0));
   const int channels = static_cast<int>(state.range(1));
   const int box = static_cast<int>(state.range(2));
-  VekImage *src = makeImage(depth, channels, nullptr);
-  VekImage *dst = makeImage(depth, channels, nullptr);
+  VekImage *src = makeImage(depth, channels, order, nullptr);
+  VekImage *dst = makeImage(depth, channels, order, nullptr);
   vekBlur(src, dst, box, box, box / 2, box / 2);  // scratch memory warmed up
   for (auto _ : state) {
     vekBlur(src, dst, box, box, box / 2, box / 2);
@@ -62,6 +62,8 @@ void BM_Blur(benchmark::State &state) {
   vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
   vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
+
+void BM_Blur(benchmark::State &state) { runBlur(state, VEK_DATA_ORDER_PIXEL); }
 BENCHMARK(BM_Blur)
     ->ArgNames({"depth", "channels", "box"})
     ->Args({VEK_DEPTH_8U, 1, 3})
@@ -74,6 +76,16 @@ BENCHMARK(BM_Blur)
     ->Args({VEK_DEPTH_8U, 3, 31})
     ->Args({VEK_DEPTH_16U, 1, 5})
     ->Args({VEK_DEPTH_32F, 1, 5})
+    ->Args({VEK_DEPTH_16U, 3, 5})
+    ->Args({VEK_DEPTH_32F, 3, 5})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BlurPlanar(benchmark::State &state) {
+  runBlur(state, VEK_DATA_ORDER_PLANE);
+}
+BENCHMARK(BM_BlurPlanar)
+    ->ArgNames({"depth", "channels", "box"})
+    ->Args({VEK_DEPTH_8U, 3, 5})
     ->Unit(benchmark::kMillisecond);
 
 // Tiles of an image kept in memory of their own, handed out by the callback.
@@ -104,7 +116,7 @@ void BM_BlurInPlaceTiled(benchmark::State &state) {
     store.tiles.push_back(std::move(tile));
   }
   VekTileInfo info = {tileCallBack, &store, nullptr, kTile, kTile};
-  VekImage *image = makeImage(VEK_DEPTH_8U, 3, &info);
+  VekImage *image = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, &info);
   vekBlur(image, image, 5, 5, 2, 2);
   for (auto _ : state) {
     vekBlur(image, image, 5, 5, 2, 2);

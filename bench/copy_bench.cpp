@@ -70,6 +70,8 @@ void BM_CopyCoi2Into1Channel8u(benchmark::State &state) {
 void BM_CopyMasked8u3(benchmark::State &state) {
   VekImage *src = makeImage(VEK_DEPTH_8U, 3, kWidth, kHeight);
   VekImage *dst = makeImage(VEK_DEPTH_8U, 3, kWidth, kHeight);
+  // Random bits, about half of them set: an all-clear mask would skip every
+  // pixel and measure nothing but the mask scan.
   VekImage *mask = makeImage(VEK_DEPTH_1U, 1, kWidth, kHeight);
   dst->maskImage = mask;
   for (auto _ : state) {
