@@ -15,18 +15,6 @@
 
 namespace {
 
-// The 5 x 4 8-bit image whose pixel (x, y) holds 16 y + x.
-OwnedImage gridImage() {
-  OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 5, 4});
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 5; ++x) {
-      image->imageData[y * image->widthStep + x] =
-          static_cast<char>(16 * y + x);
-    }
-  }
-  return image;
-}
-
 void setModes(VekImage *image, std::vector<int> modes,
               std::vector<int> constants = {0, 0, 0, 0}) {
   for (int side = 0; side < 4; ++side) {
@@ -70,7 +58,7 @@ class AccessBorderedGrid : public testing::Test {
   std::vector<std::vector<int>> fetchAround() {
     return fetchRows(image_.get(), -7, -6, 19, 14);
   }
-  OwnedImage image_ = gridImage();
+  OwnedImage image_ = gridImage(5, 4);
 };
 
 TEST_F(AccessBorderedGrid, ReplicateClampsBothCoordinates) {
@@ -216,7 +204,7 @@ TEST_F(AccessBorderedGrid, FailuresGiveNoBuffer) {
                             {"channels", &VekImage::nChannels, 0}};
   for (const Change &change : changes) {
     SCOPED_TRACE(change.name);
-    OwnedImage bad = gridImage();
+    OwnedImage bad = gridImage(5, 4);
     (*bad).*change.field = change.value;
     EXPECT_EQ(ownGetBorderedRect(bad.get(), 0, 0, 2, 2, &rowStep), nullptr);
   }
@@ -298,10 +286,6 @@ TEST(AccessBordered, ConstantsAreWrittenByDepth) {
       }
     }
   }
-}
-
-bool bitAt(const char *row, int x) {
-  return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
 TEST(AccessBordered, OneBitConstantsSetOrClearBits) {

@@ -13,18 +13,6 @@
 
 namespace {
 
-// An 8-bit one-channel image whose pixel (x, y) holds 16 y + x.
-OwnedImage gridImage(int width, int height) {
-  OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, width, height});
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image->imageData[y * image->widthStep + x] =
-          static_cast<char>(16 * y + x);
-    }
-  }
-  return image;
-}
-
 // How one image's pixels are laid out in a read buffer.
 struct BufferLayout {
   int pixelBytes;
@@ -43,10 +31,6 @@ BufferLayout bufferLayout(const VekImage &image, int width, int height) {
                                image.nChannels, width);
   layout.planeStep = layout.rowStep * height;
   return layout;
-}
-
-bool bitAt(const char *row, int x) {
-  return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
 // Compares buffer pixel (i, r) with image pixel (x, y), sample by sample.

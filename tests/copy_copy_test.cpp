@@ -177,8 +177,7 @@ TEST_F(CopyEdges, RegionsOutsideTheImageCopyNothing) {
   OwnedImage oneAlpha(pixels(VEK_DEPTH_8U, 1, 5, 5, 1));
   vekCopy(src.get(), oneAlpha.get());
   for (const OwnedImage *image : {&dst, &oneAlpha}) {
-    const std::vector<unsigned char> bytes = image->bytes();
-    EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0));
+    EXPECT_EQ(image->bytes(), zeroBytes(image->get()));
   }
   EXPECT_TRUE(reports().empty());
 }
@@ -231,8 +230,7 @@ TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
   std::memset(src.get()->imageData, 3, src.get()->dataSize);
   ownSetStatus(VEK_STS_BAD_ARG);
   vekCopy(src.get(), dst.get());
-  const std::vector<unsigned char> bytes = dst.bytes();
-  EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0));
+  EXPECT_EQ(dst.bytes(), zeroBytes(dst.get()));
   EXPECT_TRUE(reports().empty());
 }
 
@@ -252,8 +250,7 @@ TEST_F(CopyErrors, FailedTemporaryMaskIsTracedBack) {
   EXPECT_EQ(reports()[1].status, VEK_STS_BACKTRACE);
   EXPECT_EQ(reports()[1].funcName, "vekCopy");
   EXPECT_EQ(reports()[1].context, "");
-  const std::vector<unsigned char> bytes = dst.bytes();
-  EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0));
+  EXPECT_EQ(dst.bytes(), zeroBytes(dst.get()));
 }
 
 using CopyTiles = ReportsTest;

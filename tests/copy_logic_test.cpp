@@ -16,10 +16,6 @@
 
 namespace {
 
-unsigned bitOf(const std::vector<unsigned char> &bytes, int pos) {
-  return (bytes[pos >> 3] >> (7 - (pos & 7))) & 1u;
-}
-
 // A kernel of the library's table and the model's rule for its samples.
 struct BitOpCase {
   VekSampleOp op;
@@ -86,14 +82,14 @@ TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
             (masked ? kernels.masked : kernels.unmasked)[kSampleBits](job);
             for (int pos = 0; pos < static_cast<int>(d.size()) * 8; ++pos) {
               const int i = pos - dstPhase;
-              unsigned expected = bitOf(before, pos);
+              unsigned expected = bitAt(before.data(), pos);
               if (i >= 0 && i < length &&
-                  (!masked || bitOf(m, maskPhase + i) != 0)) {
-                expected =
-                    model::combine(c.rule, bitOf(a, srcPhase + i),
-                                   bitOf(b, otherPhase + i), c.value & 1u);
+                  (!masked || bitAt(m.data(), maskPhase + i))) {
+                expected = model::combine(c.rule, bitAt(a.data(), srcPhase + i),
+                                          bitAt(b.data(), otherPhase + i),
+                                          c.value & 1u);
               }
-              if (bitOf(d, pos) != expected) {
+              if (bitAt(d.data(), pos) != expected) {
                 FAIL() << c.name << (masked ? " masked" : "")
                        << " source phase " << srcPhase << " other phase "
                        << otherPhase << " destination phase " << dstPhase

@@ -50,8 +50,7 @@ TEST_F(SetValues, FloatImagesAreRefusedAndKept) {
   EXPECT_EQ(reports()[0].funcName, "vekSet");
   EXPECT_EQ(reports()[0].context, "You should use vekSetFP for this image");
   EXPECT_EQ(reports()[0].file, "veksce");
-  const std::vector<unsigned char> bytes = image.bytes();
-  EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0));
+  EXPECT_EQ(image.bytes(), zeroBytes(image.get()));
   reset();
   vekSet(nullptr, 1);
   ASSERT_EQ(reports().size(), 1u);
@@ -106,8 +105,7 @@ TEST_F(SetValues, RegionStartingAtTheEdgeFillsNothing) {
   OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 6, 2});
   image.setRoi(0, 6, 0, 2, 2);
   vekSet(image.get(), 3);
-  const std::vector<unsigned char> bytes = image.bytes();
-  EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0));
+  EXPECT_EQ(image.bytes(), zeroBytes(image.get()));
   EXPECT_TRUE(reports().empty());
 }
 
@@ -153,7 +151,7 @@ TEST_F(SetProperty, RandomCasesMatchThePerPixelModel) {
     const std::vector<unsigned char> maskBefore =
         mask ? mask->bytes() : std::vector<unsigned char>();
     OwnedImage expected = OwnedImage::copyOf(image.picture().get());
-    model::set(expected.get(), value);
+    model::fill(expected.get(), value);
 
     if (pick(rng, 0, 1) == 0) {
       image.tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));

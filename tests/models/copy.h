@@ -42,8 +42,8 @@ inline uint32_t sampleMask(int depth) {
 // Writes into dst the results of op over the sources' samples at the same
 // place of their regions, computed from the images as they are now; a
 // source may be dst itself. Without sources, op takes only the value.
-inline void apply(SampleOp op, std::vector<const VekImage *> sources,
-                  VekImage *dst, uint32_t value) {
+inline void applySampleOp(SampleOp op, std::vector<const VekImage *> sources,
+                          VekImage *dst, uint32_t value) {
   std::vector<const VekImage *> images = sources;
   images.push_back(dst);
   const Work work = workOf(images);
@@ -74,12 +74,12 @@ inline void apply(SampleOp op, std::vector<const VekImage *> sources,
 
 // What vekCopy(src, dst) leaves in dst.
 inline void copy(const VekImage *src, VekImage *dst) {
-  apply(SampleOp::kCopy, {src}, dst, 0);
+  applySampleOp(SampleOp::kCopy, {src}, dst, 0);
 }
 
 // What vekSet(image, value) leaves in image: the value clamped to the range
 // of the depth.
-inline void set(VekImage *image, int value) {
+inline void fill(VekImage *image, int value) {
   const int bits = bitsPerSample(image->depth);
   const bool isSigned = (image->depth & VEK_DEPTH_SIGN) != 0;
   int64_t low = isSigned ? -(int64_t{1} << (bits - 1)) : 0;
@@ -88,22 +88,22 @@ inline void set(VekImage *image, int value) {
   if (bits == 32) low = INT32_MIN, high = INT32_MAX;
   const auto stored =
       static_cast<uint32_t>(std::clamp<int64_t>(value, low, high));
-  apply(SampleOp::kFill, {}, image, stored);
+  applySampleOp(SampleOp::kFill, {}, image, stored);
 }
 
 // What vekAnd(a, b, dst), vekOr(a, b, dst) and vekXorS(a, dst, value) leave
 // in dst; the value is cut to the sample's bits.
 inline void andImages(const VekImage *a, const VekImage *b, VekImage *dst) {
-  apply(SampleOp::kAnd, {a, b}, dst, 0);
+  applySampleOp(SampleOp::kAnd, {a, b}, dst, 0);
 }
 
 inline void orImages(const VekImage *a, const VekImage *b, VekImage *dst) {
-  apply(SampleOp::kOr, {a, b}, dst, 0);
+  applySampleOp(SampleOp::kOr, {a, b}, dst, 0);
 }
 
 inline void xorValue(const VekImage *src, VekImage *dst, int value) {
-  apply(SampleOp::kXor, {src}, dst,
-        static_cast<uint32_t>(value) & sampleMask(src->depth));
+  applySampleOp(SampleOp::kXor, {src}, dst,
+                static_cast<uint32_t>(value) & sampleMask(src->depth));
 }
 
 }  // namespace model

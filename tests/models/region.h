@@ -1,6 +1,8 @@
-// The part of an image that an operation works on, stated plainly: its
-// region cut to the image, the channels it processes, and the pixels its
-// mask lets through.
+// The part of an image that an operation works on: its region cut to the
+// image, the channels it processes and the pixels its masks let through.
+// Every model in this folder (one header per family) computes what an
+// operation leaves in its destination from its inputs, pixel by pixel, with
+// the library's rules stated plainly and none of the library's code.
 #ifndef VEK_TESTS_MODELS_REGION_H
 #define VEK_TESTS_MODELS_REGION_H
 
@@ -44,34 +46,41 @@ inline Region regionOf(const VekImage *image) {
   return region;
 }
 
-// The rectangle an operation works on: as large as the smallest region
-// among its images and their masks, each placed at its own region.
+// The rectangle an operation works on: its pixel (i, j) is pixel (i, j) of
+// the region of every image and of every image's mask, so it is as large as
+// the smallest of those regions.
 struct Work {
+  struct Mask {
+    const VekImage *image;
+    int x;  // where the mask's region starts
+    int y;
+  };
   int width;
   int height;
-  std::vector<const VekImage *> masks;
+  std::vector<Mask> masks;
 };
 
 inline Work workOf(const std::vector<const VekImage *> &images) {
   Work work{1 << 30, 1 << 30, {}};
-  for (const VekImage *image : images) {
-    if (image->maskImage != nullptr) work.masks.push_back(image->maskImage);
-  }
-  auto fit = [&work](const VekImage *image) {
-    const Region region = regionOf(image);
+  auto fit = [&work](const Region &region) {
     work.width = std::min(work.width, region.width);
     work.height = std::min(work.height, region.height);
   };
-  for (const VekImage *image : images) fit(image);
-  for (const VekImage *mask : work.masks) fit(mask);
+  for (const VekImage *image : images) {
+    fit(regionOf(image));
+    if (image->maskImage != nullptr) {
+      const Region region = regionOf(image->maskImage);
+      fit(region);
+      work.masks.push_back({image->maskImage, region.x, region.y});
+    }
+  }
   return work;
 }
 
 // Whether every mask lets pixel (i, j) of the work rectangle through.
 inline bool passes(const Work &work, int i, int j) {
-  for (const VekImage *mask : work.masks) {
-    const Region region = regionOf(mask);
-    if (sampleBits(mask, region.x + i, region.y + j, 0) == 0) return false;
+  for (const Work::Mask &mask : work.masks) {
+    if (sampleBits(mask.image, mask.x + i, mask.y + j, 0) == 0) return false;
   }
   return true;
 }

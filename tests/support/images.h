@@ -109,6 +109,12 @@ class OwnedImage {
   std::unique_ptr<VekROI> roi_;
 };
 
+// Bit x of a row of 1-bit pixels, the first pixel in the high bit.
+inline bool bitAt(const void *row, int x) {
+  return ((static_cast<const unsigned char *>(row)[x >> 3] >> (7 - (x & 7))) &
+          1) != 0;
+}
+
 // The byte that holds sample c of pixel (x, y); for 1-bit images the byte
 // that holds the pixel's bit.
 inline char *sampleAddress(const VekImage *image, int x, int y, int c) {
@@ -124,12 +130,12 @@ inline char *sampleAddress(const VekImage *image, int x, int y, int c) {
 
 // The stored bits of a sample, zero-extended; a 1-bit pixel gives 0 or 1.
 inline uint32_t sampleBits(const VekImage *image, int x, int y, int c) {
-  const char *at = sampleAddress(image, x, y, c);
   if (image->depth == VEK_DEPTH_1U) {
-    return (static_cast<unsigned char>(*at) >> (7 - (x & 7))) & 1u;
+    return bitAt(image->imageData + intptr_t{y} * image->widthStep, x) ? 1 : 0;
   }
   uint32_t bits = 0;
-  std::memcpy(&bits, at, bitsPerSample(image->depth) / 8);
+  std::memcpy(&bits, sampleAddress(image, x, y, c),
+              bitsPerSample(image->depth) / 8);
   return bits;
 }
 
@@ -212,6 +218,17 @@ inline std::vector<uint32_t> samplesOf(const VekImage *image) {
   return samples;
 }
 
+// An 8-bit one-channel image whose pixel (x, y) holds the low byte of
+// 16 y + x; row padding stays zero.
+inline OwnedImage gridImage(int width, int height) {
+  OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, width, height});
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      setSampleBits(image.get(), x, y, 0, 16 * y + x);
+  }
+  return image;
+}
+
 // Random bytes over the whole buffer, row padding included.
 inline void fillRandom(VekImage *image, std::mt19937 &rng) {
   for (int i = 0; i < image->dataSize; ++i) {
@@ -250,6 +267,11 @@ inline VekImage hugeHeader(int depth, char *pixels) {
   image.widthStep = 4;
   image.dataSize = 4;
   return image;
+}
+
+// The bytes of an image as it was made, every one zero.
+inline std::vector<unsigned char> zeroBytes(const VekImage *image) {
+  return std::vector<unsigned char>(static_cast<size_t>(image->dataSize), 0);
 }
 
 // The first byte where two snapshots differ, as a message; empty when they
