@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "access/ownrect.h"
+#include "models/border.h"
 #include "support/images.h"
 #include "support/tilehost.h"
 
 namespace {
-
-// The 5 x 4 8-bit image whose pixel (x, y) holds 16 y + x.
-ImagePtr gridImage() {
-  ImagePtr image = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 5, 4);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 5; ++x) {
-      image->imageData[y * image->widthStep + x] =
-          static_cast<char>(16 * y + x);
-    }
-  }
-  return image;
-}
 
 void setModes(VekImage *image, std::vector<int> modes,
               std::vector<int> constants = {0, 0, 0, 0}) {
@@ -69,7 +58,7 @@ class AccessBorderedGrid : public testing::Test {
   std::vector<std::vector<int>> fetchAround() {
     return fetchRows(image_.get(), -7, -6, 19, 14);
   }
-  ImagePtr image_ = gridImage();
+  OwnedImage image_ = gridImage(5, 4);
 };
 
 TEST_F(AccessBorderedGrid, ReplicateClampsBothCoordinates) {
@@ -173,7 +162,7 @@ TEST(AccessBordered, TiledFetchReadsEachRunOnceFromTheTilesItCrosses) {
       {VEK_BORDER_REFLECT, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
       {VEK_BORDER_WRAP, {{0, 0}, {0, 1}, {2, 0}, {2, 1}}},
   };
-  ImagePtr image = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 24, 16);
+  OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 24, 16});
   TileHost host(*image, 8, 8);
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
@@ -215,7 +204,7 @@ TEST_F(AccessBorderedGrid, FailuresGiveNoBuffer) {
                             {"channels", &VekImage::nChannels, 0}};
   for (const Change &change : changes) {
     SCOPED_TRACE(change.name);
-    ImagePtr bad = gridImage();
+    OwnedImage bad = gridImage(5, 4);
     (*bad).*change.field = change.value;
     EXPECT_EQ(ownGetBorderedRect(bad.get(), 0, 0, 2, 2, &rowStep), nullptr);
   }
@@ -227,7 +216,7 @@ TEST_F(AccessBorderedGrid, FailuresGiveNoBuffer) {
 }
 
 TEST_F(AccessBorderedGrid, FailedTileReadFreesTheBuffer) {
-  ImagePtr wide = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 30, 20);
+  OwnedImage wide({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 30, 20});
   TileHost host(*wide, 8, 8);
   setModes(host.image(), {2, 2, 1, 3});
   host.failTile(3, 2);
@@ -270,7 +259,7 @@ TEST(AccessBordered, ConstantsAreWrittenByDepth) {
     for (const int order : {VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PLANE}) {
       SCOPED_TRACE(testing::Message() << "depth " << c.depth << " constant "
                                       << c.constant << " order " << order);
-      ImagePtr image = makeImage(c.depth, 3, order, 8, 4, 3);
+      OwnedImage image({c.depth, 3, order, 4, 3, 8});
       // Constant on every side: the left and right parts and both bands.
       setModes(image.get(), {0, 0, 0, 0},
                {c.constant, c.constant, c.constant, c.constant});
@@ -299,12 +288,8 @@ TEST(AccessBordered, ConstantsAreWrittenByDepth) {
   }
 }
 
-bool bitAt(const char *row, int x) {
-  return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
 TEST(AccessBordered, OneBitConstantsSetOrClearBits) {
-  ImagePtr image = makeImage(VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 4, 10, 3);
+  OwnedImage image({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 10, 3});
   std::memset(image->imageData, 0, image->dataSize);
   setModes(image.get(), {0, 0, 0, 0}, {1, 2, 7, 4});
   int rowStep = 0;
@@ -412,49 +397,6 @@ TEST(AccessBordered, ReplicationCopiesWholePixelsInEveryPlane) {
   }
 }
 
-// The plain definition: which image pixel, or which side's constant, a
-// rectangle pixel at image position (x, y) holds.
-int mapCoordinate(int64_t c, int n, int mode) {
-  switch (mode & 3) {
-    case VEK_BORDER_REPLICATE:
-      return static_cast<int>(std::clamp<int64_t>(c, 0, n - 1));
-    case VEK_BORDER_REFLECT: {
-      const int64_t m = ((c % (2 * n)) + 2 * n) % (2 * n);
-      return static_cast<int>(m < n ? m : 2 * n - 1 - m);
-    }
-    default:
-      return static_cast<int>(((c % n) + n) % n);
-  }
-}
-
-struct ModelPixel {
-  int side;  // side whose constant it is, or -1 for an image pixel
-  int x;
-  int y;
-};
-
-ModelPixel modelPixel(const VekImage &image, int64_t x, int64_t y) {
-  const bool xInside = x >= 0 && x < image.width;
-  int side = -1;
-  if (y < 0) {
-    side = 0;
-  } else if (y >= image.height) {
-    side = 1;
-  }
-  if (side >= 0) {
-    const int mode = image.borderMode[side] & 3;
-    if (mode == VEK_BORDER_CONSTANT) return {side, 0, 0};
-    return {-1,
-            xInside ? static_cast<int>(x) : mapCoordinate(x, image.width, mode),
-            mapCoordinate(y, image.height, mode)};
-  }
-  if (xInside) return {-1, static_cast<int>(x), static_cast<int>(y)};
-  side = x < 0 ? 2 : 3;
-  const int mode = image.borderMode[side] & 3;
-  if (mode == VEK_BORDER_CONSTANT) return {side, 0, 0};
-  return {-1, mapCoordinate(x, image.width, mode), static_cast<int>(y)};
-}
-
 // The bytes of a constant as a sample of the depth.
 std::vector<unsigned char> constantSample(int depth, int value) {
   switch (depth) {
@@ -471,16 +413,6 @@ std::vector<unsigned char> constantSample(int depth, int value) {
   }
 }
 
-const char *sampleAddress(const VekImage &image, int x, int y, int c) {
-  const int bytes = ownBytesPerSample(image.depth);
-  if (image.dataOrder == VEK_DATA_ORDER_PLANE) {
-    return image.imageData + (c * image.height + y) * image.widthStep +
-           x * bytes;
-  }
-  return image.imageData + y * image.widthStep +
-         (x * image.nChannels + c) * bytes;
-}
-
 // Checks every pixel of a fetch against the model; returns the first
 // mismatch as text, or an empty string.
 std::string compareWithModel(const VekImage &image, int x, int y, int width,
@@ -489,13 +421,12 @@ std::string compareWithModel(const VekImage &image, int x, int y, int width,
   const int bytes = ownBytesPerSample(image.depth);
   for (int r = 0; r < height; ++r) {
     for (int i = 0; i < width; ++i) {
-      const ModelPixel pixel =
-          modelPixel(image, int64_t{x} + i, int64_t{y} + r);
+      const model::BorderedPixel pixel =
+          model::borderedPixel(&image, int64_t{x} + i, int64_t{y} + r);
       if (image.depth == VEK_DEPTH_1U) {
         const bool expected =
-            pixel.side >= 0
-                ? (image.borderConst[pixel.side] & 1) != 0
-                : bitAt(image.imageData + pixel.y * image.widthStep, pixel.x);
+            pixel.side >= 0 ? (image.borderConst[pixel.side] & 1) != 0
+                            : sampleBits(&image, pixel.x, pixel.y, 0) != 0;
         if (bitAt(buffer + r * rowStep, i) != expected) {
           return "bit " + std::to_string(i) + "," + std::to_string(r);
         }
@@ -508,7 +439,7 @@ std::string compareWithModel(const VekImage &image, int x, int y, int width,
         const std::vector<unsigned char> expected =
             pixel.side >= 0
                 ? constantSample(image.depth, image.borderConst[pixel.side])
-                : bytesOf(sampleAddress(image, pixel.x, pixel.y, c), bytes);
+                : bytesOf(sampleAddress(&image, pixel.x, pixel.y, c), bytes);
         if (bytesOf(got, bytes) != expected) {
           return "pixel " + std::to_string(i) + "," + std::to_string(r) +
                  " channel " + std::to_string(c);
@@ -524,9 +455,6 @@ std::string compareWithModel(const VekImage &image, int x, int y, int width,
 // per side, untiled and through tiles: the fetch matches the model and the
 // tiled buffer equals the untiled one byte for byte.
 TEST(AccessBordered, MatchesThePerPixelModel) {
-  const int depths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
-                        VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
-                        VEK_DEPTH_32F};
   const int aligns[] = {4, 8, 16, 32};
   const int tileSizes[][2] = {{8, 8}, {16, 8}, {8, 24}};
   const unsigned seed = 91;
@@ -535,16 +463,14 @@ TEST(AccessBordered, MatchesThePerPixelModel) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
   };
   for (int round = 0; round < 400; ++round) {
-    const int depth = depths[round % 7];
+    const int depth = kAllDepths[round % 7];
     // Up to five channels, so that pixels of 16 bytes and of odd sizes occur.
     const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 5);
     const int order = depth == VEK_DEPTH_1U ? 0 : uniform(0, 1);
     const int imageWidth = uniform(1, 20), imageHeight = uniform(1, 12);
-    ImagePtr image = makeImage(depth, nChannels, order, aligns[uniform(0, 3)],
-                               imageWidth, imageHeight);
-    for (int i = 0; i < image->dataSize; ++i) {
-      image->imageData[i] = static_cast<char>(random());
-    }
+    OwnedImage image({depth, nChannels, order, imageWidth, imageHeight,
+                      aligns[uniform(0, 3)]});
+    fillRandom(image.get(), random);
     for (int side = 0; side < 4; ++side) {
       image->borderMode[side] = uniform(0, 7);  // only the low bits count
       image->borderConst[side] = static_cast<int>(random());

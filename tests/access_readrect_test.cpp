@@ -13,19 +13,6 @@
 
 namespace {
 
-// An 8-bit one-channel image whose pixel (x, y) holds 16 y + x.
-ImagePtr gridImage(int width, int height) {
-  ImagePtr image =
-      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image->imageData[y * image->widthStep + x] =
-          static_cast<char>(16 * y + x);
-    }
-  }
-  return image;
-}
-
 // How one image's pixels are laid out in a read buffer.
 struct BufferLayout {
   int pixelBytes;
@@ -46,25 +33,17 @@ BufferLayout bufferLayout(const VekImage &image, int width, int height) {
   return layout;
 }
 
-bool bitAt(const char *row, int x) {
-  return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
 // Compares buffer pixel (i, r) with image pixel (x, y), sample by sample.
 bool samePixel(const VekImage &image, int x, int y, const char *buffer,
                const BufferLayout &layout, int i, int r) {
   if (image.depth == VEK_DEPTH_1U) {
-    return bitAt(image.imageData + y * image.widthStep, x) ==
+    return (sampleBits(&image, x, y, 0) != 0) ==
            bitAt(buffer + r * layout.rowStep, i);
   }
-  const int sampleBytes = ownBytesPerSample(image.depth);
+  const int sampleBytes = bitsPerSample(image.depth) / 8;
   for (int c = 0; c < image.nChannels; ++c) {
     const bool planar = image.dataOrder == VEK_DATA_ORDER_PLANE;
-    const char *fromImage =
-        planar ? image.imageData + c * image.widthStep * image.height +
-                     y * image.widthStep + x * sampleBytes
-               : image.imageData + y * image.widthStep +
-                     (x * image.nChannels + c) * sampleBytes;
+    const char *fromImage = sampleAddress(&image, x, y, c);
     const char *fromBuffer = planar
                                  ? buffer + c * layout.planeStep +
                                        r * layout.rowStep + i * sampleBytes
@@ -106,7 +85,7 @@ TEST(AccessReadRect, StraightAndMirroredRunsOfTheGridImage) {
       {0, 3, 1, 0, {{48, 49}, {32, 33}, {16, 17}, {0, 1}}},
       {2, 2, 0, 1, {{34, 33, 32}, {18, 17, 16}}},
   };
-  ImagePtr image = gridImage(8, 4);
+  OwnedImage image = gridImage(8, 4);
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "columns " << c.x0 << ".." << c.x1
                                     << " rows " << c.y0 << ".." << c.y1);
@@ -128,7 +107,7 @@ TEST(AccessReadRect, StraightAndMirroredRunsOfTheGridImage) {
 }
 
 TEST(AccessReadRect, OneBitReadOnlySetsBits) {
-  ImagePtr image = makeImage(VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 4, 30, 2);
+  OwnedImage image({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 30, 2});
   std::mt19937 random(7);
   fillRandom(image.get(), random);
   for (const bool mirrored : {false, true}) {
@@ -142,16 +121,17 @@ TEST(AccessReadRect, OneBitReadOnlySetsBits) {
         0);
     for (int i = 0; i < 64; ++i) {
       const bool before = (i & 1) != 0;
-      const bool read = i >= 3 && i < 23 &&
-                        bitAt(image->imageData + image->widthStep,
-                              mirrored ? 25 - (i - 3) : 5 + (i - 3));
+      const bool read =
+          i >= 3 && i < 23 &&
+          sampleBits(image.get(), mirrored ? 25 - (i - 3) : 5 + (i - 3), 1,
+                     0) != 0;
       EXPECT_EQ(bitAt(buffer.data(), i), before || read) << "bit " << i;
     }
   }
 }
 
 TEST(AccessReadRect, ImageWithDataAndTileInfoIsReadUntiled) {
-  ImagePtr image = gridImage(8, 4);
+  OwnedImage image = gridImage(8, 4);
   TileHost host(*image, 8, 8);
   image->tileInfo = host.image()->tileInfo;
   const ReadResult result =
@@ -166,9 +146,6 @@ TEST(AccessReadRect, ImageWithDataAndTileInfoIsReadUntiled) {
 // and layout, read untiled and through tiles of several sizes: every buffer
 // pixel is the image pixel its position names, and the tile protocol holds.
 TEST(AccessReadRect, MatchesThePerPixelModelUntiledAndTiled) {
-  const int depths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
-                        VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
-                        VEK_DEPTH_32F};
   const int aligns[] = {4, 8, 16, 32};
   const unsigned seed = 20261222;
   std::mt19937 random(seed);
@@ -176,14 +153,14 @@ TEST(AccessReadRect, MatchesThePerPixelModelUntiledAndTiled) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
   };
   for (int round = 0; round < 300; ++round) {
-    const int depth = depths[round % 7];
+    const int depth = kAllDepths[round % 7];
     // Up to five channels, so that pixels of 16 bytes and of odd sizes occur.
     const int nChannels = depth == VEK_DEPTH_1U ? 1 : uniform(1, 5);
     const int order = depth == VEK_DEPTH_1U ? 0 : uniform(0, 1);
     const int width = uniform(1, 45);
     const int height = uniform(1, 30);
-    ImagePtr image = makeImage(depth, nChannels, order, aligns[uniform(0, 3)],
-                               width, height);
+    OwnedImage image(
+        {depth, nChannels, order, width, height, aligns[uniform(0, 3)]});
     fillRandom(image.get(), random);
     const int x0 = uniform(0, width - 1), x1 = uniform(0, width - 1);
     const int y0 = uniform(0, height - 1), y1 = uniform(0, height - 1);
@@ -238,7 +215,7 @@ class AccessTiledRead : public testing::Test {
     return readInto(host_.image(), *picture_, x0, y0, x1, y1, 0, 0, 40, 20)
         .status;
   }
-  ImagePtr picture_;
+  OwnedImage picture_;
   TileHost host_;
 };
 
@@ -288,7 +265,7 @@ TEST_F(AccessTiledRead, NullTileFailsTheReadAndReleasesTheOthers) {
 }
 
 TEST(TileHost, ReportsEveryProtocolFault) {
-  ImagePtr picture = gridImage(20, 10);
+  OwnedImage picture = gridImage(20, 10);
   TileHost host(*picture, 8, 8);
   VekImage *image = host.image();
   VekTileInfo *tiles = image->tileInfo;
@@ -312,12 +289,11 @@ TEST(TileHost, WrittenTilesGatherBackIntoAnImage) {
     SCOPED_TRACE(testing::Message() << "depth " << depth);
     const int order = depth == VEK_DEPTH_1U ? 0 : 1;
     const int nChannels = depth == VEK_DEPTH_1U ? 1 : 2;
-    ImagePtr picture = makeImage(depth, nChannels, order, 8, 21, 11);
+    OwnedImage picture({depth, nChannels, order, 21, 11, 8});
     std::mt19937 random(3);
     fillRandom(picture.get(), random);
     TileHost host(*picture, 16, 8);
-    ImagePtr gathered = makeImage(depth, nChannels, order, 8, 21, 11);
-    std::memcpy(gathered->imageData, picture->imageData, picture->dataSize);
+    OwnedImage gathered = OwnedImage::copyOf(picture.get());
     // Invert the first row of tile (1, 1) through a write get.
     VekImage *image = host.image();
     image->tileInfo->callBack(image, 1, 1, VEK_GET_TILE_TO_WRITE);
@@ -329,24 +305,20 @@ TEST(TileHost, WrittenTilesGatherBackIntoAnImage) {
     EXPECT_TRUE(host.protocolErrors().empty());
     // Only the written bytes differ; in the 1-bit row the bits past the
     // image width keep their value.
-    std::vector<char> expected(picture->imageData,
-                               picture->imageData + picture->dataSize);
-    char *row = expected.data() + 8 * picture->widthStep;
+    std::vector<unsigned char> expected = picture.bytes();
+    unsigned char *row = expected.data() + 8 * picture->widthStep;
     if (order == 0) {
-      row[2] = static_cast<char>(row[2] ^ 0xF8);
+      row[2] ^= 0xF8;
     } else {
-      for (int i = 0; i < rowBytes; ++i)
-        row[32 + i] = static_cast<char>(~row[32 + i]);
+      for (int i = 0; i < rowBytes; ++i) row[32 + i] ^= 0xFF;
     }
-    EXPECT_EQ(std::vector<char>(gathered->imageData,
-                                gathered->imageData + gathered->dataSize),
-              expected);
+    EXPECT_EQ(gathered.bytes(), expected);
   }
 }
 
 TEST(TileHostDeathTest, TileUsedAfterReleaseFaults) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ImagePtr picture = gridImage(20, 10);
+  OwnedImage picture = gridImage(20, 10);
   TileHost host(*picture, 8, 8);
   VekImage *image = host.image();
   image->tileInfo->callBack(image, 1, 0, VEK_GET_TILE_TO_READ);

@@ -6,24 +6,14 @@
 #include <functional>
 #include <string>
 
-#include "blur_model.h"
+#include "models/blur.h"
+#include "models/copy.h"
+#include "support/images.h"
 #include "support/reports.h"
 
 namespace {
 
-using blurtest::Image;
-
 class BlurFront : public ReportsTest {};
-
-void fill(VekImage *im, double value) {
-  for (int y = 0; y < im->height; ++y) {
-    for (int x = 0; x < im->width; ++x) {
-      for (int c = 0; c < im->nChannels; ++c) {
-        blurtest::setSample(im, x, y, c, value);
-      }
-    }
-  }
-}
 
 // The arguments of one call, for a case to spoil.
 struct Call {
@@ -46,23 +36,23 @@ struct ArgumentCase {
 // the destination alone; when faults meet, the first in the order of the
 // checks wins.
 TEST_F(BlurFront, ReportsFaultsInOrder) {
-  Image src(VEK_DEPTH_8U, 3, 0, 12, 10);
-  Image dst(VEK_DEPTH_8U, 3, 0, 12, 10);
-  Image other(VEK_DEPTH_16U, 3, 0, 12, 10);
-  Image gray(VEK_DEPTH_8U, 1, 0, 12, 10);
-  Image grayAlpha(VEK_DEPTH_8U, 1, 0, 12, 10, 4, 1);
-  Image maskAlpha(VEK_DEPTH_1U, 1, 0, 12, 10, 4, 1);
-  Image badHeader(VEK_DEPTH_8U, 3, 0, 12, 10);
+  OwnedImage src({VEK_DEPTH_8U, 3, 0, 12, 10});
+  OwnedImage dst({VEK_DEPTH_8U, 3, 0, 12, 10});
+  OwnedImage other({VEK_DEPTH_16U, 3, 0, 12, 10});
+  OwnedImage gray({VEK_DEPTH_8U, 1, 0, 12, 10});
+  OwnedImage grayAlpha({VEK_DEPTH_8U, 1, 0, 12, 10, 4, 1});
+  OwnedImage maskAlpha({VEK_DEPTH_1U, 1, 0, 12, 10, 4, 1});
+  OwnedImage badHeader({VEK_DEPTH_8U, 3, 0, 12, 10});
   badHeader->dataAlign = 5;
-  fill(dst.h, 77);
+  fillSamples(dst.get(), 77);
   const ArgumentCase cases[] = {
       {"null source", [](Call &c) { c.src = nullptr; }, VEK_BAD_HEADER_NULL,
        "Incorrect Image"},
-      {"bad destination", [&](Call &c) { c.dst = badHeader.h; }, VEK_BAD_ALIGN,
-       "Incorrect Image"},
+      {"bad destination", [&](Call &c) { c.dst = badHeader.get(); },
+       VEK_BAD_ALIGN, "Incorrect Image"},
       {"depths differ, negative size",
        [&](Call &c) {
-         c.src = other.h;
+         c.src = other.get();
          c.nRows = -1;
        },
        VEK_STS_BAD_ARG, "(srcImage->depth!=dstImage->depth)"},
@@ -84,27 +74,27 @@ TEST_F(BlurFront, ReportsFaultsInOrder) {
        "(anchorX>=nCols||anchorY>=nRows)"},
       {"alpha on a one-channel destination",
        [&](Call &c) {
-         c.src = gray.h;
-         c.dst = grayAlpha.h;
+         c.src = gray.get();
+         c.dst = grayAlpha.get();
        },
        VEK_BAD_ALPHA, "bad alpha channel's number"},
       {"alpha on a one-channel source",
        [&](Call &c) {
-         c.src = grayAlpha.h;
-         c.dst = gray.h;
+         c.src = grayAlpha.get();
+         c.dst = gray.get();
        },
        VEK_BAD_ALPHA, "bad alpha channel's number"},
-      {"channel counts differ", [&](Call &c) { c.dst = gray.h; },
+      {"channel counts differ", [&](Call &c) { c.dst = gray.get(); },
        VEK_BAD_CHANNELS, "bad channel's number"},
       {"alpha on the source's mask",
-       [&](Call &c) { c.src->maskImage = maskAlpha.h; }, VEK_BAD_ALPHA,
+       [&](Call &c) { c.src->maskImage = maskAlpha.get(); }, VEK_BAD_ALPHA,
        "bad alpha channel's number"},
   };
   const std::vector<unsigned char> before = dst.bytes();
   for (const ArgumentCase &k : cases) {
     SCOPED_TRACE(k.name);
     reset();
-    Call call = {src.h, dst.h, 3, 3, 1, 1};
+    Call call = {src.get(), dst.get(), 3, 3, 1, 1};
     k.spoil(call);
     vekBlur(call.src, call.dst, call.nCols, call.nRows, call.anchorX,
             call.anchorY);
@@ -120,23 +110,19 @@ TEST_F(BlurFront, ReportsFaultsInOrder) {
 
 // A 1 x 1 box is a copy, with the copy's own checks and reports.
 TEST_F(BlurFront, OneByOneBoxCopies) {
-  Image src(VEK_DEPTH_16S, 2, 1, 9, 7);
-  Image dst(VEK_DEPTH_16S, 2, 1, 9, 7);
+  OwnedImage src({VEK_DEPTH_16S, 2, 1, 9, 7});
+  OwnedImage dst({VEK_DEPTH_16S, 2, 1, 9, 7});
   std::mt19937 rng(3);
-  blurtest::fillRandom(src.h, rng);
-  vekBlur(src.h, dst.h, 1, 1, 0, 0);
+  fillRandom(src.get(), rng);
+  fillRandom(dst.get(), rng);
+  OwnedImage expected = OwnedImage::copyOf(dst.get());
+  model::copy(src.get(), expected.get());
+  vekBlur(src.get(), dst.get(), 1, 1, 0, 0);
   EXPECT_TRUE(reports().empty());
-  for (int c = 0; c < 2; ++c) {
-    for (int y = 0; y < 7; ++y) {
-      for (int x = 0; x < 9; ++x) {
-        ASSERT_EQ(blurtest::getSample(dst.h, x, y, c),
-                  blurtest::getSample(src.h, x, y, c));
-      }
-    }
-  }
+  EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
 
   dst->origin = VEK_ORIGIN_BL;
-  vekBlur(src.h, dst.h, 1, 1, 0, 0);
+  vekBlur(src.get(), dst.get(), 1, 1, 0, 0);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].funcName, "vekCopy");
   EXPECT_EQ(reports()[0].context, "srcImage->origin != dstImage->origin");
@@ -146,63 +132,63 @@ TEST_F(BlurFront, OneByOneBoxCopies) {
 // constant border 0, the 5 x 5 box whose single-precision reciprocal lies
 // below 1/25, truncation toward zero of negative means, the 1-bit half rule.
 TEST_F(BlurFront, KnownMeans) {
-  Image tens(VEK_DEPTH_8U, 3, 0, 6, 5);
-  Image out(VEK_DEPTH_8U, 3, 0, 6, 5);
-  fill(tens.h, 10);
-  vekBlur(tens.h, out.h, 3, 3, 1, 1);
-  EXPECT_EQ(blurtest::getSample(out.h, 2, 2, 1), 10);
-  EXPECT_EQ(blurtest::getSample(out.h, 0, 0, 0), 4);  // trunc(40 x inv)
-  EXPECT_EQ(blurtest::getSample(out.h, 5, 4, 2), 4);
+  OwnedImage tens({VEK_DEPTH_8U, 3, 0, 6, 5});
+  OwnedImage out({VEK_DEPTH_8U, 3, 0, 6, 5});
+  fillSamples(tens.get(), 10);
+  vekBlur(tens.get(), out.get(), 3, 3, 1, 1);
+  EXPECT_EQ(sampleValue(out.get(), 2, 2, 1), 10);
+  EXPECT_EQ(sampleValue(out.get(), 0, 0, 0), 4);  // trunc(40 x inv)
+  EXPECT_EQ(sampleValue(out.get(), 5, 4, 2), 4);
 
-  Image fours(VEK_DEPTH_8U, 1, 0, 5, 5);
-  Image three(VEK_DEPTH_8U, 1, 0, 5, 5);
-  fill(fours.h, 4);
-  vekBlur(fours.h, three.h, 5, 5, 2, 2);
-  EXPECT_EQ(blurtest::getSample(three.h, 2, 2, 0), 3);
+  OwnedImage fours({VEK_DEPTH_8U, 1, 0, 5, 5});
+  OwnedImage three({VEK_DEPTH_8U, 1, 0, 5, 5});
+  fillSamples(fours.get(), 4);
+  vekBlur(fours.get(), three.get(), 5, 5, 2, 2);
+  EXPECT_EQ(sampleValue(three.get(), 2, 2, 0), 3);
 
-  Image pair(VEK_DEPTH_8S, 1, 0, 2, 1);
-  Image mean(VEK_DEPTH_8S, 1, 0, 2, 1);
-  blurtest::setSample(pair.h, 0, 0, 0, -1);
-  blurtest::setSample(pair.h, 1, 0, 0, -2);
-  vekBlur(pair.h, mean.h, 2, 1, 0, 0);
-  EXPECT_EQ(blurtest::getSample(mean.h, 0, 0, 0), -1);
+  OwnedImage pair({VEK_DEPTH_8S, 1, 0, 2, 1});
+  OwnedImage mean({VEK_DEPTH_8S, 1, 0, 2, 1});
+  setSampleValue(pair.get(), 0, 0, 0, -1);
+  setSampleValue(pair.get(), 1, 0, 0, -2);
+  vekBlur(pair.get(), mean.get(), 2, 1, 0, 0);
+  EXPECT_EQ(sampleValue(mean.get(), 0, 0, 0), -1);
 
-  Image bits(VEK_DEPTH_1U, 1, 0, 2, 2);
-  Image half(VEK_DEPTH_1U, 1, 0, 2, 2);
-  blurtest::setSample(bits.h, 0, 0, 0, 1);
-  blurtest::setSample(bits.h, 1, 1, 0, 1);
-  vekBlur(bits.h, half.h, 2, 2, 0, 0);
-  EXPECT_EQ(blurtest::getSample(half.h, 0, 0, 0), 1);
+  OwnedImage bits({VEK_DEPTH_1U, 1, 0, 2, 2});
+  OwnedImage half({VEK_DEPTH_1U, 1, 0, 2, 2});
+  setSampleValue(bits.get(), 0, 0, 0, 1);
+  setSampleValue(bits.get(), 1, 1, 0, 1);
+  vekBlur(bits.get(), half.get(), 2, 2, 0, 0);
+  EXPECT_EQ(sampleValue(half.get(), 0, 0, 0), 1);
   EXPECT_TRUE(reports().empty());
 }
 
 // With the caller's rounding set upward, the reciprocal of 25 still rounds
 // to nearest (below 1/25, so 4s give 3) and the caller's mode survives.
 TEST_F(BlurFront, ResultsDoNotDependOnCallersRounding) {
-  Image fours(VEK_DEPTH_8U, 1, 0, 5, 5);
-  Image out(VEK_DEPTH_8U, 1, 0, 5, 5);
-  fill(fours.h, 4);
+  OwnedImage fours({VEK_DEPTH_8U, 1, 0, 5, 5});
+  OwnedImage out({VEK_DEPTH_8U, 1, 0, 5, 5});
+  fillSamples(fours.get(), 4);
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-  vekBlur(fours.h, out.h, 5, 5, 2, 2);
+  vekBlur(fours.get(), out.get(), 5, 5, 2, 2);
   const int mode = std::fegetround();
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(mode, FE_UPWARD);
-  EXPECT_EQ(blurtest::getSample(out.h, 2, 2, 0), 3);
+  EXPECT_EQ(sampleValue(out.get(), 2, 2, 0), 3);
 }
 
 // Channel 2 of a three-channel source goes to a one-channel destination.
 TEST_F(BlurFront, SourceCoiFeedsOneChannel) {
-  Image src(VEK_DEPTH_16U, 3, 0, 4, 3);
-  Image dst(VEK_DEPTH_16U, 1, 0, 4, 3);
-  fill(src.h, 100);
+  OwnedImage src({VEK_DEPTH_16U, 3, 0, 4, 3});
+  OwnedImage dst({VEK_DEPTH_16U, 1, 0, 4, 3});
+  fillSamples(src.get(), 100);
   for (int x = 0; x < 4; ++x) {
-    for (int y = 0; y < 3; ++y) blurtest::setSample(src.h, x, y, 1, 900);
+    for (int y = 0; y < 3; ++y) setSampleValue(src.get(), x, y, 1, 900);
   }
   VekROI roi = {2, 0, 0, 4, 3};
   src->roi = &roi;
-  vekBlur(src.h, dst.h, 1, 3, 0, 1);
-  EXPECT_EQ(blurtest::getSample(dst.h, 2, 1, 0), 900);
-  EXPECT_EQ(blurtest::getSample(dst.h, 2, 0, 0), 600);  // 1800 x inv(3)
+  vekBlur(src.get(), dst.get(), 1, 3, 0, 1);
+  EXPECT_EQ(sampleValue(dst.get(), 2, 1, 0), 900);
+  EXPECT_EQ(sampleValue(dst.get(), 2, 0, 0), 600);  // 1800 x inv(3)
   EXPECT_TRUE(reports().empty());
 }
 
@@ -213,21 +199,21 @@ TEST_F(BlurFront, SourceCoiFeedsOneChannel) {
 TEST_F(BlurFront, MasksLimitTheWrittenPixels) {
   for (const bool withDstMask : {true, false}) {
     SCOPED_TRACE(withDstMask ? "both masks" : "source mask only");
-    Image src(VEK_DEPTH_8U, 1, 0, 8, 4);
-    Image dst(VEK_DEPTH_8U, 1, 0, 8, 4);
-    Image srcMask(VEK_DEPTH_1U, 1, 0, 8, 4);
-    Image dstMask(VEK_DEPTH_1U, 1, 0, 8, 4);
-    fill(src.h, 50);
-    fill(srcMask.h, 1);
+    OwnedImage src({VEK_DEPTH_8U, 1, 0, 8, 4});
+    OwnedImage dst({VEK_DEPTH_8U, 1, 0, 8, 4});
+    OwnedImage srcMask({VEK_DEPTH_1U, 1, 0, 8, 4});
+    OwnedImage dstMask({VEK_DEPTH_1U, 1, 0, 8, 4});
+    fillSamples(src.get(), 50);
+    fillSamples(srcMask.get(), 1);
     srcMask->origin = VEK_ORIGIN_BL;
     for (int x = 0; x < 8; x += 2) {
-      for (int y = 0; y < 4; ++y) blurtest::setSample(dstMask.h, x, y, 0, 1);
+      for (int y = 0; y < 4; ++y) setSampleValue(dstMask.get(), x, y, 0, 1);
     }
-    fill(dst.h, 7);
-    blurtest::setSample(srcMask.h, 4, 1, 0, 0);
-    src->maskImage = srcMask.h;
-    dst->maskImage = withDstMask ? dstMask.h : nullptr;
-    vekBlur(src.h, dst.h, 3, 1, 1, 0);
+    fillSamples(dst.get(), 7);
+    setSampleValue(srcMask.get(), 4, 1, 0, 0);
+    src->maskImage = srcMask.get();
+    dst->maskImage = withDstMask ? dstMask.get() : nullptr;
+    vekBlur(src.get(), dst.get(), 3, 1, 1, 0);
     EXPECT_TRUE(reports().empty());
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -235,7 +221,7 @@ TEST_F(BlurFront, MasksLimitTheWrittenPixels) {
         const bool written =
             (!withDstMask || x % 2 == 0) && !(x == 4 && y == 1);
         const int edge = x == 0 || x == 7 ? 33 : 50;  // constant border 0
-        EXPECT_EQ(blurtest::getSample(dst.h, x, y, 0), written ? edge : 7);
+        EXPECT_EQ(sampleValue(dst.get(), x, y, 0), written ? edge : 7);
       }
     }
   }
@@ -243,30 +229,15 @@ TEST_F(BlurFront, MasksLimitTheWrittenPixels) {
 
 // A region that starts at its image's edge leaves nothing to do.
 TEST_F(BlurFront, RegionBeyondTheEdgeWritesNothing) {
-  Image src(VEK_DEPTH_8U, 1, 0, 8, 4);
-  Image dst(VEK_DEPTH_8U, 1, 0, 8, 4);
-  fill(src.h, 50);
+  OwnedImage src({VEK_DEPTH_8U, 1, 0, 8, 4});
+  OwnedImage dst({VEK_DEPTH_8U, 1, 0, 8, 4});
+  fillSamples(src.get(), 50);
   VekROI roi = {0, 8, 0, 3, 3};
   dst->roi = &roi;
   const std::vector<unsigned char> before = dst.bytes();
-  vekBlur(src.h, dst.h, 3, 3, 1, 1);
+  vekBlur(src.get(), dst.get(), 3, 3, 1, 1);
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(dst.bytes(), before);
-}
-
-// Headers that claim a huge size over a few bytes: they pass the header
-// checks, and only what the blur allocates by their size sees it.
-VekImage hugeImage(int depth, char *pixels) {
-  VekImage image{};
-  image.nChannels = 1;
-  image.depth = depth;
-  image.dataAlign = 4;
-  image.width = 0x7FFFFFFF;
-  image.height = 0x10000;
-  image.imageData = pixels;
-  image.widthStep = 4;
-  image.dataSize = 4;
-  return image;
 }
 
 void countTileCalls(const VekImage *image, int, int, int) {
@@ -296,9 +267,9 @@ TEST_F(BlurFront, AllocationFailuresAreReported) {
     SCOPED_TRACE(k.name);
     reset();
     tileCalls = 0;
-    VekImage mask = hugeImage(VEK_DEPTH_1U, maskPixels);
-    VekImage src = hugeImage(VEK_DEPTH_8U, pixels);
-    VekImage dst = hugeImage(VEK_DEPTH_8U, pixels);
+    VekImage mask = hugeHeader(VEK_DEPTH_1U, maskPixels);
+    VekImage src = hugeHeader(VEK_DEPTH_8U, pixels);
+    VekImage dst = hugeHeader(VEK_DEPTH_8U, pixels);
     src.maskImage = k.masked ? &mask : nullptr;
     if (k.tiledDst) {
       dst.imageData = nullptr;

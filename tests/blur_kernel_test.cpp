@@ -7,17 +7,14 @@
 #include <random>
 #include <string>
 
-#include "blur_model.h"
 #include "filter/ownblur.h"
+#include "models/blur.h"
+#include "support/images.h"
+#include "support/random.h"
 
 namespace {
 
-using blurtest::Box;
-using blurtest::Image;
-
-constexpr int kDepths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
-                           VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
-                           VEK_DEPTH_32F};
+using model::Box;
 
 struct KernelCase {
   int depth;
@@ -47,25 +44,22 @@ struct KernelCase {
 };
 
 KernelCase randomCase(std::mt19937 &rng) {
-  auto pick = [&rng](int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(rng);
-  };
   KernelCase c{};
-  c.depth = kDepths[pick(0, 6)];
-  c.channels = c.depth == VEK_DEPTH_1U ? 1 : pick(1, 4);
-  c.order = pick(0, 1);
-  c.alpha = c.channels > 1 && pick(0, 2) == 0 ? c.channels : 0;
-  c.srcCoi = pick(0, 2) == 0 ? pick(1, c.channels) : 0;
-  c.dstCoi = c.srcCoi ? pick(1, c.channels) : 0;
-  c.width = pick(1, 23);
-  c.height = pick(1, 17);
-  c.box.nCols = pick(1, 15);
-  c.box.nRows = pick(1, 15);
-  c.box.anchorX = pick(0, c.box.nCols - 1);
-  c.box.anchorY = pick(0, c.box.nRows - 1);
-  c.dstX = pick(0, 9);
-  c.dstY = pick(0, 5);
-  c.masked = pick(0, 3) == 0;
+  c.depth = kAllDepths[pick(rng, 0, 6)];
+  c.channels = c.depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
+  c.order = pick(rng, 0, 1);
+  c.alpha = c.channels > 1 && pick(rng, 0, 2) == 0 ? c.channels : 0;
+  c.srcCoi = pick(rng, 0, 2) == 0 ? pick(rng, 1, c.channels) : 0;
+  c.dstCoi = c.srcCoi ? pick(rng, 1, c.channels) : 0;
+  c.width = pick(rng, 1, 23);
+  c.height = pick(rng, 1, 17);
+  c.box.nCols = pick(rng, 1, 15);
+  c.box.nRows = pick(rng, 1, 15);
+  c.box.anchorX = pick(rng, 0, c.box.nCols - 1);
+  c.box.anchorY = pick(rng, 0, c.box.nRows - 1);
+  c.dstX = pick(rng, 0, 9);
+  c.dstY = pick(rng, 0, 5);
+  c.masked = pick(rng, 0, 3) == 0;
   return c;
 }
 
@@ -74,34 +68,28 @@ KernelCase randomCase(std::mt19937 &rng) {
 void checkKernelCase(const KernelCase &c, std::mt19937 &rng) {
   SCOPED_TRACE(c.describe());
   const Box &box = c.box;
-  Image src(c.depth, c.channels, c.order, box.nCols + c.width,
-            box.nRows + c.height, 4, c.alpha);
-  Image dst(c.depth, c.channels, c.order, c.dstX + c.width + 3,
-            c.dstY + c.height + 2, 8, c.alpha);
-  Image mask(VEK_DEPTH_1U, 1, 0, c.width, c.height);
-  blurtest::fillRandom(src.h, rng);
-  blurtest::fillRandom(dst.h, rng);
-  blurtest::fillRandom(mask.h, rng);
-  VekROI srcRoi = {c.srcCoi, box.anchorX, box.anchorY, c.width, c.height};
-  VekROI dstRoi = {c.dstCoi, c.dstX, c.dstY, c.width, c.height};
-  src->roi = &srcRoi;
-  dst->roi = &dstRoi;
+  OwnedImage src({c.depth, c.channels, c.order, box.nCols + c.width,
+                  box.nRows + c.height, 4, c.alpha});
+  OwnedImage dst({c.depth, c.channels, c.order, c.dstX + c.width + 3,
+                  c.dstY + c.height + 2, 8, c.alpha});
+  OwnedImage mask({VEK_DEPTH_1U, 1, 0, c.width, c.height});
+  fillRandomBounded(src.get(), rng, model::kBlurSampleLimit);
+  fillRandomBounded(dst.get(), rng, model::kBlurSampleLimit);
+  fillRandom(mask.get(), rng);
+  src.setRoi(c.srcCoi, box.anchorX, box.anchorY, c.width, c.height);
+  dst.setRoi(c.dstCoi, c.dstX, c.dstY, c.width, c.height);
 
-  Image expected(c.depth, c.channels, c.order, dst->width, dst->height, 8,
-                 c.alpha);
-  std::memcpy(expected->imageData, dst->imageData,
-              static_cast<size_t>(dst->dataSize));
-  expected->roi = &dstRoi;
-  expected->maskImage = c.masked ? mask.h : nullptr;
-  blurtest::modelBlur(src.h, expected.h, box);
+  OwnedImage expected = OwnedImage::copyOf(dst.get());
+  expected->maskImage = c.masked ? mask.get() : nullptr;
+  model::blur(src.get(), expected.get(), box);
 
   const OwnBlurKernel kernel = ownBlurKernelFor(c.depth);
   ASSERT_NE(kernel, nullptr);
-  EXPECT_EQ(kernel(src.h, dst.h, c.masked ? mask.h : nullptr, c.width, c.height,
-                   box.nRows, box.nCols, box.anchorX, box.anchorY,
-                   blurtest::reciprocal(box.nCols, box.nRows)),
+  EXPECT_EQ(kernel(src.get(), dst.get(), c.masked ? mask.get() : nullptr,
+                   c.width, c.height, box.nRows, box.nCols, box.anchorX,
+                   box.anchorY, model::boxReciprocal(box.nCols, box.nRows)),
             1);
-  EXPECT_EQ(blurtest::firstDifference(expected.bytes(), dst.bytes()), "");
+  EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
 }
 
 TEST(BlurKernel, MatchesModelOnRandomCases) {
@@ -119,7 +107,7 @@ TEST(BlurKernel, MatchesModelOnRandomCases) {
 // caller's mode set upward, results equal the model and the mode survives.
 TEST(BlurKernel, KeepsCallersRoundingMode) {
   std::mt19937 rng(7);
-  for (const int depth : kDepths) {
+  for (const int depth : kAllDepths) {
     KernelCase c = randomCase(rng);
     c.depth = depth;
     c.channels = 1;
@@ -151,25 +139,24 @@ TEST(BlurKernel, TallBoxesKeepExactSums) {
   for (const TallCase &k : cases) {
     SCOPED_TRACE("depth " + std::to_string(k.depth) + " rows " +
                  std::to_string(k.nRows));
-    Image row(k.depth, 1, 0, width + nCols, 1);
+    OwnedImage row({k.depth, 1, 0, width + nCols, 1});
     for (int x = 0; x < width + nCols; ++x) {
-      blurtest::setSample(row.h, x, 0, 0, k.value);
+      setSampleValue(row.get(), x, 0, 0, k.value);
     }
-    VekImage src = *row.h;
+    VekImage src = *row.get();
     src.widthStep = 0;
     src.height = k.nRows + height;
     VekROI roi = {0, 0, 0, width, height};
     src.roi = &roi;
-    Image dst(k.depth, 1, 0, width, height);
-    const float inv = blurtest::reciprocal(nCols, k.nRows);
-    ASSERT_EQ(ownBlurKernelFor(k.depth)(&src, dst.h, nullptr, width, height,
+    OwnedImage dst({k.depth, 1, 0, width, height});
+    const float inv = model::boxReciprocal(nCols, k.nRows);
+    ASSERT_EQ(ownBlurKernelFor(k.depth)(&src, dst.get(), nullptr, width, height,
                                         k.nRows, nCols, 0, 0, inv),
               1);
-    const double mean =
-        blurtest::meanOf(k.depth, k.value * nCols * k.nRows, inv);
+    const double mean = model::boxMean(k.depth, k.value * nCols * k.nRows, inv);
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i) {
-        EXPECT_EQ(blurtest::getSample(dst.h, i, j, 0), mean) << i << "," << j;
+        EXPECT_EQ(sampleValue(dst.get(), i, j, 0), mean) << i << "," << j;
       }
     }
   }
@@ -205,8 +192,7 @@ std::vector<double> runningBlur(const VekImage *in, int width, int height,
   const int saved = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
   auto at = [&](int x, int y) {
-    volatile float sample =
-        static_cast<float>(blurtest::getSample(in, x, y, 0));
+    volatile float sample = static_cast<float>(sampleValue(in, x, y, 0));
     return static_cast<float>(sample);
   };
   std::vector<float> sums(static_cast<size_t>(width + nCols), 0.0f);
@@ -242,28 +228,28 @@ TEST(BlurKernel, ThirtyTwoBitSumsRoundEveryStep) {
   const int width = 40, height = 30, nCols = 7, nRows = 5;
   for (const int depth : {VEK_DEPTH_32F, VEK_DEPTH_32S}) {
     SCOPED_TRACE("depth " + std::to_string(depth));
-    Image src(depth, 1, 0, width + nCols, height + nRows);
-    Image dst(depth, 1, 0, width, height);
+    OwnedImage src({depth, 1, 0, width + nCols, height + nRows});
+    OwnedImage dst({depth, 1, 0, width, height});
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-2.1e9, 2.1e9);
     for (int y = 0; y < src->height; ++y) {
       for (int x = 0; x < src->width; ++x) {
         const double v = value(rng);
-        blurtest::setSample(src.h, x, y, 0,
-                            depth == VEK_DEPTH_32F ? v / 3e5 : v);
+        setSampleValue(src.get(), x, y, 0,
+                       depth == VEK_DEPTH_32F ? v / 3e5 : v);
       }
     }
     VekROI roi = {0, 3, 2, width, height};
     src->roi = &roi;
-    const float inv = blurtest::reciprocal(nCols, nRows);
-    ASSERT_EQ(ownBlurKernelFor(depth)(src.h, dst.h, nullptr, width, height,
-                                      nRows, nCols, 3, 2, inv),
+    const float inv = model::boxReciprocal(nCols, nRows);
+    ASSERT_EQ(ownBlurKernelFor(depth)(src.get(), dst.get(), nullptr, width,
+                                      height, nRows, nCols, 3, 2, inv),
               1);
     const std::vector<double> expected =
-        runningBlur(src.h, width, height, nCols, nRows, inv);
+        runningBlur(src.get(), width, height, nCols, nRows, inv);
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i) {
-        ASSERT_EQ(blurtest::getSample(dst.h, i, j, 0),
+        ASSERT_EQ(sampleValue(dst.get(), i, j, 0),
                   expected[static_cast<size_t>(j) * width + i])
             << i << "," << j;
       }

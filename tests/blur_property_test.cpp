@@ -3,24 +3,21 @@
 // tile host checks the protocol.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
-#include "blur_model.h"
+#include "models/blur.h"
+#include "support/images.h"
+#include "support/random.h"
 #include "support/reports.h"
 #include "support/tilehost.h"
 
 namespace {
 
-using blurtest::Box;
-using blurtest::Image;
+using model::Box;
 
 class BlurProperty : public ReportsTest {};
-
-constexpr int kDepths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
-                           VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
-                           VEK_DEPTH_32F};
 
 struct Side {
   int width;
@@ -73,10 +70,6 @@ struct BlurCase {
   }
 };
 
-int pick(std::mt19937 &rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
-
 Side randomSide(std::mt19937 &rng, int coi) {
   Side s{};
   s.width = pick(rng, 1, 34);
@@ -93,7 +86,7 @@ Side randomSide(std::mt19937 &rng, int coi) {
 
 BlurCase randomCase(std::mt19937 &rng) {
   BlurCase c{};
-  c.depth = kDepths[pick(rng, 0, 6)];
+  c.depth = kAllDepths[pick(rng, 0, 6)];
   c.channels = c.depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
   c.order = pick(rng, 0, 1);
   c.alpha = c.channels > 1 && pick(rng, 0, 2) == 0 ? c.channels : 0;
@@ -115,22 +108,21 @@ BlurCase randomCase(std::mt19937 &rng) {
 }
 
 // One side of a case: its picture with random pixels and, when asked, a
-// random mask; the ROI records live here too.
+// random mask; the ROI record that the picture and its tiled header share
+// lives here too.
 struct SideImages {
-  std::unique_ptr<Image> picture;
-  std::unique_ptr<Image> mask;
+  OwnedImage picture;
+  std::optional<OwnedImage> mask;
   VekROI roi;
-  VekROI maskRoi;
 
   SideImages(const BlurCase &c, const Side &s, std::mt19937 &rng)
-      : roi(s.roi), maskRoi(s.maskRoi) {
-    picture = std::make_unique<Image>(c.depth, c.channels, c.order, s.width,
-                                      s.height, 8, c.alpha);
-    blurtest::fillRandom(picture->h, rng);
+      : picture({c.depth, c.channels, c.order, s.width, s.height, 8, c.alpha}),
+        roi(s.roi) {
+    fillRandomBounded(picture.get(), rng, model::kBlurSampleLimit);
     if (s.hasMask) {
-      mask = std::make_unique<Image>(VEK_DEPTH_1U, 1, 1, 46, 36);
-      blurtest::fillRandom(mask->h, rng);
-      mask->h->roi = &maskRoi;
+      mask.emplace(Format{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 46, 36});
+      fillRandom(mask->get(), rng);
+      mask->setRoi(s.maskRoi);
     }
   }
 
@@ -138,22 +130,19 @@ struct SideImages {
   // border settings.
   void dress(VekImage *image, const BlurCase &c, const Side &s) {
     image->roi = s.hasRoi ? &roi : nullptr;
-    image->maskImage = mask ? mask->h : nullptr;
+    image->maskImage = mask ? mask->get() : nullptr;
     for (int i = 0; i < 4; ++i) {
       vekSetBorderMode(image, c.modes[i], 1 << i, c.consts[i]);
     }
   }
 };
 
-// The model's result for the destination side dst, described by dstSide.
-std::vector<unsigned char> expectedBlur(const BlurCase &c, SideImages &src,
-                                        SideImages &dst, const Side &dstSide) {
-  Image expected(c.depth, c.channels, c.order, dstSide.width, dstSide.height, 8,
-                 c.alpha);
-  std::memcpy(expected->imageData, dst.picture->h->imageData,
-              static_cast<size_t>(expected->dataSize));
-  dst.dress(expected.h, c, dstSide);
-  blurtest::modelBlur(src.picture->h, expected.h, c.box);
+// The model's result for a dressed destination, from a dressed source.
+std::vector<unsigned char> expectedBlur(const BlurCase &c,
+                                        const SideImages &src,
+                                        const SideImages &dst) {
+  OwnedImage expected = OwnedImage::copyOf(dst.picture.get());
+  model::blur(src.picture.get(), expected.get(), c.box);
   return expected.bytes();
 }
 
@@ -161,13 +150,11 @@ void blur(VekImage *src, VekImage *dst, const Box &box) {
   vekBlur(src, dst, box.nCols, box.nRows, box.anchorX, box.anchorY);
 }
 
-std::vector<unsigned char> gathered(const TileHost &host, const BlurCase &c,
+// The side's pixels with the tiles' pixels gathered over them.
+std::vector<unsigned char> gathered(const TileHost &host,
                                     const SideImages &side) {
-  Image out(c.depth, c.channels, c.order, side.picture->h->width,
-            side.picture->h->height, 8, c.alpha);
-  std::memcpy(out->imageData, side.picture->h->imageData,
-              static_cast<size_t>(out->dataSize));
-  host.gatherInto(out.h);
+  OwnedImage out = OwnedImage::copyOf(side.picture.get());
+  host.gatherInto(out.get());
   return out.bytes();
 }
 
@@ -176,31 +163,28 @@ std::vector<unsigned char> gathered(const TileHost &host, const BlurCase &c,
 void checkTwoImages(const BlurCase &c, std::mt19937 &rng) {
   SideImages src(c, c.src, rng);
   SideImages dst(c, c.dst, rng);
-  src.dress(src.picture->h, c, c.src);
-  dst.dress(dst.picture->h, c, c.dst);
-  const std::vector<unsigned char> expected = expectedBlur(c, src, dst, c.dst);
-  const std::vector<unsigned char> original = dst.picture->bytes();
+  src.dress(src.picture.get(), c, c.src);
+  dst.dress(dst.picture.get(), c, c.dst);
+  const std::vector<unsigned char> expected = expectedBlur(c, src, dst);
+  const std::vector<unsigned char> original = dst.picture.bytes();
 
-  TileHost srcTiles(*src.picture->h, c.tileWidth, c.tileHeight);
+  TileHost srcTiles(*src.picture, c.tileWidth, c.tileHeight);
   src.dress(srcTiles.image(), c, c.src);
   for (const bool tiledSrc : {false, true}) {
     for (const bool tiledDst : {false, true}) {
       SCOPED_TRACE(std::string(tiledSrc ? "tiled" : "untiled") + " source, " +
                    (tiledDst ? "tiled" : "untiled") + " destination");
-      std::memcpy(dst.picture->h->imageData, original.data(), original.size());
-      VekImage *from = tiledSrc ? srcTiles.image() : src.picture->h;
+      dst.picture.setBytes(original);
+      VekImage *from = tiledSrc ? srcTiles.image() : src.picture.get();
       if (tiledDst) {
-        TileHost dstTiles(*dst.picture->h, c.tileWidth, c.tileHeight);
+        TileHost dstTiles(*dst.picture, c.tileWidth, c.tileHeight);
         dst.dress(dstTiles.image(), c, c.dst);
         blur(from, dstTiles.image(), c.box);
-        EXPECT_EQ(
-            blurtest::firstDifference(expected, gathered(dstTiles, c, dst)),
-            "");
+        EXPECT_EQ(firstDifference(expected, gathered(dstTiles, dst)), "");
         EXPECT_TRUE(dstTiles.protocolErrors().empty());
       } else {
-        blur(from, dst.picture->h, c.box);
-        EXPECT_EQ(blurtest::firstDifference(expected, dst.picture->bytes()),
-                  "");
+        blur(from, dst.picture.get(), c.box);
+        EXPECT_EQ(firstDifference(expected, dst.picture.bytes()), "");
       }
       EXPECT_TRUE(srcTiles.protocolErrors().empty());
     }
@@ -211,20 +195,18 @@ void checkTwoImages(const BlurCase &c, std::mt19937 &rng) {
 // the model run on the image as it was.
 void checkInPlace(const BlurCase &c, std::mt19937 &rng) {
   SideImages side(c, c.src, rng);
-  side.dress(side.picture->h, c, c.src);
-  const std::vector<unsigned char> expected =
-      expectedBlur(c, side, side, c.src);
-  const std::vector<unsigned char> original = side.picture->bytes();
+  side.dress(side.picture.get(), c, c.src);
+  const std::vector<unsigned char> expected = expectedBlur(c, side, side);
 
-  TileHost tiles(*side.picture->h, c.tileWidth, c.tileHeight);
+  TileHost tiles(*side.picture, c.tileWidth, c.tileHeight);
   side.dress(tiles.image(), c, c.src);
   blur(tiles.image(), tiles.image(), c.box);
-  EXPECT_EQ(blurtest::firstDifference(expected, gathered(tiles, c, side)), "")
+  EXPECT_EQ(firstDifference(expected, gathered(tiles, side)), "")
       << "tiled in place";
   EXPECT_TRUE(tiles.protocolErrors().empty());
 
-  blur(side.picture->h, side.picture->h, c.box);
-  EXPECT_EQ(blurtest::firstDifference(expected, side.picture->bytes()), "")
+  blur(side.picture.get(), side.picture.get(), c.box);
+  EXPECT_EQ(firstDifference(expected, side.picture.bytes()), "")
       << "untiled in place";
 }
 
@@ -269,36 +251,75 @@ TEST_F(BlurProperty, InPlaceWithBoxesBeyondTheTiles) {
   }
 }
 
+// Rows above and below the image take their columns by the top and bottom
+// modes. Where such a mode wraps or reflects and the left and right modes do
+// not, a block at one edge reads tiles at the far edge through those rows:
+// in place, those tiles keep their pixels until that block has read them,
+// so the result equals the blur into another image.
+TEST_F(BlurProperty, InPlaceRowsBeyondTheEdgesReadFarTilesAsTheyWere) {
+  struct EdgeCase {
+    const char *name;
+    int modes[4];
+    Box box;
+  };
+  const EdgeCase cases[] = {
+      {"top wrap, sides constant", {3, 0, 0, 0}, {17, 17, 8, 8}},
+      {"top reflect, sides replicate", {2, 1, 1, 1}, {13, 13, 0, 12}},
+      {"top wrap, sides reflect", {3, 2, 2, 2}, {9, 9, 4, 4}},
+      {"bottom wrap, sides replicate", {1, 3, 1, 1}, {17, 17, 8, 8}},
+      {"bottom reflect, sides constant", {0, 2, 0, 0}, {13, 13, 0, 0}},
+      {"bottom wrap, sides reflect", {2, 3, 2, 2}, {9, 9, 4, 0}},
+  };
+  std::mt19937 rng(23);
+  for (const EdgeCase &k : cases) {
+    SCOPED_TRACE(k.name);
+    OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 24, 24});
+    fillRandom(image.get(), rng);
+    for (int i = 0; i < 4; ++i) {
+      vekSetBorderMode(image.get(), k.modes[i], 1 << i, 0);
+    }
+    OwnedImage expected = OwnedImage::copyOf(image.get());
+    blur(image.get(), expected.get(), k.box);
+    TileHost tiles(*image, 8, 8);
+    blur(tiles.image(), tiles.image(), k.box);
+    OwnedImage result = OwnedImage::copyOf(image.get());
+    tiles.gatherInto(result.get());
+    EXPECT_EQ(firstDifference(expected.bytes(), result.bytes()), "");
+    EXPECT_TRUE(tiles.protocolErrors().empty());
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 // A destination tile that cannot be had ends the blur with a report; the
 // blocks already written stay written and the tile protocol holds. In place,
 // a tile is asked for reading before its block and for writing when its
 // result goes back.
 TEST_F(BlurProperty, MissingTileEndsTheBlur) {
-  Image src(VEK_DEPTH_8U, 1, 0, 24, 16);
-  Image dst(VEK_DEPTH_8U, 1, 0, 24, 16);
+  OwnedImage src({VEK_DEPTH_8U, 1, 0, 24, 16});
+  OwnedImage dst({VEK_DEPTH_8U, 1, 0, 24, 16});
   std::mt19937 rng(5);
-  blurtest::fillRandom(src.h, rng);
-  Image expected(VEK_DEPTH_8U, 1, 0, 24, 16);
-  blurtest::modelBlur(src.h, expected.h, {3, 3, 1, 1});
+  fillRandom(src.get(), rng);
+  OwnedImage expected({VEK_DEPTH_8U, 1, 0, 24, 16});
+  model::blur(src.get(), expected.get(), {3, 3, 1, 1});
 
-  TileHost out(*dst.h, 8, 8);
+  TileHost out(*dst.get(), 8, 8);
   out.failTile(1, 0);
-  vekBlur(src.h, out.image(), 3, 3, 1, 1);
+  vekBlur(src.get(), out.image(), 3, 3, 1, 1);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
   EXPECT_EQ(reports()[0].context, "Error get tile to write");
   EXPECT_TRUE(out.protocolErrors().empty());
-  Image result(VEK_DEPTH_8U, 1, 0, 24, 16);
-  out.gatherInto(result.h);
+  OwnedImage result({VEK_DEPTH_8U, 1, 0, 24, 16});
+  out.gatherInto(result.get());
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) {
-      const double want = x < 8 ? blurtest::getSample(expected.h, x, y, 0) : 0;
-      ASSERT_EQ(blurtest::getSample(result.h, x, y, 0), want) << x << "," << y;
+      const double want = x < 8 ? sampleValue(expected.get(), x, y, 0) : 0;
+      ASSERT_EQ(sampleValue(result.get(), x, y, 0), want) << x << "," << y;
     }
   }
 
   reset();
-  TileHost inPlace(*src.h, 8, 8);
+  TileHost inPlace(*src.get(), 8, 8);
   inPlace.failTile(0, 0);
   vekBlur(inPlace.image(), inPlace.image(), 3, 3, 1, 1);
   ASSERT_EQ(reports().size(), 1u);
@@ -307,19 +328,19 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   EXPECT_TRUE(inPlace.protocolErrors().empty());
 
   reset();
-  TileHost writeBack(*src.h, 8, 8);
+  TileHost writeBack(*src.get(), 8, 8);
   writeBack.failTile(0, 0, VEK_GET_TILE_TO_WRITE);
   vekBlur(writeBack.image(), writeBack.image(), 3, 3, 1, 1);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
   EXPECT_EQ(reports()[0].context, "Error get tile to write");
   EXPECT_TRUE(writeBack.protocolErrors().empty());
-  Image after(VEK_DEPTH_8U, 1, 0, 24, 16);
-  writeBack.gatherInto(after.h);
+  OwnedImage after({VEK_DEPTH_8U, 1, 0, 24, 16});
+  writeBack.gatherInto(after.get());
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      ASSERT_EQ(blurtest::getSample(after.h, x, y, 0),
-                blurtest::getSample(src.h, x, y, 0))
+      ASSERT_EQ(sampleValue(after.get(), x, y, 0),
+                sampleValue(src.get(), x, y, 0))
           << x << "," << y;
     }
   }

@@ -1,32 +1,24 @@
 // vekCopy: channels of interest and alpha, masks, 1-bit phases, raw bits of
 // float samples, the checks and their texts, tiled copies and the tile
-// protocol, and random cases against a per-pixel model.
+// protocol, and random cases against the model, row padding included.
+#include "models/copy.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "copy/owncopy.h"
-#include "copy_support.h"
+#include "support/images.h"
+#include "support/random.h"
 #include "support/reports.h"
+#include "support/subject.h"
 
 namespace {
 
-using copytest::Format;
-using copytest::OwnedImage;
-using copytest::pick;
-using copytest::randomFormat;
-using copytest::randomMask;
-using copytest::randomRegion;
-using copytest::Region;
-using copytest::regionOf;
-using copytest::sampleAt;
-using copytest::samplesOf;
-using copytest::setSampleAt;
-using copytest::Subject;
-
 Format pixels(int depth, int channels, int width, int height, int alpha = 0) {
-  return {depth, channels, alpha, VEK_DATA_ORDER_PIXEL, 4, width, height};
+  return {depth, channels, VEK_DATA_ORDER_PIXEL, width, height, 4, alpha};
 }
 
 Format pixels8(int width, int height) {
@@ -34,18 +26,19 @@ Format pixels8(int width, int height) {
 }
 
 Format bitRow(int width) {
-  return {VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, width, 1};
+  return {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, width, 1};
 }
 
 void setBits(VekImage *image, const char *bits) {
   for (int x = 0; bits[x] != '\0'; ++x) {
-    setSampleAt(image, x, 0, 0, bits[x] == '1' ? 1u : 0u);
+    setSampleBits(image, x, 0, 0, bits[x] == '1' ? 1u : 0u);
   }
 }
 
 std::string bitsOf(const VekImage *image, int count) {
   std::string bits;
-  for (int x = 0; x < count; ++x) bits += sampleAt(image, x, 0, 0) ? '1' : '0';
+  for (int x = 0; x < count; ++x)
+    bits += sampleBits(image, x, 0, 0) ? '1' : '0';
   return bits;
 }
 
@@ -54,10 +47,10 @@ using CopyEdges = ReportsTest;
 TEST_F(CopyEdges, OntoItselfChangesNothing) {
   std::mt19937 rng(1);
   OwnedImage image(pixels(VEK_DEPTH_8U, 3, 9, 4));
-  copytest::randomize(image.get(), rng);
-  const std::vector<uint32_t> before = samplesOf(image.get());
+  fillRandom(image.get(), rng);
+  const std::vector<unsigned char> before = image.bytes();
   vekCopy(image.get(), image.get());
-  EXPECT_EQ(samplesOf(image.get()), before);
+  EXPECT_EQ(image.bytes(), before);
   EXPECT_TRUE(reports().empty());
 }
 
@@ -65,12 +58,12 @@ TEST_F(CopyEdges, ChannelOfInterestIntoOneChannelImage) {
   std::mt19937 rng(2);
   OwnedImage src(pixels(VEK_DEPTH_16S, 3, 6, 3));
   OwnedImage dst(pixels(VEK_DEPTH_16S, 1, 6, 3));
-  copytest::randomize(src.get(), rng);
+  fillRandom(src.get(), rng);
   src.setRoi(2, 0, 0, 6, 3);
   vekCopy(src.get(), dst.get());
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 6; ++x) {
-      EXPECT_EQ(sampleAt(dst.get(), x, y, 0), sampleAt(src.get(), x, y, 1));
+      EXPECT_EQ(sampleBits(dst.get(), x, y, 0), sampleBits(src.get(), x, y, 1));
     }
   }
   EXPECT_TRUE(reports().empty());
@@ -81,10 +74,10 @@ TEST_F(CopyEdges, AlphaChannelIsLeftOutOnBothSides) {
   OwnedImage src(pixels(VEK_DEPTH_8U, 4, 5, 2, 4));
   OwnedImage plain(pixels(VEK_DEPTH_8U, 4, 5, 2));
   OwnedImage withAlpha(pixels(VEK_DEPTH_8U, 4, 5, 2, 4));
-  copytest::randomize(src.get(), rng);
-  copytest::randomize(plain.get(), rng);
-  copytest::randomize(withAlpha.get(), rng);
-  const std::vector<uint32_t> plainBefore = samplesOf(plain.get());
+  fillRandom(src.get(), rng);
+  fillRandom(plain.get(), rng);
+  fillRandom(withAlpha.get(), rng);
+  const std::vector<unsigned char> plainBefore = plain.bytes();
   const std::vector<uint32_t> alphaBefore = samplesOf(withAlpha.get());
   vekCopy(src.get(), plain.get());
   ASSERT_EQ(reports().size(), 1u);
@@ -92,7 +85,7 @@ TEST_F(CopyEdges, AlphaChannelIsLeftOutOnBothSides) {
   EXPECT_EQ(reports()[0].context,
             "Number of processed channels of srcImage != Number of processed "
             "channels of dstImage");
-  EXPECT_EQ(samplesOf(plain.get()), plainBefore);
+  EXPECT_EQ(plain.bytes(), plainBefore);
   reset();
   vekCopy(src.get(), withAlpha.get());
   const std::vector<uint32_t> after = samplesOf(withAlpha.get());
@@ -129,18 +122,18 @@ TEST_F(CopyEdges, MaskedCopyLeavesClearPixelsAndCombinesTwoMasks) {
   OwnedImage src(pixels(VEK_DEPTH_8U, 1, 8, 1));
   OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 8, 1));
   OwnedImage srcMask(bitRow(8)), dstMask(bitRow(8));
-  for (int x = 0; x < 8; ++x) setSampleAt(src.get(), x, 0, 0, 10 + x);
+  for (int x = 0; x < 8; ++x) setSampleBits(src.get(), x, 0, 0, 10 + x);
   setBits(srcMask.get(), "11001100");
   setBits(dstMask.get(), "10101010");
   dst.get()->maskImage = dstMask.get();
   vekCopy(src.get(), dst.get());
-  EXPECT_EQ(sampleAt(dst.get(), 2, 0, 0), 12u);
-  EXPECT_EQ(sampleAt(dst.get(), 1, 0, 0), 0u);
+  EXPECT_EQ(sampleBits(dst.get(), 2, 0, 0), 12u);
+  EXPECT_EQ(sampleBits(dst.get(), 1, 0, 0), 0u);
   src.get()->maskImage = srcMask.get();
   std::memset(dst.get()->imageData, 0, dst.get()->dataSize);
   vekCopy(src.get(), dst.get());
   for (int x = 0; x < 8; ++x) {
-    EXPECT_EQ(sampleAt(dst.get(), x, 0, 0), x == 0 || x == 4 ? 10u + x : 0u);
+    EXPECT_EQ(sampleBits(dst.get(), x, 0, 0), x == 0 || x == 4 ? 10u + x : 0u);
   }
   EXPECT_TRUE(reports().empty());
 }
@@ -152,7 +145,7 @@ TEST_F(CopyEdges, RectangleIsTheCommonSize) {
   vekCopy(src.get(), dst.get());
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 7; ++x) {
-      EXPECT_EQ(sampleAt(dst.get(), x, y, 0), x < 5 ? 9u : 0u);
+      EXPECT_EQ(sampleBits(dst.get(), x, y, 0), x < 5 ? 9u : 0u);
     }
   }
 }
@@ -163,13 +156,13 @@ TEST_F(CopyEdges, FloatAndIntegerWordsMoveBitForBit) {
   for (const int depth : {VEK_DEPTH_32F, VEK_DEPTH_32S}) {
     for (const int order : {VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PLANE}) {
       SCOPED_TRACE(depth);
-      const Format f{depth, 2, 0, order, 8, 5, 1};
+      const Format f{depth, 2, order, 5, 1, 8};
       OwnedImage src(f), dst(f);
       for (int i = 0; i < 10; ++i) {
-        setSampleAt(src.get(), i / 2, 0, i % 2, patterns[i % 5]);
+        setSampleBits(src.get(), i / 2, 0, i % 2, patterns[i % 5]);
       }
       vekCopy(src.get(), dst.get());
-      EXPECT_EQ(samplesOf(dst.get()), samplesOf(src.get()));
+      EXPECT_EQ(dst.bytes(), src.bytes());
     }
   }
   EXPECT_TRUE(reports().empty());
@@ -183,8 +176,8 @@ TEST_F(CopyEdges, RegionsOutsideTheImageCopyNothing) {
   vekCopy(src.get(), dst.get());
   OwnedImage oneAlpha(pixels(VEK_DEPTH_8U, 1, 5, 5, 1));
   vekCopy(src.get(), oneAlpha.get());
-  for (const VekImage *image : {dst.get(), oneAlpha.get()}) {
-    for (const uint32_t s : samplesOf(image)) EXPECT_EQ(s, 0u);
+  for (const OwnedImage *image : {&dst, &oneAlpha}) {
+    EXPECT_EQ(image->bytes(), zeroBytes(image->get()));
   }
   EXPECT_TRUE(reports().empty());
 }
@@ -194,7 +187,7 @@ using CopyErrors = ReportsTest;
 // The three agreement checks all report before the call gives up.
 TEST_F(CopyErrors, AgreementChecksAllReportThenTheCallReturns) {
   OwnedImage src(pixels(VEK_DEPTH_8U, 3, 4, 4));
-  OwnedImage dst({VEK_DEPTH_16U, 3, 0, VEK_DATA_ORDER_PLANE, 4, 4, 4});
+  OwnedImage dst({VEK_DEPTH_16U, 3, VEK_DATA_ORDER_PLANE, 4, 4});
   dst.get()->origin = VEK_ORIGIN_BL;
   std::memset(dst.get()->imageData, 0x5A, dst.get()->dataSize);
   vekCopy(src.get(), dst.get());
@@ -214,7 +207,7 @@ TEST_F(CopyErrors, AgreementChecksAllReportThenTheCallReturns) {
 
 TEST_F(CopyErrors, HeaderFaultsAndAllowedOrderDifferences) {
   OwnedImage src(pixels(VEK_DEPTH_8U, 1, 4, 4));
-  OwnedImage dst({VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 4, 4});
+  OwnedImage dst({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PLANE, 4, 4});
   vekCopy(nullptr, dst.get());
   vekCopy(src.get(), nullptr);
   ASSERT_EQ(reports().size(), 2u);
@@ -228,7 +221,7 @@ TEST_F(CopyErrors, HeaderFaultsAndAllowedOrderDifferences) {
   std::memset(src.get()->imageData, 3, src.get()->dataSize);
   vekCopy(src.get(), dst.get());
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(sampleAt(dst.get(), 3, 3, 0), 3u);
+  EXPECT_EQ(sampleBits(dst.get(), 3, 3, 0), 3u);
 }
 
 TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
@@ -237,7 +230,7 @@ TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
   std::memset(src.get()->imageData, 3, src.get()->dataSize);
   ownSetStatus(VEK_STS_BAD_ARG);
   vekCopy(src.get(), dst.get());
-  EXPECT_EQ(sampleAt(dst.get(), 0, 0, 0), 0u);
+  EXPECT_EQ(dst.bytes(), zeroBytes(dst.get()));
   EXPECT_TRUE(reports().empty());
 }
 
@@ -245,8 +238,8 @@ TEST_F(CopyErrors, StoredFaultEndsTheCallBeforeWork) {
 // the nested report, for the AND of two masks and for the 1-bit copy alike.
 TEST_F(CopyErrors, FailedTemporaryMaskIsTracedBack) {
   char pixels[4] = {};
-  VekImage hugeA = copytest::hugeMask(pixels);
-  VekImage hugeB = copytest::hugeMask(pixels);
+  VekImage hugeA = hugeHeader(VEK_DEPTH_1U, pixels);
+  VekImage hugeB = hugeHeader(VEK_DEPTH_1U, pixels);
   OwnedImage src(pixels8(4, 4));
   OwnedImage dst(pixels8(4, 4));
   src.get()->maskImage = &hugeA;
@@ -257,7 +250,7 @@ TEST_F(CopyErrors, FailedTemporaryMaskIsTracedBack) {
   EXPECT_EQ(reports()[1].status, VEK_STS_BACKTRACE);
   EXPECT_EQ(reports()[1].funcName, "vekCopy");
   EXPECT_EQ(reports()[1].context, "");
-  for (const uint32_t s : samplesOf(dst.get())) EXPECT_EQ(s, 0u);
+  EXPECT_EQ(dst.bytes(), zeroBytes(dst.get()));
 }
 
 using CopyTiles = ReportsTest;
@@ -268,7 +261,9 @@ TEST_F(CopyTiles, DestinationPiecesFollowTheTileGrid) {
   std::mt19937 rng(8);
   Subject src(pixels(VEK_DEPTH_8U, 1, 24, 24), rng);
   Subject dst(pixels(VEK_DEPTH_8U, 1, 32, 32), rng);
-  dst.setRoi(0, 4, 4, 20, 20);
+  dst.picture().setRoi(0, 4, 4, 20, 20);
+  OwnedImage expectedPixels = OwnedImage::copyOf(dst.picture().get());
+  model::copy(src.picture().get(), expectedPixels.get());
   dst.tile(8, 8);
   vekCopy(src.header(), dst.header());
   std::vector<TileHost::Call> expected;
@@ -286,14 +281,7 @@ TEST_F(CopyTiles, DestinationPiecesFollowTheTileGrid) {
     EXPECT_EQ(calls[i].yIndex, expected[i].yIndex) << i;
   }
   dst.gather();
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      if (x >= 4 && y >= 4 && x < 24 && y < 24) {
-        ASSERT_EQ(sampleAt(dst.picture(), x, y, 0),
-                  sampleAt(src.picture(), x - 4, y - 4, 0));
-      }
-    }
-  }
+  EXPECT_EQ(firstDifference(expectedPixels.bytes(), dst.picture().bytes()), "");
   EXPECT_EQ(dst.protocolFaults(), "");
   EXPECT_TRUE(reports().empty());
 }
@@ -335,72 +323,37 @@ TEST_F(CopyTiles, UnavailableTilesAreReportedAndHeldTilesReleased) {
 
 using CopyProperty = ReportsTest;
 
+// Random formats, regions, channels of interest, alpha channels and masks
+// (sometimes one mask for both images), untiled and tiled: the destination
+// equals the model byte for byte, row padding included, and the source is
+// left as it was.
 TEST_F(CopyProperty, RandomCasesMatchThePerPixelModel) {
-  constexpr int kDepths[] = {VEK_DEPTH_1U,  VEK_DEPTH_8U,  VEK_DEPTH_8S,
-                             VEK_DEPTH_16U, VEK_DEPTH_16S, VEK_DEPTH_32S,
-                             VEK_DEPTH_32F};
   const unsigned seed = 1222;
   std::mt19937 rng(seed);
   for (int n = 0; n < 500; ++n) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
-    const int depth = kDepths[pick(rng, 0, std::size(kDepths) - 1)];
+    const int depth = kAllDepths[pick(rng, 0, std::size(kAllDepths) - 1)];
     const int order = pick(rng, 0, 1);
     const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
     bool srcCoi = false;
     bool dstCoi = false;
     Subject src(randomFormat(rng, depth, order, processed, &srcCoi), rng);
     Subject dst(randomFormat(rng, depth, order, processed, &dstCoi), rng);
-    randomRegion(rng, &src, srcCoi);
-    randomRegion(rng, &dst, dstCoi);
-    std::vector<std::unique_ptr<OwnedImage>> masks;
+    randomRegion(rng, &src.picture(), srcCoi);
+    randomRegion(rng, &dst.picture(), dstCoi);
+    std::vector<OwnedImage> masks;
     for (Subject *s : {&src, &dst}) {
       if (pick(rng, 0, 2) == 0) {
         masks.push_back(randomMask(rng));
-        s->setMask(masks.back()->get());
+        s->setMask(masks.back().get());
       }
     }
     if (masks.size() == 2 && pick(rng, 0, 3) == 0) {
-      src.setMask(masks[1]->get());
+      src.setMask(masks[1].get());
     }
-
-    std::vector<char> srcStorage;
-    std::vector<char> expectedStorage;
-    const VekImage before = copytest::snapshot(src.picture(), &srcStorage);
-    VekImage expected = copytest::snapshot(dst.picture(), &expectedStorage);
-    const Region rs = regionOf(src.picture());
-    const Region rd = regionOf(dst.picture());
-    bool inside = rs.inside && rd.inside;
-    int width = std::min(rs.width, rd.width);
-    int height = std::min(rs.height, rd.height);
-    std::vector<const VekImage *> maskList;
-    for (const VekImage *m :
-         {dst.picture()->maskImage, src.picture()->maskImage}) {
-      if (m != nullptr &&
-          std::find(maskList.begin(), maskList.end(), m) == maskList.end()) {
-        maskList.push_back(m);
-      }
-    }
-    std::vector<Region> maskRegions;
-    for (const VekImage *m : maskList) {
-      maskRegions.push_back(regionOf(m));
-      inside = inside && maskRegions.back().inside;
-      width = std::min(width, maskRegions.back().width);
-      height = std::min(height, maskRegions.back().height);
-    }
-    for (int r = 0; inside && r < height; ++r) {
-      for (int c = 0; c < width; ++c) {
-        bool set = true;
-        for (size_t m = 0; m < maskList.size(); ++m) {
-          set = set && sampleAt(maskList[m], maskRegions[m].x + c,
-                                maskRegions[m].y + r, 0) != 0;
-        }
-        if (!set) continue;
-        for (size_t k = 0; k < rd.channels.size(); ++k) {
-          setSampleAt(&expected, rd.x + c, rd.y + r, rd.channels[k],
-                      sampleAt(&before, rs.x + c, rs.y + r, rs.channels[k]));
-        }
-      }
-    }
+    const std::vector<unsigned char> srcBefore = src.picture().bytes();
+    OwnedImage expected = OwnedImage::copyOf(dst.picture().get());
+    model::copy(src.picture().get(), expected.get());
 
     if (pick(rng, 0, 1) == 0)
       src.tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));
@@ -412,10 +365,10 @@ TEST_F(CopyProperty, RandomCasesMatchThePerPixelModel) {
     EXPECT_EQ(src.protocolFaults(), "");
     EXPECT_EQ(dst.protocolFaults(), "");
     ASSERT_TRUE(reports().empty()) << reports()[0].context;
-    ASSERT_EQ(samplesOf(dst.picture()), samplesOf(&expected))
-        << "depth " << depth << " order " << order << " masks "
-        << maskList.size() << " tiled " << src.tiled() << dst.tiled();
-    ASSERT_EQ(samplesOf(src.picture()), samplesOf(&before));
+    ASSERT_EQ(firstDifference(expected.bytes(), dst.picture().bytes()), "")
+        << "depth " << depth << " order " << order << " masks " << masks.size()
+        << " tiled " << src.tiled() << dst.tiled();
+    ASSERT_EQ(firstDifference(srcBefore, src.picture().bytes()), "");
   }
 }
 

@@ -1,61 +1,37 @@
 // vekAnd, vekOr, vekXorS: the 1-bit kernels at every phase, the checks and
-// their texts, masks, alpha channels, and random cases against a per-pixel
-// model, untiled and tiled.
+// their texts, masks, alpha channels, and random cases against the model,
+// untiled and tiled, row padding included.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "copy/owncopy.h"
 #include "copy/ownkernels.h"
-#include "copy_support.h"
+#include "models/copy.h"
+#include "support/images.h"
+#include "support/random.h"
 #include "support/reports.h"
+#include "support/subject.h"
 
 namespace {
 
-using copytest::Format;
-using copytest::OwnedImage;
-using copytest::pick;
-using copytest::randomFormat;
-using copytest::randomMask;
-using copytest::randomRegion;
-using copytest::Region;
-using copytest::regionOf;
-using copytest::sampleAt;
-using copytest::samplesOf;
-using copytest::setSampleAt;
-using copytest::Subject;
-
-uint32_t modelOp(VekSampleOp op, uint32_t a, uint32_t b, uint32_t v) {
-  switch (op) {
-    case VekSampleOp::kAnd:
-      return a & b;
-    case VekSampleOp::kOr:
-      return a | b;
-    case VekSampleOp::kXor:
-      return a ^ v;
-    case VekSampleOp::kCopy:
-      return a;
-    case VekSampleOp::kFill:
-      return v;
-  }
-  return 0;
-}
-
-unsigned bitOf(const std::vector<unsigned char> &bytes, int pos) {
-  return (bytes[pos >> 3] >> (7 - (pos & 7))) & 1u;
-}
-
+// A kernel of the library's table and the model's rule for its samples.
 struct BitOpCase {
   VekSampleOp op;
+  model::SampleOp rule;
   uint32_t value;
   const char *name;
 };
 
 constexpr BitOpCase kBitOps[] = {
-    {VekSampleOp::kAnd, 0, "and"},     {VekSampleOp::kOr, 0, "or"},
-    {VekSampleOp::kXor, ~0u, "xor 1"}, {VekSampleOp::kXor, 0, "xor 0"},
-    {VekSampleOp::kCopy, 0, "copy"},   {VekSampleOp::kFill, ~0u, "fill 1"},
-    {VekSampleOp::kFill, 0, "fill 0"}};
+    {VekSampleOp::kAnd, model::SampleOp::kAnd, 0, "and"},
+    {VekSampleOp::kOr, model::SampleOp::kOr, 0, "or"},
+    {VekSampleOp::kXor, model::SampleOp::kXor, ~0u, "xor 1"},
+    {VekSampleOp::kXor, model::SampleOp::kXor, 0, "xor 0"},
+    {VekSampleOp::kCopy, model::SampleOp::kCopy, 0, "copy"},
+    {VekSampleOp::kFill, model::SampleOp::kFill, ~0u, "fill 1"},
+    {VekSampleOp::kFill, model::SampleOp::kFill, 0, "fill 0"}};
 
 // Runs of 1 to 40 bits, and longer ones that reach the word loops of the
 // bit-run kernel and the bytes after them.
@@ -106,13 +82,14 @@ TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
             (masked ? kernels.masked : kernels.unmasked)[kSampleBits](job);
             for (int pos = 0; pos < static_cast<int>(d.size()) * 8; ++pos) {
               const int i = pos - dstPhase;
-              unsigned expected = bitOf(before, pos);
+              unsigned expected = bitAt(before.data(), pos);
               if (i >= 0 && i < length &&
-                  (!masked || bitOf(m, maskPhase + i) != 0)) {
-                expected = modelOp(c.op, bitOf(a, srcPhase + i),
-                                   bitOf(b, otherPhase + i), c.value & 1u);
+                  (!masked || bitAt(m.data(), maskPhase + i))) {
+                expected = model::combine(c.rule, bitAt(a.data(), srcPhase + i),
+                                          bitAt(b.data(), otherPhase + i),
+                                          c.value & 1u);
               }
-              if (bitOf(d, pos) != expected) {
+              if (bitAt(d.data(), pos) != expected) {
                 FAIL() << c.name << (masked ? " masked" : "")
                        << " source phase " << srcPhase << " other phase "
                        << otherPhase << " destination phase " << dstPhase
@@ -127,17 +104,7 @@ TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
 }
 
 Format gray8(int width, int height) {
-  return {VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, width, height};
-}
-
-void fillWith(VekImage *image, uint32_t value) {
-  for (int y = 0; y < image->height; ++y) {
-    for (int x = 0; x < image->width; ++x) {
-      for (int c = 0; c < image->nChannels; ++c) {
-        setSampleAt(image, x, y, c, value);
-      }
-    }
-  }
+  return {VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, width, height};
 }
 
 using LogicValues = ReportsTest;
@@ -163,81 +130,82 @@ TEST_F(LogicValues, CombineSamplesOfEveryWidth) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.depth);
-    const Format f{c.depth, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 7, 3};
+    const Format f{c.depth, 1, VEK_DATA_ORDER_PIXEL, 7, 3};
     OwnedImage a(f), b(f), d(f);
-    fillWith(a.get(), c.a);
-    fillWith(b.get(), c.b);
+    fillSamples(a.get(), c.a);
+    fillSamples(b.get(), c.b);
     vekAnd(a.get(), b.get(), d.get());
-    EXPECT_EQ(sampleAt(d.get(), 6, 2, 0), c.andResult);
+    EXPECT_EQ(sampleBits(d.get(), 6, 2, 0), c.andResult);
     vekOr(a.get(), b.get(), d.get());
-    EXPECT_EQ(sampleAt(d.get(), 3, 1, 0), c.orResult);
+    EXPECT_EQ(sampleBits(d.get(), 3, 1, 0), c.orResult);
     vekXorS(a.get(), d.get(), c.value);
-    EXPECT_EQ(sampleAt(d.get(), 0, 0, 0), c.xorResult);
+    EXPECT_EQ(sampleBits(d.get(), 0, 0, 0), c.xorResult);
   }
   EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(LogicValues, XorTwiceRestoresAMaskInPlace) {
   std::mt19937 rng(7);
-  OwnedImage mask({VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 8, 37, 5});
-  copytest::randomize(mask.get(), rng);
+  OwnedImage mask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 37, 5, 8});
+  fillRandom(mask.get(), rng);
   mask.setRoi(0, 3, 1, 30, 9);
+  const std::vector<unsigned char> bytes = mask.bytes();
   const std::vector<uint32_t> before = samplesOf(mask.get());
   vekXorS(mask.get(), mask.get(), 1);
   EXPECT_NE(samplesOf(mask.get()), before);
-  EXPECT_EQ(sampleAt(mask.get(), 2, 1, 0), before[1 * 37 + 2]);
+  EXPECT_EQ(sampleBits(mask.get(), 2, 1, 0), before[1 * 37 + 2]);
   vekXorS(mask.get(), mask.get(), 1);
-  EXPECT_EQ(samplesOf(mask.get()), before);
+  EXPECT_EQ(mask.bytes(), bytes);
   EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(LogicValues, AlphaSamplesOfTheDestinationKeepTheirValues) {
-  const Format f{VEK_DEPTH_8U, 4, 4, VEK_DATA_ORDER_PIXEL, 4, 5, 2};
+  const Format f{VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PIXEL, 5, 2, 4, 4};
   OwnedImage a(f), b(f), d(f);
-  fillWith(a.get(), 0xFF);
-  fillWith(b.get(), 0x0F);
-  fillWith(d.get(), 0x77);
+  fillSamples(a.get(), 0xFF);
+  fillSamples(b.get(), 0x0F);
+  fillSamples(d.get(), 0x77);
   vekAnd(a.get(), b.get(), d.get());
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(sampleAt(d.get(), 4, 1, c), 0x0Fu);
-  EXPECT_EQ(sampleAt(d.get(), 4, 1, 3), 0x77u);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(sampleBits(d.get(), 4, 1, c), 0x0Fu);
+  EXPECT_EQ(sampleBits(d.get(), 4, 1, 3), 0x77u);
   EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(LogicValues, BitRegionsAtDifferentPhasesWriteOnlyTheRun) {
-  const Format f{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 40, 2};
+  const Format f{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 40, 2};
   OwnedImage a(f), b(f), d(f);
-  fillWith(a.get(), 1);
-  fillWith(b.get(), 1);
+  fillSamples(a.get(), 1);
+  fillSamples(b.get(), 1);
   a.setRoi(0, 3, 0, 20, 2);
   b.setRoi(0, 5, 0, 20, 2);
   d.setRoi(0, 6, 0, 20, 2);
   vekAnd(a.get(), b.get(), d.get());
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 40; ++x) {
-      EXPECT_EQ(sampleAt(d.get(), x, y, 0), x >= 6 && x <= 25 ? 1u : 0u) << x;
+      EXPECT_EQ(sampleBits(d.get(), x, y, 0), x >= 6 && x <= 25 ? 1u : 0u) << x;
     }
   }
 }
 
 TEST_F(LogicValues, OnlyPixelsSetInEveryMaskChange) {
-  const Format bits{VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 8, 1};
+  const Format bits{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 8, 1};
   OwnedImage maskA(bits), maskD(bits);
   maskA.get()->imageData[0] = static_cast<char>(0xCC);  // 11001100
   maskD.get()->imageData[0] = static_cast<char>(0xAA);  // 10101010
   OwnedImage a(gray8(8, 1)), b(gray8(8, 1)), d(gray8(8, 1));
-  fillWith(a.get(), 0xFF);
-  fillWith(b.get(), 0x3C);
+  fillSamples(a.get(), 0xFF);
+  fillSamples(b.get(), 0x3C);
   a.get()->maskImage = maskA.get();
   d.get()->maskImage = maskD.get();
   vekOr(a.get(), b.get(), d.get());
   for (int x = 0; x < 8; ++x) {
-    EXPECT_EQ(sampleAt(d.get(), x, 0, 0), x == 0 || x == 4 ? 0xFFu : 0u) << x;
+    EXPECT_EQ(sampleBits(d.get(), x, 0, 0), x == 0 || x == 4 ? 0xFFu : 0u) << x;
   }
   // Masks without a common region: nothing is written, nothing reported.
   maskD.setRoi(0, 8, 0, 4, 1);
-  fillWith(d.get(), 0x11);
+  fillSamples(d.get(), 0x11);
   vekOr(a.get(), b.get(), d.get());
-  EXPECT_EQ(sampleAt(d.get(), 0, 0, 0), 0x11u);
+  EXPECT_EQ(sampleBits(d.get(), 0, 0, 0), 0x11u);
   EXPECT_TRUE(reports().empty());
 }
 
@@ -291,13 +259,12 @@ TEST_F(LogicValues, EachCheckReportsItsTextAndLeavesTheDestination) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.context);
     reset();
-    const Format f{VEK_DEPTH_8U, 3, 0, VEK_DATA_ORDER_PIXEL, 4, 6, 4};
+    const Format f{VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 6, 4};
     OwnedImage a(f), b(f), d(f);
-    copytest::randomize(a.get(), rng);
-    copytest::randomize(b.get(), rng);
-    copytest::randomize(d.get(), rng);
-    const std::vector<char> before(d.get()->imageData,
-                                   d.get()->imageData + d.get()->dataSize);
+    fillRandom(a.get(), rng);
+    fillRandom(b.get(), rng);
+    fillRandom(d.get(), rng);
+    const std::vector<unsigned char> before = d.bytes();
     VekImage *images[] = {a.get(), b.get(), d.get()};
     c.setup(images);
     const std::string op = c.op;
@@ -312,17 +279,15 @@ TEST_F(LogicValues, EachCheckReportsItsTextAndLeavesTheDestination) {
                              : op == "vekOr" ? "vekor"
                                              : "vekxors";
     EXPECT_EQ(reports()[0].file, file);
-    EXPECT_EQ(std::vector<char>(d.get()->imageData,
-                                d.get()->imageData + d.get()->dataSize),
-              before);
+    EXPECT_EQ(d.bytes(), before);
   }
 }
 
 TEST_F(LogicValues, NoMemoryForTheCombinedMaskIsReported) {
   char pixels[4] = {};
-  VekImage maskA = copytest::hugeMask(pixels);
-  VekImage maskD = copytest::hugeMask(pixels);
-  const Format f{VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 4, 4};
+  VekImage maskA = hugeHeader(VEK_DEPTH_1U, pixels);
+  VekImage maskD = hugeHeader(VEK_DEPTH_1U, pixels);
+  const Format f{VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 4};
   OwnedImage a(f), b(f), d(f);
   a.get()->maskImage = &maskA;
   d.get()->maskImage = &maskD;
@@ -336,7 +301,7 @@ using LogicTiles = ReportsTest;
 
 TEST_F(LogicTiles, ANullTileIsReportedAndEveryTileHeldIsReleased) {
   std::mt19937 rng(3);
-  const Format f{VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 40, 20};
+  const Format f{VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 40, 20};
   for (int failing = 0; failing < 3; ++failing) {
     SCOPED_TRACE(failing);
     reset();
@@ -359,7 +324,7 @@ TEST_F(LogicTiles, ANullTileIsReportedAndEveryTileHeldIsReleased) {
 
 TEST_F(LogicTiles, ASourceThatIsTheDestinationIsFetchedOnceForWriting) {
   std::mt19937 rng(5);
-  const Format f{VEK_DEPTH_16U, 2, 0, VEK_DATA_ORDER_PLANE, 8, 24, 16};
+  const Format f{VEK_DEPTH_16U, 2, VEK_DATA_ORDER_PLANE, 24, 16, 8};
   Subject d(f, rng);
   Subject b(f, rng);
   d.tile(8, 8);
@@ -371,23 +336,20 @@ TEST_F(LogicTiles, ASourceThatIsTheDestinationIsFetchedOnceForWriting) {
   EXPECT_EQ(d.protocolFaults(), "");
 }
 
-// A random case: images of one depth with random regions, channels of
-// interest, alpha channels, masks, in-place use and tiling.
-uint32_t sampleMaskOf(int depth) {
-  const int bits = copytest::sampleBits(depth);
-  return bits == 32 ? ~0u : (1u << bits) - 1;
-}
-
 using LogicProperty = ReportsTest;
 
+// Images of one depth with random regions, channels of interest, alpha
+// channels, masks, in-place use, one image as both sources, and tiling: the
+// destination equals the model byte for byte, row padding included, and
+// every other image is left as it was.
 TEST_F(LogicProperty, RandomCasesMatchThePerPixelModel) {
   const unsigned seed = 20261222;
   std::mt19937 rng(seed);
   for (int n = 0; n < 400; ++n) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
     const int op = pick(rng, 0, 2);
-    const int depth = copytest::kIntegerDepths[pick(
-        rng, 0, std::size(copytest::kIntegerDepths) - 1)];
+    const int depth =
+        kIntegerDepths[pick(rng, 0, std::size(kIntegerDepths) - 1)];
     const int order = pick(rng, 0, 1);
     const int processed = depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4);
     const int sources = op == 2 ? 1 : 2;
@@ -395,83 +357,31 @@ TEST_F(LogicProperty, RandomCasesMatchThePerPixelModel) {
     const bool sameSources = sources == 2 && pick(rng, 0, 5) == 0;
 
     std::vector<std::unique_ptr<Subject>> owned;
-    std::vector<std::unique_ptr<OwnedImage>> masks;
+    std::vector<OwnedImage> masks;
     for (int i = 0; i < 3; ++i) {
       bool needsCoi = false;
       owned.push_back(std::make_unique<Subject>(
           randomFormat(rng, depth, order, processed, &needsCoi), rng));
-      randomRegion(rng, owned.back().get(), needsCoi);
+      randomRegion(rng, &owned.back()->picture(), needsCoi);
       if (pick(rng, 0, 3) == 0) {
         masks.push_back(randomMask(rng));
-        owned.back()->setMask(masks.back()->get());
+        owned.back()->setMask(masks.back().get());
       }
     }
     Subject *a = owned[0].get();
     Subject *b = sameSources ? a : owned[1].get();
     Subject *d = inPlace ? a : owned[2].get();
-    std::vector<Subject *> images = {a};
-    if (sources == 2) images.push_back(b);
-    images.push_back(d);
-
-    // The model, from the pixels before the call.
-    std::vector<std::vector<char>> storage(images.size());
-    std::vector<VekImage> before;
-    for (size_t i = 0; i < images.size(); ++i) {
-      before.push_back(copytest::snapshot(images[i]->picture(), &storage[i]));
-    }
-    VekImage expected = before.back();
-    std::vector<Region> regions;
-    bool inside = true;
-    int width = 1 << 30;
-    int height = 1 << 30;
-    for (Subject *s : images) {
-      regions.push_back(regionOf(s->picture()));
-      inside = inside && regions.back().inside;
-      width = std::min(width, regions.back().width);
-      height = std::min(height, regions.back().height);
-    }
-    std::vector<const VekImage *> maskList;
-    for (Subject *s : images) {
-      const VekImage *m = s->picture()->maskImage;
-      if (m != nullptr &&
-          std::find(maskList.begin(), maskList.end(), m) == maskList.end()) {
-        maskList.push_back(m);
-      }
-    }
-    std::vector<Region> maskRegions;
-    for (const VekImage *m : maskList) {
-      maskRegions.push_back(regionOf(m));
-      inside = inside && maskRegions.back().inside;
-      width = std::min(width, maskRegions.back().width);
-      height = std::min(height, maskRegions.back().height);
-    }
     const int value = static_cast<int>(rng());
-    const uint32_t widened = static_cast<uint32_t>(value) & sampleMaskOf(depth);
-    const VekSampleOp sampleOp = op == 0   ? VekSampleOp::kAnd
-                                 : op == 1 ? VekSampleOp::kOr
-                                           : VekSampleOp::kXor;
-    std::vector<char> expectedStorage = storage.back();
-    expected.imageData = expectedStorage.data();
-    const Region &dr = regions.back();
-    for (int r = 0; inside && r < height; ++r) {
-      for (int c = 0; c < width; ++c) {
-        bool set = true;
-        for (size_t m = 0; m < maskList.size(); ++m) {
-          set = set && sampleAt(maskList[m], maskRegions[m].x + c,
-                                maskRegions[m].y + r, 0) != 0;
-        }
-        if (!set) continue;
-        for (size_t k = 0; k < dr.channels.size(); ++k) {
-          const Region &ra = regions[0];
-          const Region &rb = regions[sources == 2 ? 1 : 0];
-          const uint32_t sa =
-              sampleAt(&before[0], ra.x + c, ra.y + r, ra.channels[k]);
-          const uint32_t sb = sampleAt(&before[sources == 2 ? 1 : 0], rb.x + c,
-                                       rb.y + r, rb.channels[k]);
-          setSampleAt(&expected, dr.x + c, dr.y + r, dr.channels[k],
-                      modelOp(sampleOp, sa, sb, widened));
-        }
-      }
+
+    std::vector<std::vector<unsigned char>> before;
+    for (auto &s : owned) before.push_back(s->picture().bytes());
+    OwnedImage expected = OwnedImage::copyOf(d->picture().get());
+    if (op == 0) {
+      model::andImages(a->picture().get(), b->picture().get(), expected.get());
+    } else if (op == 1) {
+      model::orImages(a->picture().get(), b->picture().get(), expected.get());
+    } else {
+      model::xorValue(a->picture().get(), expected.get(), value);
     }
 
     // Tile some of the images, then run.
@@ -486,12 +396,13 @@ TEST_F(LogicProperty, RandomCasesMatchThePerPixelModel) {
       s->gather();
       EXPECT_EQ(s->protocolFaults(), "");
     }
-    ASSERT_EQ(samplesOf(d->picture()), samplesOf(&expected))
+    ASSERT_EQ(firstDifference(expected.bytes(), d->picture().bytes()), "")
         << "op " << op << " depth " << depth << " order " << order << " masks "
-        << maskList.size() << " in place " << inPlace;
-    for (size_t i = 0; i + 1 < images.size(); ++i) {
-      if (images[i] != d) {
-        EXPECT_EQ(samplesOf(images[i]->picture()), samplesOf(&before[i]));
+        << masks.size() << " in place " << inPlace;
+    for (size_t i = 0; i < owned.size(); ++i) {
+      if (owned[i].get() != d) {
+        EXPECT_EQ(firstDifference(before[i], owned[i]->picture().bytes()), "")
+            << "image " << i;
       }
     }
     ASSERT_TRUE(reports().empty()) << reports()[0].context;

@@ -1,26 +1,19 @@
 // vekSet: clamping by depth, the float refusal, channels of interest and
 // alpha, masked fills of every layout and of 1-bit images, tiled fills, and
-// random cases against a per-pixel model.
+// random cases against the model, row padding included.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "copy/owncopy.h"
-#include "copy_support.h"
+#include "models/copy.h"
+#include "support/images.h"
+#include "support/random.h"
 #include "support/reports.h"
+#include "support/subject.h"
 
 namespace {
-
-using copytest::Format;
-using copytest::OwnedImage;
-using copytest::pick;
-using copytest::randomFormat;
-using copytest::randomMask;
-using copytest::randomRegion;
-using copytest::Region;
-using copytest::regionOf;
-using copytest::sampleAt;
-using copytest::samplesOf;
-using copytest::setSampleAt;
-using copytest::Subject;
 
 using SetValues = ReportsTest;
 
@@ -39,23 +32,25 @@ TEST_F(SetValues, ValuesAreClampedToTheDepth) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " " + std::to_string(c.value));
-    OwnedImage image({c.depth, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 13, 3});
-    std::memset(image.get()->imageData, 0x5A, image.get()->dataSize);
+    OwnedImage image({c.depth, 1, VEK_DATA_ORDER_PIXEL, 13, 3});
+    std::memset(image->imageData, 0x5A, image->dataSize);
+    OwnedImage expected = OwnedImage::copyOf(image.get());
+    fillSamples(expected.get(), c.stored);
     vekSet(image.get(), c.value);
-    for (const uint32_t s : samplesOf(image.get())) ASSERT_EQ(s, c.stored);
+    EXPECT_EQ(firstDifference(expected.bytes(), image.bytes()), "");
   }
   EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(SetValues, FloatImagesAreRefusedAndKept) {
-  OwnedImage image({VEK_DEPTH_32F, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 4, 2});
+  OwnedImage image({VEK_DEPTH_32F, 1, VEK_DATA_ORDER_PIXEL, 4, 2});
   vekSet(image.get(), 1);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_BAD_DEPTH);
   EXPECT_EQ(reports()[0].funcName, "vekSet");
   EXPECT_EQ(reports()[0].context, "You should use vekSetFP for this image");
   EXPECT_EQ(reports()[0].file, "veksce");
-  for (const uint32_t s : samplesOf(image.get())) EXPECT_EQ(s, 0u);
+  EXPECT_EQ(image.bytes(), zeroBytes(image.get()));
   reset();
   vekSet(nullptr, 1);
   ASSERT_EQ(reports().size(), 1u);
@@ -64,9 +59,9 @@ TEST_F(SetValues, FloatImagesAreRefusedAndKept) {
 }
 
 TEST_F(SetValues, OnlyTheProcessedChannelsAreFilled) {
-  OwnedImage alpha({VEK_DEPTH_8U, 4, 4, VEK_DATA_ORDER_PIXEL, 4, 3, 2});
+  OwnedImage alpha({VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PIXEL, 3, 2, 4, 4});
   vekSet(alpha.get(), 7);
-  OwnedImage coi({VEK_DEPTH_16U, 3, 0, VEK_DATA_ORDER_PIXEL, 4, 3, 2});
+  OwnedImage coi({VEK_DEPTH_16U, 3, VEK_DATA_ORDER_PIXEL, 3, 2});
   coi.setRoi(2, 0, 0, 3, 2);
   vekSet(coi.get(), 9);
   const std::vector<uint32_t> a = samplesOf(alpha.get());
@@ -80,24 +75,24 @@ TEST_F(SetValues, BitsUnderTheMaskChangeAndTheMaskIsRestored) {
   std::mt19937 rng(11);
   for (const int value : {0, 1}) {
     SCOPED_TRACE(value);
-    OwnedImage image({VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 4, 30, 4});
-    OwnedImage mask({VEK_DEPTH_1U, 1, 0, VEK_DATA_ORDER_PLANE, 8, 33, 6});
-    copytest::randomize(image.get(), rng);
-    copytest::randomize(mask.get(), rng);
+    OwnedImage image({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 30, 4});
+    OwnedImage mask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 33, 6, 8});
+    fillRandom(image.get(), rng);
+    fillRandom(mask.get(), rng);
     image.setRoi(0, 5, 1, 20, 3);
     mask.setRoi(0, 2, 0, 40, 2);
     image.get()->maskImage = mask.get();
     const std::vector<uint32_t> before = samplesOf(image.get());
-    const std::vector<uint32_t> maskBefore = samplesOf(mask.get());
+    const std::vector<unsigned char> maskBefore = mask.bytes();
     vekSet(image.get(), value);
-    EXPECT_EQ(samplesOf(mask.get()), maskBefore);
+    EXPECT_EQ(mask.bytes(), maskBefore);
     EXPECT_EQ(image.get()->maskImage, mask.get());
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 30; ++x) {
         const bool inside = x >= 5 && x < 25 && y >= 1 && y < 3;
         const bool set =
-            inside && sampleAt(mask.get(), x - 5 + 2, y - 1, 0) != 0;
-        EXPECT_EQ(sampleAt(image.get(), x, y, 0),
+            inside && sampleBits(mask.get(), x - 5 + 2, y - 1, 0) != 0;
+        EXPECT_EQ(sampleBits(image.get(), x, y, 0),
                   set ? static_cast<uint32_t>(value) : before[y * 30 + x])
             << x << "," << y;
       }
@@ -107,10 +102,10 @@ TEST_F(SetValues, BitsUnderTheMaskChangeAndTheMaskIsRestored) {
 }
 
 TEST_F(SetValues, RegionStartingAtTheEdgeFillsNothing) {
-  OwnedImage image({VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, 6, 2});
+  OwnedImage image({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 6, 2});
   image.setRoi(0, 6, 0, 2, 2);
   vekSet(image.get(), 3);
-  for (const uint32_t s : samplesOf(image.get())) EXPECT_EQ(s, 0u);
+  EXPECT_EQ(image.bytes(), zeroBytes(image.get()));
   EXPECT_TRUE(reports().empty());
 }
 
@@ -118,7 +113,7 @@ using SetTiles = ReportsTest;
 
 TEST_F(SetTiles, UnavailableTileIsReportedAndHeldTilesReleased) {
   std::mt19937 rng(12);
-  Subject image({VEK_DEPTH_8U, 2, 0, VEK_DATA_ORDER_PLANE, 4, 30, 20}, rng);
+  Subject image({VEK_DEPTH_8U, 2, VEK_DATA_ORDER_PLANE, 30, 20}, rng);
   image.tile(8, 16);
   image.host()->failTile(2, 1);
   vekSet(image.header(), 4);
@@ -131,55 +126,32 @@ TEST_F(SetTiles, UnavailableTileIsReportedAndHeldTilesReleased) {
 
 using SetProperty = ReportsTest;
 
+// Random formats, regions, channels of interest, masks and values, untiled
+// and tiled: the image equals the model byte for byte, row padding included,
+// and the mask is left as it was.
 TEST_F(SetProperty, RandomCasesMatchThePerPixelModel) {
   const unsigned seed = 31337;
   std::mt19937 rng(seed);
   for (int n = 0; n < 400; ++n) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(n));
-    const int depth = copytest::kIntegerDepths[pick(
-        rng, 0, std::size(copytest::kIntegerDepths) - 1)];
+    const int depth =
+        kIntegerDepths[pick(rng, 0, std::size(kIntegerDepths) - 1)];
     bool needsCoi = false;
     Subject image(
         randomFormat(rng, depth, pick(rng, 0, 1),
                      depth == VEK_DEPTH_1U ? 1 : pick(rng, 1, 4), &needsCoi),
         rng);
-    randomRegion(rng, &image, needsCoi);
-    std::unique_ptr<OwnedImage> mask;
+    randomRegion(rng, &image.picture(), needsCoi);
+    std::optional<OwnedImage> mask;
     if (pick(rng, 0, 2) == 0) {
       mask = randomMask(rng);
       image.setMask(mask->get());
     }
     const int value = pick(rng, -70000, 70000);
-    const std::vector<uint32_t> maskBefore =
-        mask != nullptr ? samplesOf(mask->get()) : std::vector<uint32_t>();
-
-    std::vector<char> storage;
-    VekImage expected = copytest::snapshot(image.picture(), &storage);
-    const Region region = regionOf(image.picture());
-    const Region maskRegion = mask != nullptr
-                                  ? regionOf(mask->get())
-                                  : Region{true, 0, 0, 1 << 30, 1 << 30, {}};
-    const int width = std::min(region.width, maskRegion.width);
-    const int height = std::min(region.height, maskRegion.height);
-    const bool signedDepth = (depth & VEK_DEPTH_SIGN) != 0;
-    const int bits = copytest::sampleBits(depth);
-    int64_t low = signedDepth ? -(int64_t{1} << (bits - 1)) : 0;
-    int64_t high =
-        signedDepth ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
-    if (bits == 32) low = INT32_MIN, high = INT32_MAX;
-    const uint32_t stored =
-        static_cast<uint32_t>(std::clamp<int64_t>(value, low, high));
-    for (int r = 0; region.inside && maskRegion.inside && r < height; ++r) {
-      for (int c = 0; c < width; ++c) {
-        if (mask != nullptr &&
-            sampleAt(mask->get(), maskRegion.x + c, maskRegion.y + r, 0) == 0) {
-          continue;
-        }
-        for (const int channel : region.channels) {
-          setSampleAt(&expected, region.x + c, region.y + r, channel, stored);
-        }
-      }
-    }
+    const std::vector<unsigned char> maskBefore =
+        mask ? mask->bytes() : std::vector<unsigned char>();
+    OwnedImage expected = OwnedImage::copyOf(image.picture().get());
+    model::fill(expected.get(), value);
 
     if (pick(rng, 0, 1) == 0) {
       image.tile(8 << pick(rng, 0, 1), 8 << pick(rng, 0, 1));
@@ -188,11 +160,11 @@ TEST_F(SetProperty, RandomCasesMatchThePerPixelModel) {
     image.gather();
     EXPECT_EQ(image.protocolFaults(), "");
     ASSERT_TRUE(reports().empty()) << reports()[0].context;
-    ASSERT_EQ(samplesOf(image.picture()), samplesOf(&expected))
+    ASSERT_EQ(firstDifference(expected.bytes(), image.picture().bytes()), "")
         << "depth " << depth << " value " << value << " tiled " << image.tiled()
-        << " mask " << (mask != nullptr);
-    if (mask != nullptr) {
-      ASSERT_EQ(samplesOf(mask->get()), maskBefore);
+        << " mask " << mask.has_value();
+    if (mask) {
+      ASSERT_EQ(firstDifference(maskBefore, mask->bytes()), "");
     }
   }
 }
