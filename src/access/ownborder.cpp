@@ -239,13 +239,12 @@ struct AxisRun {
 // axis of n pixels and moves through the image in one direction. Inside the
 // image every coordinate maps to itself.
 AxisRun mappedRun(int64_t c, int n, int mode, int limit) {
-  const int64_t period = mode == VEK_BORDER_WRAP ? n : 2 * int64_t{n};
-  const int m = static_cast<int>((c % period + period) % period);
-  if (m < n) {
-    const int length = std::min(limit, n - m);
-    return {m, m + length - 1, length};
+  const VekBorderPlace place = ownMapBorderCoordinate(c, n, mode);
+  const int first = place.coordinate;
+  if (place.direction > 0) {
+    const int length = std::min(limit, n - first);
+    return {first, first + length - 1, length};
   }
-  const int first = static_cast<int>(period - 1 - m);
   const int length = std::min(limit, first + 1);
   return {first, first - length + 1, length};
 }
@@ -404,6 +403,23 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
     return nullptr;
   }
   return buffer;
+}
+
+VekBorderPlace ownMapBorderCoordinate(int64_t c, int n, int mode) {
+  switch (mode & 3) {
+    case VEK_BORDER_REPLICATE:
+      return {c < 0 ? 0 : static_cast<int>(std::min<int64_t>(c, n - 1)), 0};
+    case VEK_BORDER_REFLECT: {
+      const int64_t period = 2 * int64_t{n};
+      const int64_t m = (c % period + period) % period;
+      if (m < n) return {static_cast<int>(m), 1};
+      return {static_cast<int>(period - 1 - m), -1};
+    }
+    case VEK_BORDER_WRAP:
+      return {static_cast<int>((c % n + n) % n), 1};
+    default:
+      return {-1, 0};
+  }
 }
 
 void ownReplicatePixel(char *buffer, int column, int row, int columns, int rows,
