@@ -353,7 +353,7 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
     return nullptr;
   }
   const bool planar = image->dataOrder == VEK_DATA_ORDER_PLANE;
-  const int planes = planar ? image->nChannels : 1;
+  const int planes = ownPlaneCount(image);
   const int64_t step =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, width);

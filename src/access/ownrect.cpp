@@ -339,9 +339,8 @@ void ownGetTileGrid(const VekImage *image, int roiHeight, int roiWidth,
   const VekTileInfo *tiles = image->tileInfo;
   const int tileWidth = tiles != nullptr ? tiles->width : 128;
   const int tileHeight = tiles != nullptr ? tiles->height : 128;
-  const VekROI *roi = image->roi;
-  const int left = roi != nullptr ? std::max(roi->xOffset, 0) : 0;
-  const int top = roi != nullptr ? std::max(roi->yOffset, 0) : 0;
+  const int left = std::max(ownRoiLeft(image), 0);
+  const int top = std::max(ownRoiTop(image), 0);
   grid->tileWidth = tileWidth;
   grid->tileHeight = tileHeight;
   grid->firstColumn = left / tileWidth;
@@ -357,9 +356,8 @@ void ownGetTileGrid(const VekImage *image, int roiHeight, int roiWidth,
 int ownGetBitRoiStart(const VekImage *image, char **start, int *rowStep,
                       int *bitOffset) {
   if (image->depth != VEK_DEPTH_1U) return 0;
-  const VekROI *roi = image->roi;
-  const int left = roi != nullptr ? std::max(roi->xOffset, 0) : 0;
-  const int top = roi != nullptr ? std::max(roi->yOffset, 0) : 0;
+  const int left = std::max(ownRoiLeft(image), 0);
+  const int top = std::max(ownRoiTop(image), 0);
   *start = image->imageData + static_cast<intptr_t>(top) * image->widthStep +
            (left >> 3);
   *rowStep = image->widthStep;
