@@ -50,27 +50,16 @@ int sideMode(const VekImage *image, int side) {
   return image->borderMode[side] & 3;
 }
 
-// A side's constant as a 32-bit pattern of samples of the image's depth.
+// A side's constant as a 32-bit pattern of samples of the image's depth;
+// float samples take the constant converted to float.
 uint32_t constantPattern(const VekImage *image, int side) {
   const int value = image->borderConst[side];
-  switch (image->depth) {
-    case VEK_DEPTH_1U:
-      return (value & 1) != 0 ? 0xFFFFFFFFu : 0u;
-    case VEK_DEPTH_8U:
-    case VEK_DEPTH_8S:
-      return (static_cast<uint32_t>(value) & 0xFFu) * 0x01010101u;
-    case VEK_DEPTH_16U:
-    case VEK_DEPTH_16S:
-      return (static_cast<uint32_t>(value) & 0xFFFFu) * 0x00010001u;
-    case VEK_DEPTH_32F: {
-      const float sample = static_cast<float>(value);
-      uint32_t bits;
-      std::memcpy(&bits, &sample, sizeof bits);
-      return bits;
-    }
-    default:
-      return static_cast<uint32_t>(value);
-  }
+  if (image->depth != VEK_DEPTH_32F)
+    return ownWidenPattern(image->depth, value);
+  const float sample = static_cast<float>(value);
+  uint32_t bits;
+  std::memcpy(&bits, &sample, sizeof bits);
+  return bits;
 }
 
 char *rowAt(char *buffer, int plane, int row, int rowStep, int planeStep) {
@@ -117,10 +106,6 @@ void orBitRange(unsigned char *dst, const unsigned char *src, int first,
   if (span.firstByte == span.lastByte) return;
   for (int i = span.firstByte + 1; i < span.lastByte; ++i) dst[i] |= src[i];
   dst[span.lastByte] |= src[span.lastByte] & span.tail;
-}
-
-inline bool bitIsSet(const unsigned char *row, int bit) {
-  return (row[bit >> 3] >> (7 - (bit & 7))) & 1;
 }
 
 inline unsigned char *bitRow(char *buffer, int row, int rowStep) {
@@ -239,13 +224,12 @@ struct AxisRun {
 // axis of n pixels and moves through the image in one direction. Inside the
 // image every coordinate maps to itself.
 AxisRun mappedRun(int64_t c, int n, int mode, int limit) {
-  const int64_t period = mode == VEK_BORDER_WRAP ? n : 2 * int64_t{n};
-  const int m = static_cast<int>((c % period + period) % period);
-  if (m < n) {
-    const int length = std::min(limit, n - m);
-    return {m, m + length - 1, length};
+  const VekBorderPlace place = ownMapBorderCoordinate(c, n, mode);
+  const int first = place.coordinate;
+  if (place.direction > 0) {
+    const int length = std::min(limit, n - first);
+    return {first, first + length - 1, length};
   }
-  const int first = static_cast<int>(period - 1 - m);
   const int length = std::min(limit, first + 1);
   return {first, first - length + 1, length};
 }
@@ -357,12 +341,8 @@ bool fillMiddleBand(const BorderedFetch &f) {
 
 // Headers whose pixels the fetch cannot lay out give no buffer.
 bool isFetchable(const VekImage *image) {
-  return ownIsValidDepth(image->depth) && ownIsValidAlign(image->dataAlign) &&
-         (image->dataOrder == VEK_DATA_ORDER_PIXEL ||
-          image->dataOrder == VEK_DATA_ORDER_PLANE) &&
-         image->nChannels > 0 &&
-         (image->depth != VEK_DEPTH_1U || image->nChannels == 1) &&
-         image->width > 0 && image->height > 0;
+  return ownCheckPixelFormat(image) == VEK_STS_OK &&
+         ownIsValidOrder(image->dataOrder) && ownIsValidAlign(image->dataAlign);
 }
 
 }  // namespace
@@ -373,7 +353,7 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
     return nullptr;
   }
   const bool planar = image->dataOrder == VEK_DATA_ORDER_PLANE;
-  const int planes = planar ? image->nChannels : 1;
+  const int planes = ownPlaneCount(image);
   const int64_t step =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, width);
@@ -406,10 +386,27 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
   return buffer;
 }
 
+VekBorderPlace ownMapBorderCoordinate(int64_t c, int n, int mode) {
+  switch (mode & 3) {
+    case VEK_BORDER_REPLICATE:
+      return {c < 0 ? 0 : static_cast<int>(std::min<int64_t>(c, n - 1)), 0};
+    case VEK_BORDER_REFLECT: {
+      const int64_t period = 2 * int64_t{n};
+      const int64_t m = (c % period + period) % period;
+      if (m < n) return {static_cast<int>(m), 1};
+      return {static_cast<int>(period - 1 - m), -1};
+    }
+    case VEK_BORDER_WRAP:
+      return {static_cast<int>((c % n + n) % n), 1};
+    default:
+      return {-1, 0};
+  }
+}
+
 void ownReplicatePixel(char *buffer, int column, int row, int columns, int rows,
                        int rowStep, int planeStep, int pixelBytes, int planes) {
   if (pixelBytes == 0) {
-    if (!bitIsSet(bitRow(buffer, row, rowStep), column)) return;
+    if (!ownTestBit(bitRow(buffer, row, rowStep), column)) return;
     for (int r = 0; r < rows; ++r) {
       setBitRange(bitRow(buffer, row + r, rowStep), column, columns);
     }
@@ -427,7 +424,7 @@ void ownReplicateColumn(char *buffer, int column, int row, int columns,
   if (pixelBytes == 0) {
     for (int r = 0; r < rows; ++r) {
       unsigned char *bits = bitRow(buffer, row + r, rowStep);
-      if (bitIsSet(bits, column)) setBitRange(bits, column + 1, columns - 1);
+      if (ownTestBit(bits, column)) setBitRange(bits, column + 1, columns - 1);
     }
     return;
   }

@@ -4,22 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access/owntiles.h"
+
 namespace {
-
-inline bool testBit(const unsigned char *row, int bit) {
-  return (row[bit >> 3] >> (7 - (bit & 7))) & 1;
-}
-
-inline void setBit(unsigned char *row, int bit) {
-  row[bit >> 3] |= static_cast<unsigned char>(0x80 >> (bit & 7));
-}
 
 // ORs count bits from srcBit on into dst from dstBit on, whole bytes at a
 // time once the destination is byte aligned.
 void orBitsForward(unsigned char *dst, int dstBit, const unsigned char *src,
                    int srcBit, int count) {
   for (; count > 0 && (dstBit & 7) != 0; --count, ++srcBit, ++dstBit) {
-    if (testBit(src, srcBit)) setBit(dst, dstBit);
+    if (ownTestBit(src, srcBit)) ownSetBit(dst, dstBit);
   }
   const int bytes = count >> 3;
   const unsigned char *s = src + (srcBit >> 3);
@@ -38,7 +32,7 @@ void orBitsForward(unsigned char *dst, int dstBit, const unsigned char *src,
   srcBit += bytes * 8;
   dstBit += bytes * 8;
   for (count &= 7; count > 0; --count, ++srcBit, ++dstBit) {
-    if (testBit(src, srcBit)) setBit(dst, dstBit);
+    if (ownTestBit(src, srcBit)) ownSetBit(dst, dstBit);
   }
 }
 
@@ -46,7 +40,7 @@ void orBitsForward(unsigned char *dst, int dstBit, const unsigned char *src,
 void orBitsReversed(unsigned char *dst, int dstBit, const unsigned char *src,
                     int srcBit, int count) {
   for (int i = 0; i < count; ++i) {
-    if (testBit(src, srcBit - i)) setBit(dst, dstBit + i);
+    if (ownTestBit(src, srcBit - i)) ownSetBit(dst, dstBit + i);
   }
 }
 
@@ -255,12 +249,10 @@ int ownReadRect(const VekImage *image, int x0, int y0, int x1, int y1,
 
 int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
                   int xIndex, int yIndex, int xIndexStep) {
-  VekTileInfo *tiles = image->tileInfo;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
-    tiles->callBack(image, xIndex + i * xIndexStep, yIndex,
-                    VEK_GET_TILE_TO_READ);
-    tilePointers[i] = tiles->tileData;
+    tilePointers[i] = ownGetTileData(image, xIndex + i * xIndexStep, yIndex,
+                                     VEK_GET_TILE_TO_READ);
     if (tilePointers[i] == nullptr) failed = 1;
   }
   return failed;
@@ -269,11 +261,9 @@ int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
 // Tiles that came back null were never handed out and are not released.
 void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
                        int xIndex, int yIndex, int xIndexStep) {
-  VekTileInfo *tiles = image->tileInfo;
   for (int i = count - 1; i >= 0; --i) {
     if (tilePointers[i] == nullptr) continue;
-    tiles->tileData = tilePointers[i];
-    tiles->callBack(image, xIndex + i * xIndexStep, yIndex, VEK_RELEASE_TILE);
+    ownReleaseTileData(image, xIndex + i * xIndexStep, yIndex, tilePointers[i]);
   }
 }
 
@@ -349,9 +339,8 @@ void ownGetTileGrid(const VekImage *image, int roiHeight, int roiWidth,
   const VekTileInfo *tiles = image->tileInfo;
   const int tileWidth = tiles != nullptr ? tiles->width : 128;
   const int tileHeight = tiles != nullptr ? tiles->height : 128;
-  const VekROI *roi = image->roi;
-  const int left = roi != nullptr ? std::max(roi->xOffset, 0) : 0;
-  const int top = roi != nullptr ? std::max(roi->yOffset, 0) : 0;
+  const int left = std::max(ownRoiLeft(image), 0);
+  const int top = std::max(ownRoiTop(image), 0);
   grid->tileWidth = tileWidth;
   grid->tileHeight = tileHeight;
   grid->firstColumn = left / tileWidth;
@@ -367,9 +356,8 @@ void ownGetTileGrid(const VekImage *image, int roiHeight, int roiWidth,
 int ownGetBitRoiStart(const VekImage *image, char **start, int *rowStep,
                       int *bitOffset) {
   if (image->depth != VEK_DEPTH_1U) return 0;
-  const VekROI *roi = image->roi;
-  const int left = roi != nullptr ? std::max(roi->xOffset, 0) : 0;
-  const int top = roi != nullptr ? std::max(roi->yOffset, 0) : 0;
+  const int left = std::max(ownRoiLeft(image), 0);
+  const int top = std::max(ownRoiTop(image), 0);
   *start = image->imageData + static_cast<intptr_t>(top) * image->widthStep +
            (left >> 3);
   *rowStep = image->widthStep;

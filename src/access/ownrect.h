@@ -71,6 +71,17 @@ int ownGetRoiLayout(const VekImage *image, VekROILayout *layout, int clip);
 // null on failure.
 char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
                          int height, int *rowStep);
+// Where coordinate c of an axis of n pixels lies in the image under a border
+// mode: its image coordinate, and the direction in which the image
+// coordinates of c + 1, c + 2, ... run on from it: 1, -1 where a reflection
+// mirrors them, 0 where replication repeats the edge. Coordinate -1 for the
+// constant mode, which takes no pixel.
+struct VekBorderPlace {
+  int coordinate;
+  int direction;
+};
+VekBorderPlace ownMapBorderCoordinate(int64_t c, int n, int mode);
+
 void ownReplicatePixel(char *buffer, int column, int row, int columns, int rows,
                        int rowStep, int planeStep, int pixelBytes, int planes);
 void ownReplicateColumn(char *buffer, int column, int row, int columns,

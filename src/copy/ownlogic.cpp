@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "access/ownrect.h"
+#include "access/owntiles.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ constexpr VekLogicTraits kLogicTraits[] = {
      false}};
 
 int processedChannels(const VekImage *image) {
-  if (image->roi != nullptr && image->roi->coi > 0) return 1;
+  if (ownRoiCoi(image) > 0) return 1;
   return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
 }
 
@@ -249,63 +249,12 @@ void runLogicPiece(const VekKernelSet &kernels, VekImage *const *images,
 // One image of the tile walk.
 struct VekWalker {
   VekImage *image;
-  VekImage piece;
-  VekROI roi;
-  int left;  // region offset in the image
-  int top;
-  int owner;   // the walker whose piece this image uses (itself if first)
-  int mode;    // tile mode; 0 for an untiled image
-  int column;  // tile held, column -1 when none
-  int row;
+  VekPieceView view;   // the piece header the image is read or written through
+  VekTileLease lease;  // the tile held of a tiled image
+  int owner;  // the walker whose piece this image uses (itself if first)
+  int mode;   // tile mode; 0 for an untiled image
+  int split;  // the grid of its tiles in the walk's pieces
 };
-
-bool isTiled(const VekImage *image) { return image->imageData == nullptr; }
-
-void setUpWalker(VekImage *image, int mode, VekWalker *walker) {
-  walker->image = image;
-  walker->piece = *image;
-  walker->piece.maskImage = nullptr;
-  walker->piece.tileInfo = nullptr;
-  walker->piece.roi = &walker->roi;
-  walker->roi = {image->roi != nullptr ? image->roi->coi : 0, 0, 0, 0, 0};
-  walker->left = image->roi != nullptr ? image->roi->xOffset : 0;
-  walker->top = image->roi != nullptr ? image->roi->yOffset : 0;
-  walker->mode = 0;
-  walker->column = -1;
-  walker->row = -1;
-  if (!isTiled(image)) return;
-  const VekTileInfo *tiles = image->tileInfo;
-  const int rowBytes = ownTileRowBytes(image);
-  const int planes =
-      image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
-  walker->mode = mode;
-  walker->piece.width = tiles->width;
-  walker->piece.height = tiles->height;
-  walker->piece.widthStep = rowBytes;
-  walker->piece.dataSize = rowBytes * tiles->height * planes;
-}
-
-bool getTile(VekWalker *walker, int column, int row) {
-  VekTileInfo *tiles = walker->image->tileInfo;
-  tiles->callBack(walker->image, column, row, walker->mode);
-  walker->piece.imageData = tiles->tileData;
-  if (tiles->tileData == nullptr) return false;
-  walker->column = column;
-  walker->row = row;
-  return true;
-}
-
-void releaseTile(VekWalker *walker) {
-  if (walker->column < 0) return;
-  VekTileInfo *tiles = walker->image->tileInfo;
-  tiles->tileData = walker->piece.imageData;
-  tiles->callBack(walker->image, walker->column, walker->row, VEK_RELEASE_TILE);
-  walker->column = -1;
-}
-
-void releaseTiles(VekWalker *walkers, int count) {
-  for (int i = count - 1; i >= 0; --i) releaseTile(&walkers[i]);
-}
 
 // The tile walk over all images of an operation; pieces[i] is the piece
 // header image i is read or written through.
@@ -314,89 +263,81 @@ struct VekTileWalk {
   VekWalker walkers[kMaxImages];
   VekImage *pieces[kMaxImages];
   const VekImage *mask;
-  VekImage maskPiece;
-  VekROI maskRoi;
+  VekPieceView maskView;
+  VekPieceGrid grid;
 };
 
 // A source that is the destination uses the destination's piece, and a
-// source given twice one piece: no image is fetched twice.
+// source given twice one piece: no image is fetched twice. The pieces follow
+// the tiles of every tiled image, row by row.
 void setUpWalk(VekImage *const *images, int count, const VekImage *mask,
-               VekTileWalk *walk) {
+               int width, int height, VekTileWalk *walk) {
   const int dstIndex = count - 1;
   walk->count = count;
-  for (int i = 0; i < count; ++i) {
-    const int mode =
-        i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
-    setUpWalker(images[i], mode, &walk->walkers[i]);
-    walk->walkers[i].owner =
-        images[i] == images[dstIndex]
-            ? dstIndex
-            : static_cast<int>(std::find(images, images + i, images[i]) -
-                               images);
-  }
-  for (int i = 0; i < count; ++i) {
-    walk->pieces[i] = &walk->walkers[walk->walkers[i].owner].piece;
-  }
   walk->mask = mask;
-  if (mask == nullptr) return;
-  walk->maskPiece = *mask;
-  walk->maskPiece.maskImage = nullptr;
-  walk->maskPiece.roi = &walk->maskRoi;
-}
-
-bool isTiledOwner(const VekTileWalk &walk, int i) {
-  return walk.walkers[i].owner == i && walk.walkers[i].mode != 0;
-}
-
-// Rows from rectangle row y to the first tile bottom of any tiled image.
-int bandHeight(const VekTileWalk &walk, int y, int height) {
-  int band = height - y;
-  for (int i = 0; i < walk.count; ++i) {
-    if (!isTiledOwner(walk, i)) continue;
-    const int tileHeight = walk.walkers[i].image->tileInfo->height;
-    band = std::min(band, tileHeight - (walk.walkers[i].top + y) % tileHeight);
+  ownStartPieceGrid(&walk->grid, width, height, VekPieceOrder::kRows);
+  for (int i = 0; i < count; ++i) {
+    VekWalker &w = walk->walkers[i];
+    w.image = images[i];
+    w.lease = VekTileLease{};
+    w.owner = images[i] == images[dstIndex]
+                  ? dstIndex
+                  : static_cast<int>(std::find(images, images + i, images[i]) -
+                                     images);
+    w.mode = 0;
+    if (w.owner != i || !ownIsTiled(images[i])) continue;
+    w.mode = i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
+    w.split = walk->grid.grids;
+    const VekTileInfo *tiles = images[i]->tileInfo;
+    ownSplitPieceGrid(&walk->grid, ownRoiLeft(images[i]), ownRoiTop(images[i]),
+                      tiles->width, tiles->height);
   }
-  return band;
+  for (int i = 0; i < count; ++i) {
+    walk->pieces[i] = &walk->walkers[walk->walkers[i].owner].view.header;
+  }
 }
 
-// Gets for every tiled image the tile of rectangle position (x, y), keeping
-// a tile already held; the index of an image whose tile came back null, or
-// -1. Sets each piece's region from (x, y) on and returns the columns left
-// in the tiles through *run.
-int placeRun(VekTileWalk *walk, int x, int y, int *run) {
+void releaseTiles(VekTileWalk *walk) {
+  for (int i = walk->count - 1; i >= 0; --i) {
+    ownReturnTile(&walk->walkers[i].lease);
+  }
+}
+
+// Views a tiled image's piece in the tile that holds it, getting that tile
+// in place of the one held when they differ; false when it came back null.
+bool placeInTile(const VekPieceGrid &grid, const VekPiece &p, VekWalker *w) {
+  const VekTilePlace place = ownPlacePiece(&grid, w->split, &p);
+  const VekROI roi = {ownRoiCoi(w->image), place.x, place.y, p.width, p.height};
+  const VekTileLease &held = w->lease;
+  if (held.data != nullptr && held.xIndex == place.column &&
+      held.yIndex == place.row) {
+    w->view.roi = roi;
+    return true;
+  }
+  ownReturnTile(&w->lease);
+  char *tile =
+      ownLeaseTile(&w->lease, w->image, place.column, place.row, w->mode);
+  if (tile == nullptr) return false;
+  ownViewTile(w->image, tile, roi, &w->view);
+  return true;
+}
+
+// Views every image's part of the piece, getting the tiles it lies in; the
+// index of an image whose tile came back null, or -1.
+int placePiece(VekTileWalk *walk, const VekPiece &p) {
   for (int i = 0; i < walk->count; ++i) {
     VekWalker &w = walk->walkers[i];
     if (w.owner != i) continue;
-    const int left = w.left + x;
-    const int top = w.top + y;
     if (w.mode == 0) {
-      w.roi.xOffset = left;
-      w.roi.yOffset = top;
-      continue;
+      ownViewPieceRegion(w.image, ownRoiCoi(w.image), &p, &w.view);
+    } else if (!placeInTile(walk->grid, p, &w)) {
+      return i;
     }
-    const VekTileInfo *tiles = w.image->tileInfo;
-    const int column = left / tiles->width;
-    const int row = top / tiles->height;
-    if (column != w.column || row != w.row) {
-      releaseTile(&w);
-      if (!getTile(&w, column, row)) return i;
-    }
-    *run = std::min(*run, tiles->width - left % tiles->width);
-    w.roi.xOffset = left % tiles->width;
-    w.roi.yOffset = top % tiles->height;
+  }
+  if (walk->mask != nullptr) {
+    ownViewPieceRegion(walk->mask, 0, &p, &walk->maskView);
   }
   return -1;
-}
-
-void setRunSize(VekTileWalk *walk, int x, int y, int run, int band) {
-  for (int i = 0; i < walk->count; ++i) {
-    walk->walkers[i].roi.width = run;
-    walk->walkers[i].roi.height = band;
-  }
-  if (walk->mask == nullptr) return;
-  const VekROI *roi = walk->mask->roi;
-  walk->maskRoi = {0, (roi != nullptr ? roi->xOffset : 0) + x,
-                   (roi != nullptr ? roi->yOffset : 0) + y, run, band};
 }
 
 // Walks the rectangle in bands of rows and, within a band, runs of columns,
@@ -408,24 +349,18 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
                         const VekImage *mask, uint32_t value, int width,
                         int height) {
   VekTileWalk walk;
-  setUpWalk(images, traits.sources + 1, mask, &walk);
-  const VekImage *maskPiece = mask != nullptr ? &walk.maskPiece : nullptr;
-  for (int y = 0; y < height;) {
-    const int band = bandHeight(walk, y, height);
-    for (int x = 0; x < width;) {
-      int run = width - x;
-      const int failed = placeRun(&walk, x, y, &run);
-      if (failed >= 0) {
-        releaseTiles(walk.walkers, walk.count);
-        return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
-      }
-      setRunSize(&walk, x, y, run, band);
-      runLogicPiece(kernels, walk.pieces, walk.count, maskPiece, value,
-                    traits.wholeBufferOnPieces);
-      x += run;
+  setUpWalk(images, traits.sources + 1, mask, width, height, &walk);
+  const VekImage *maskPiece = mask != nullptr ? &walk.maskView.header : nullptr;
+  VekPiece p{};
+  while (ownNextPiece(&walk.grid, &p)) {
+    const int failed = placePiece(&walk, p);
+    if (failed >= 0) {
+      releaseTiles(&walk);
+      return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
     }
-    releaseTiles(walk.walkers, walk.count);
-    y += band;
+    runLogicPiece(kernels, walk.pieces, walk.count, maskPiece, value,
+                  traits.wholeBufferOnPieces);
+    if (p.x + p.width == width) releaseTiles(&walk);
   }
   return kNoFault;
 }
@@ -450,11 +385,11 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
 
   VekLogicFault fault = kNoFault;
   const VekImage *dst = images[count - 1];
-  const uint32_t widened = ownWidenValue(dst->depth, value);
+  const uint32_t widened = ownWidenPattern(dst->depth, value);
   const VekKernelSet &kernels = ownGetKernels(traits.op);
   if (dst->depth == VEK_DEPTH_32F) {
     fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
-  } else if (std::none_of(images, images + count, isTiled)) {
+  } else if (std::none_of(images, images + count, ownIsTiled)) {
     runLogicPiece(kernels, images, count, mask, widened, true);
   } else {
     int width = 0;

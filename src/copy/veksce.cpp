@@ -1,8 +1,6 @@
 // vekCopy and vekSet: copying one image's region into another's and filling
 // a region with a value, under masks and across tiles.
-#include <algorithm>
-
-#include "access/ownrect.h"
+#include "access/owntiles.h"
 #include "copy/owncopy.h"
 #include "copy/ownkernels.h"
 
@@ -16,129 +14,12 @@ constexpr int kAllReleaseFlags = VEK_IMAGE_HEADER | VEK_IMAGE_DATA |
                                  VEK_IMAGE_ROI | VEK_IMAGE_TILE |
                                  VEK_IMAGE_MASK;
 
-// One piece of a tiled walk: the part of the rectangle inside one tile.
-struct VekPiece {
-  int tileColumn;  // tile indices in the tiled image
-  int tileRow;
-  int inTileX;  // position inside the tile
-  int inTileY;
-  int x;  // position inside the rectangle
-  int y;
-  int width;
-  int height;
-};
-
-// Piece (column, row) of the grid, both counted from the grid's first tile.
-VekPiece pieceAt(const VekTileGrid &grid, int width, int height, int column,
-                 int row) {
-  VekPiece piece;
-  piece.tileColumn = grid.firstColumn + column;
-  piece.tileRow = grid.firstRow + row;
-  piece.inTileX = column == 0 ? grid.inTileX : 0;
-  piece.inTileY = row == 0 ? grid.inTileY : 0;
-  const int endX = column == grid.columns - 1
-                       ? (grid.inTileX + width - 1) % grid.tileWidth + 1
-                       : grid.tileWidth;
-  const int endY = row == grid.rows - 1
-                       ? (grid.inTileY + height - 1) % grid.tileHeight + 1
-                       : grid.tileHeight;
-  piece.width = endX - piece.inTileX;
-  piece.height = endY - piece.inTileY;
-  piece.x = column == 0 ? 0 : column * grid.tileWidth - grid.inTileX;
-  piece.y = row == 0 ? 0 : row * grid.tileHeight - grid.inTileY;
-  return piece;
-}
-
-int roiLeft(const VekImage *image) {
-  return image->roi != nullptr ? image->roi->xOffset : 0;
-}
-
-int roiTop(const VekImage *image) {
-  return image->roi != nullptr ? image->roi->yOffset : 0;
-}
-
-int roiCoi(const VekImage *image) {
-  return image->roi != nullptr ? image->roi->coi : 0;
-}
-
-// A copy of a header reduced to an untiled, unmasked image with the region
-// roi.
-void makePieceHeader(const VekImage *image, VekROI roi, VekImage *piece,
-                     VekROI *pieceRoi) {
-  *piece = *image;
-  *pieceRoi = roi;
-  piece->roi = pieceRoi;
-  piece->maskImage = nullptr;
-  piece->tileInfo = nullptr;
-}
-
-// The header of a piece inside an untiled image (or mask, with coi 0).
-void makeUntiledPiece(const VekImage *image, int coi, const VekPiece &p,
-                      VekImage *piece, VekROI *roi) {
-  makePieceHeader(
-      image,
-      {coi, roiLeft(image) + p.x, roiTop(image) + p.y, p.width, p.height},
-      piece, roi);
-}
-
-// The header of a piece inside the tile whose pixels are tileData.
-void makeTilePiece(const VekImage *image, char *tileData, const VekPiece &p,
-                   VekImage *piece, VekROI *roi) {
-  makePieceHeader(image,
-                  {roiCoi(image), p.inTileX, p.inTileY, p.width, p.height},
-                  piece, roi);
-  const VekTileInfo *tiles = image->tileInfo;
-  const int planes =
-      image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
-  piece->imageData = tileData;
-  piece->width = tiles->width;
-  piece->height = tiles->height;
-  piece->widthStep = ownTileRowBytes(image);
-  piece->dataSize = piece->widthStep * tiles->height * planes;
-}
-
-// The header of a piece held in a buffer of ownGetBorderedRect.
-void makeBufferPiece(const VekImage *image, char *buffer, int rowStep,
-                     const VekPiece &p, VekImage *piece, VekROI *roi) {
-  makePieceHeader(image, {roiCoi(image), 0, 0, p.width, p.height}, piece, roi);
-  const int planes =
-      image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
-  piece->imageData = buffer;
-  piece->width = p.width;
-  piece->height = p.height;
-  piece->widthStep = rowStep;
-  piece->dataSize = rowStep * p.height * planes;
-}
-
-char *getTile(const VekImage *image, const VekPiece &p, int mode) {
-  VekTileInfo *tiles = image->tileInfo;
-  tiles->callBack(image, p.tileColumn, p.tileRow, mode);
-  return tiles->tileData;
-}
-
-void releaseTile(const VekImage *image, const VekPiece &p, char *tileData) {
-  VekTileInfo *tiles = image->tileInfo;
-  tiles->tileData = tileData;
-  tiles->callBack(image, p.tileColumn, p.tileRow, VEK_RELEASE_TILE);
-}
-
-bool isTiled(const VekImage *image) { return image->imageData == nullptr; }
-
-int clampToDepth(int depth, int value) {
-  switch (depth) {
-    case VEK_DEPTH_1U:
-      return std::clamp(value, 0, 1);
-    case VEK_DEPTH_8U:
-      return std::clamp(value, 0, 255);
-    case VEK_DEPTH_8S:
-      return std::clamp(value, -128, 127);
-    case VEK_DEPTH_16U:
-      return std::clamp(value, 0, 65535);
-    case VEK_DEPTH_16S:
-      return std::clamp(value, -32768, 32767);
-    default:
-      return value;
-  }
+// The part of a mask that governs a piece, made the written piece's mask.
+void maskPiece(const VekImage *mask, const VekPiece &p, VekOpenPiece *open,
+               VekPieceView *view) {
+  if (mask == nullptr) return;
+  ownViewPieceRegion(mask, 0, &p, view);
+  open->written.header.maskImage = &view->header;
 }
 
 // Fill of a 1-bit image under its mask through the logical operations: OR
@@ -158,28 +39,20 @@ void fillBitsUnderMask(VekImage *image, int value) {
 }
 
 void fillTiles(VekImage *image, int value, int width, int height) {
-  VekTileGrid grid;
-  ownGetTileGrid(image, height, width, &grid);
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int column = 0; column < grid.columns; ++column) {
-      const VekPiece p = pieceAt(grid, width, height, column, row);
-      char *tileData = getTile(image, p, VEK_GET_TILE_TO_WRITE);
-      if (tileData == nullptr) {
-        VEK_REPORT(VEK_STS_ERROR, kSetName, "Error get tile to write");
-        return;
-      }
-      VekImage piece;
-      VekROI roi;
-      VekImage maskPiece;
-      VekROI maskRoi;
-      makeTilePiece(image, tileData, p, &piece, &roi);
-      if (image->maskImage != nullptr) {
-        makeUntiledPiece(image->maskImage, 0, p, &maskPiece, &maskRoi);
-        piece.maskImage = &maskPiece;
-      }
-      vekSet(&piece, value);
-      releaseTile(image, p, tileData);
+  VekPieceGrid grid;
+  ownImagePieceGrid(image, width, height, VekPieceOrder::kRows, &grid);
+  const VekPieceWalk walk = {&grid, image, nullptr, false, {}};
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    VekOpenPiece open{};
+    if (!ownOpenWritten(&walk, &p, &open)) {
+      VEK_REPORT(VEK_STS_ERROR, kSetName, "Error get tile to write");
+      return;
     }
+    VekPieceView mask;
+    maskPiece(image->maskImage, p, &open, &mask);
+    vekSet(&open.written.header, value);
+    ownClosePiece(&open);
   }
 }
 
@@ -194,7 +67,7 @@ void fillRect(VekImage *image, int value, int width, int height) {
   job.srcB = job.dst;
   job.width = width;
   job.height = height;
-  job.value = ownWidenValue(image->depth, value);
+  job.value = ownWidenPattern(image->depth, value);
   ownRunSampleKernel(ownGetKernels(VekSampleOp::kFill), image->depth,
                      mask != nullptr, planar, channels, &job);
 }
@@ -275,94 +148,51 @@ void copyBitsUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask,
   if (ownGetStatus() < 0) VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
 }
 
-// The untiled headers one piece of a tiled copy is copied through, and what
-// must be given back after it: the tile got and a fetched source buffer.
-struct VekCopyPiece {
-  VekImage src;
-  VekImage dst;
-  VekImage mask;
-  VekROI srcRoi;
-  VekROI dstRoi;
-  VekROI maskRoi;
-  char *tileData;
-  char *buffer;
-};
-
-// Into a tiled destination: its tile got for writing, the source piece from
-// an untiled source or fetched from a tiled one. false when the copy ends
-// (reported); a tile got is then released.
-bool prepareWrittenPiece(VekImage *srcImage, VekImage *dstImage,
-                         const VekPiece &p, VekCopyPiece *piece) {
-  piece->tileData = getTile(dstImage, p, VEK_GET_TILE_TO_WRITE);
-  if (piece->tileData == nullptr) {
+// Opens a piece of a tiled copy, its destination first. false when the copy
+// ends (reported); nothing is then held.
+bool openCopyPiece(const VekPieceWalk *walk, const VekPiece &p,
+                   VekOpenPiece *open) {
+  if (!ownOpenWritten(walk, &p, open)) {
     VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to write");
     return false;
   }
-  makeTilePiece(dstImage, piece->tileData, p, &piece->dst, &piece->dstRoi);
-  if (!isTiled(srcImage)) {
-    makeUntiledPiece(srcImage, roiCoi(srcImage), p, &piece->src,
-                     &piece->srcRoi);
+  // A fetched source piece also fails when the fetch left a fault behind.
+  if (ownOpenRead(walk, &p, open) && !(walk->bordered && ownGetStatus() < 0)) {
     return true;
   }
-  int rowStep = 0;
-  piece->buffer =
-      ownGetBorderedRect(srcImage, roiLeft(srcImage) + p.x,
-                         roiTop(srcImage) + p.y, p.width, p.height, &rowStep);
-  if (piece->buffer == nullptr || ownGetStatus() < 0) {
-    ownFree(piece->buffer);
-    releaseTile(dstImage, p, piece->tileData);
+  ownClosePiece(open);
+  if (walk->bordered) {
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
-    return false;
-  }
-  makeBufferPiece(srcImage, piece->buffer, rowStep, p, &piece->src,
-                  &piece->srcRoi);
-  return true;
-}
-
-// From a tiled source into an untiled destination: the source tile got for
-// reading. false when the copy ends (reported).
-bool prepareReadPiece(VekImage *srcImage, VekImage *dstImage, const VekPiece &p,
-                      VekCopyPiece *piece) {
-  piece->tileData = getTile(srcImage, p, VEK_GET_TILE_TO_READ);
-  if (piece->tileData == nullptr) {
+  } else {
     VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to read");
-    return false;
   }
-  makeTilePiece(srcImage, piece->tileData, p, &piece->src, &piece->srcRoi);
-  makeUntiledPiece(dstImage, roiCoi(dstImage), p, &piece->dst, &piece->dstRoi);
-  return true;
+  return false;
 }
 
-// Copies piece by piece over the tiles of the tiled image (the destination
-// if it is tiled), each piece through vekCopy on untiled piece headers. A
-// tile got is always released, also when a later step fails; a failed piece
-// ends the copy.
+// Copies piece by piece along the tiles of the tiled image (the destination
+// if it is tiled), each piece through vekCopy on piece headers: into a tiled
+// destination from an untiled source's region or from a tiled source's
+// fetch, or out of a tiled source's tiles into an untiled destination. A
+// tile got is always released; a failed piece ends the copy.
 void copyTiles(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
                int width, int height) {
-  const bool dstTiled = isTiled(dstImage);
-  const VekImage *tiled = dstTiled ? dstImage : srcImage;
-  VekTileGrid grid;
-  ownGetTileGrid(tiled, height, width, &grid);
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int column = 0; column < grid.columns; ++column) {
-      const VekPiece p = pieceAt(grid, width, height, column, row);
-      VekCopyPiece piece;
-      piece.buffer = nullptr;
-      if (!(dstTiled ? prepareWrittenPiece(srcImage, dstImage, p, &piece)
-                     : prepareReadPiece(srcImage, dstImage, p, &piece))) {
-        return;
-      }
-      if (mask != nullptr) {
-        makeUntiledPiece(mask, 0, p, &piece.mask, &piece.maskRoi);
-        piece.dst.maskImage = &piece.mask;
-      }
-      vekCopy(&piece.src, &piece.dst);
-      releaseTile(tiled, p, piece.tileData);
-      ownFree(piece.buffer);
-      if (ownGetStatus() < 0) {
-        VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
-        return;
-      }
+  const bool dstTiled = ownIsTiled(dstImage);
+  VekPieceGrid grid;
+  ownImagePieceGrid(dstTiled ? dstImage : srcImage, width, height,
+                    VekPieceOrder::kRows, &grid);
+  const VekPieceWalk walk = {
+      &grid, dstImage, srcImage, dstTiled && ownIsTiled(srcImage), {}};
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    VekOpenPiece open{};
+    if (!openCopyPiece(&walk, p, &open)) return;
+    VekPieceView maskView;
+    maskPiece(mask, p, &open, &maskView);
+    vekCopy(&open.read.header, &open.written.header);
+    ownClosePiece(&open);
+    if (ownGetStatus() < 0) {
+      VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
+      return;
     }
   }
 }
@@ -399,7 +229,7 @@ void copyUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask) {
   }
   if (mask != nullptr && dstImage->depth == VEK_DEPTH_1U) {
     copyBitsUnderMask(srcImage, dstImage, mask, width, height);
-  } else if (isTiled(srcImage) || isTiled(dstImage)) {
+  } else if (ownIsTiled(srcImage) || ownIsTiled(dstImage)) {
     copyTiles(srcImage, dstImage, mask, width, height);
   } else {
     copyRect(srcImage, dstImage, mask, width, height);
@@ -418,7 +248,7 @@ void vekSet(VekImage *image, int fillValue) {
                "You should use vekSetFP for this image");
     return;
   }
-  const int value = clampToDepth(image->depth, fillValue);
+  const int value = ownClampToDepth(image->depth, fillValue);
   int width = 0;
   int height = 0;
   if (ownGetCommonRoiSize2(image, image->maskImage, 1, &width, &height) == 0) {
@@ -426,7 +256,7 @@ void vekSet(VekImage *image, int fillValue) {
   }
   if (image->maskImage != nullptr && image->depth == VEK_DEPTH_1U) {
     fillBitsUnderMask(image, value);
-  } else if (isTiled(image)) {
+  } else if (ownIsTiled(image)) {
     fillTiles(image, value, width, height);
   } else {
     fillRect(image, value, width, height);

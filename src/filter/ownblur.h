@@ -41,29 +41,4 @@ int ownBlur32f(const VekImage *src, VekImage *dst, const VekImage *mask,
 // The kernel of a depth; null for an invalid depth.
 OwnBlurKernel ownBlurKernelFor(int depth);
 
-// Blocks of the working rectangle along a tile grid: along each axis the
-// first block ends at the first tile boundary after the rectangle's origin,
-// the next ones are one tile long, the last holds what remains. Blocks are
-// walked column by column, top to bottom within a column.
-struct OwnBlurBlocks {
-  int originX;  // image position of the rectangle's first pixel
-  int originY;
-  int width;  // size of the rectangle
-  int height;
-  int tileWidth;
-  int tileHeight;
-};
-
-// End of the block that starts at start on an axis whose rectangle begins at
-// image position origin.
-int ownBlurBlockEnd(int start, int origin, int tile, int size);
-
-// For every tile of a tiled image (tile row by tile row), the walk index of
-// the last block whose bordered source fetch of (nCols + block width) x
-// (nRows + block height) pixels may read it, or -1. Returns 0 when scratch
-// memory cannot be had.
-int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
-                       int nCols, int nRows, int anchorX, int anchorY,
-                       int *lastReader);
-
 #endif

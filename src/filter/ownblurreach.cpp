@@ -1,28 +1,8 @@
 // Which tiles the bordered source fetches of an in-place blur read, so that
 // no tile is written back while a block still to come reads it.
-#include <cstdint>
-
-#include "filter/ownblur.h"
+#include "filter/ownblurreach.h"
 
 namespace {
-
-// The image coordinate that a border mode gives the outside coordinate c on
-// an axis of length n, or -1 when the mode supplies a constant.
-int ownBorderCoordinate(int c, int n, int mode) {
-  const int64_t period = int64_t{2} * n;
-  switch (mode & 3) {
-    case VEK_BORDER_REPLICATE:
-      return c < 0 ? 0 : n - 1;
-    case VEK_BORDER_REFLECT: {
-      const int64_t m = ((c % period) + period) % period;
-      return static_cast<int>(m < n ? m : period - 1 - m);
-    }
-    case VEK_BORDER_WRAP:
-      return static_cast<int>(((int64_t{c} % n) + n) % n);
-    default:
-      return -1;
-  }
-}
 
 // The tiles marked along one axis: a flag per tile and the list of the
 // marked ones, so that a block's marks are visited and cleared in the time
@@ -56,11 +36,11 @@ void ownMarkTiles(int from, int to, int n, int lowMode, int highMode, int tile,
     ownMarkTile(marks, t);
   }
   for (int c = from; c <= to && c < 0; ++c) {
-    const int m = ownBorderCoordinate(c, n, lowMode);
+    const int m = ownMapBorderCoordinate(c, n, lowMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
   for (int c = n > from ? n : from; c <= to; ++c) {
-    const int m = ownBorderCoordinate(c, n, highMode);
+    const int m = ownMapBorderCoordinate(c, n, highMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
 }
@@ -89,16 +69,10 @@ void ownMarkFetch(const VekImage *image, int x0, int x1, int y0, int y1,
 
 }  // namespace
 
-int ownBlurBlockEnd(int start, int origin, int tile, int size) {
-  const int64_t end = int64_t{start} + tile - (int64_t{origin} + start) % tile;
-  return end < size ? static_cast<int>(end) : size;
-}
-
-int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
-                       int nCols, int nRows, int anchorX, int anchorY,
-                       int *lastReader) {
-  const int tileWidth = blocks->tileWidth;
-  const int tileHeight = blocks->tileHeight;
+int ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
+                       VekMargins margins, int *lastReader) {
+  const int tileWidth = grid->blockWidth[0];
+  const int tileHeight = grid->blockHeight[0];
   const int tilesX = (image->width - 1) / tileWidth + 1;
   const int tilesY = (image->height - 1) / tileHeight + 1;
   const int axes = tilesX + tilesY;
@@ -109,28 +83,20 @@ int ownBlurLastReaders(const VekImage *image, const OwnBlurBlocks *blocks,
   OwnTileMarks rows = {scratch + tilesX, scratch + axes + tilesX, 0};
   for (int t = 0; t < tilesX * tilesY; ++t) lastReader[t] = -1;
 
-  int block = 0;
-  for (int bx = 0; bx < blocks->width;) {
-    const int ex =
-        ownBlurBlockEnd(bx, blocks->originX, tileWidth, blocks->width);
-    const int x0 = blocks->originX + bx - anchorX;
-    for (int by = 0; by < blocks->height; ++block) {
-      const int ey =
-          ownBlurBlockEnd(by, blocks->originY, tileHeight, blocks->height);
-      const int y0 = blocks->originY + by - anchorY;
-      ownMarkFetch(image, x0, x0 + nCols + (ex - bx) - 1, y0,
-                   y0 + nRows + (ey - by) - 1, tileWidth, tileHeight, &columns,
-                   &rows);
-      for (int r = 0; r < rows.count; ++r) {
-        for (int c = 0; c < columns.count; ++c) {
-          lastReader[rows.list[r] * tilesX + columns.list[c]] = block;
-        }
+  VekPiece p{};
+  while (ownNextPiece(grid, &p)) {
+    const int x0 = grid->originX[0] + p.x - margins.left;
+    const int y0 = grid->originY[0] + p.y - margins.top;
+    ownMarkFetch(image, x0, x0 + margins.left + p.width + margins.right - 1, y0,
+                 y0 + margins.top + p.height + margins.bottom - 1, tileWidth,
+                 tileHeight, &columns, &rows);
+    for (int r = 0; r < rows.count; ++r) {
+      for (int c = 0; c < columns.count; ++c) {
+        lastReader[rows.list[r] * tilesX + columns.list[c]] = p.index;
       }
-      ownClearMarks(&columns);
-      ownClearMarks(&rows);
-      by = ey;
     }
-    bx = ex;
+    ownClearMarks(&columns);
+    ownClearMarks(&rows);
   }
   ownFree(scratch);
   return 1;

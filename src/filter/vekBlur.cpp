@@ -1,15 +1,17 @@
 // The box blur: argument checks, the working rectangle and mask, and the four
 // ways of running the kernels: untiled, tiled source, tiled destination and
 // in place on a tiled image.
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
-#include "access/ownrect.h"
+#include "access/owntiles.h"
 #include "copy/owncopy.h"
 #include "filter/ownblur.h"
+#include "filter/ownblurreach.h"
 #include "vek.h"
 
 namespace {
@@ -19,9 +21,7 @@ constexpr char kAllocationFailure[] = "Allocation failure";
 
 // The part of an image that the blur works on.
 struct OwnBlurRoi {
-  int x;  // left column and top row
-  int y;
-  int width;  // cut at the image's right and bottom edges
+  int width;  // of the region cut to the image; 0 when it starts beyond it
   int height;
   int firstChannel;  // 1-based channel range
   int lastChannel;
@@ -33,10 +33,6 @@ struct OwnBlurJob {
   VekImage *dst;
   const VekImage *mask;  // the working mask, width x height, or null
   OwnBlurKernel kernel;
-  int sx;  // origins of the source and destination regions
-  int sy;
-  int dx;
-  int dy;
   int width;
   int height;
   int nCols;
@@ -46,38 +42,15 @@ struct OwnBlurJob {
   float inv;
 };
 
-// The source buffer and mask block of one block, as the kernel reads them.
-struct OwnBlurInput {
-  VekImage src;
-  VekROI srcRoi;
-  VekImage mask;
-  const VekImage *maskUsed;
-  char *srcBuffer;
-  char *maskBuffer;
-};
-
-int ownCoiOf(const VekImage *image) { return image->roi ? image->roi->coi : 0; }
-
-int ownPlanesOf(const VekImage *image) {
-  return image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
-}
-
-// The region, cut to the image, and the channels of an image; 0 when its
-// alpha channel is not the last of several channels (looked at only without
-// a COI).
+// The size of the region and the channels of an image; 0 when its alpha
+// channel is not the last of several channels (looked at only without a
+// COI).
 int ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
-  const VekROI *r = image->roi;
-  roi->x = r ? r->xOffset : 0;
-  roi->y = r ? r->yOffset : 0;
-  roi->width = r ? r->width : image->width;
-  roi->height = r ? r->height : image->height;
-  if (roi->x + int64_t{roi->width} > image->width) {
-    roi->width = image->width - roi->x;
+  if (!ownGetRoiSize(image, 1, &roi->width, &roi->height)) {
+    roi->width = 0;
+    roi->height = 0;
   }
-  if (roi->y + int64_t{roi->height} > image->height) {
-    roi->height = image->height - roi->y;
-  }
-  const int coi = ownCoiOf(image);
+  const int coi = ownRoiCoi(image);
   if (coi > 0) {
     roi->firstChannel = roi->lastChannel = coi;
     return 1;
@@ -91,24 +64,25 @@ int ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
   return 1;
 }
 
-int ownMin(int a, int b) { return a < b ? a : b; }
-
 // Reduces width and height to a mask's region; 0 on a bad alpha channel.
 int ownFitToMask(const VekImage *mask, int *width, int *height) {
   OwnBlurRoi roi;
   if (!ownGetBlurRoi(mask, &roi)) return 0;
-  *width = ownMin(*width, roi.width);
-  *height = ownMin(*height, roi.height);
+  *width = std::min(*width, roi.width);
+  *height = std::min(*height, roi.height);
   return 1;
 }
 
 // The single-precision reciprocal of the box area, computed in double
-// precision and rounded to nearest whatever the caller's rounding mode.
+// precision and rounded to nearest whatever the caller's rounding mode. The
+// compiler may move arithmetic across the mode switches; the volatile
+// operands and result pin it between them.
 float ownBlurReciprocal(int nCols, int nRows) {
   const int saved = std::fegetround();
   std::fesetround(FE_TONEAREST);
-  const float inv =
-      static_cast<float>(1.0 / (static_cast<double>(nCols) * nRows));
+  volatile double cols = nCols;
+  volatile double rows = nRows;
+  volatile float inv = static_cast<float>(1.0 / (cols * rows));
   std::fesetround(saved);
   return inv;
 }
@@ -150,171 +124,93 @@ VekImage *ownMakeWorkingMask(const VekImage *src, const VekImage *dst,
   return mask;
 }
 
-// An untiled view of pixels in image's format: no ROI, mask or tiles.
-VekImage ownPlainView(const VekImage *image, char *pixels, int width,
-                      int height, int rowStep) {
-  VekImage view = *image;
-  view.roi = nullptr;
-  view.maskImage = nullptr;
-  view.tileInfo = nullptr;
-  view.width = width;
-  view.height = height;
-  view.imageData = pixels;
-  view.widthStep = rowStep;
-  view.dataSize = static_cast<int>(
-      ownDataSizeWide(image->dataOrder, rowStep, height, image->nChannels));
-  view.dataBlock = nullptr;
-  return view;
+// The box around each block as margins of its bordered source: anchorX
+// columns to the left and anchorY rows above, the rest of the box and one
+// column and row more to the right and below, which the kernels read.
+VekMargins ownBoxMargins(const OwnBlurJob *job) {
+  return {job->anchorX, job->anchorY, job->nCols - job->anchorX,
+          job->nRows - job->anchorY};
 }
 
-// Fetches the bordered source of the block (bx, by, w, h) of the working
-// rectangle and its part of the working mask; 0 when a fetch fails.
-int ownFetchBlurInput(const OwnBlurJob *job, int bx, int by, int w, int h,
-                      OwnBlurInput *in) {
-  in->srcBuffer = nullptr;
-  in->maskBuffer = nullptr;
-  in->maskUsed = job->mask;
-  const int64_t fetchWidth = int64_t{job->nCols} + w;
-  const int64_t fetchHeight = int64_t{job->nRows} + h;
-  if (fetchWidth * fetchHeight > INT_MAX) return 0;
-  int rowStep = 0;
-  in->srcBuffer = ownGetBorderedRect(
-      job->src, job->sx + bx - job->anchorX, job->sy + by - job->anchorY,
-      static_cast<int>(fetchWidth), static_cast<int>(fetchHeight), &rowStep);
-  if (in->srcBuffer == nullptr) return 0;
-  in->src = ownPlainView(job->src, in->srcBuffer, static_cast<int>(fetchWidth),
-                         static_cast<int>(fetchHeight), rowStep);
-  in->srcRoi = {ownCoiOf(job->src), job->anchorX, job->anchorY, w, h};
-  in->src.roi = &in->srcRoi;
-  const bool wholeMask = w == job->width && h == job->height;
-  if (job->mask == nullptr || wholeMask) return 1;
-  in->maskBuffer = ownGetBorderedRect(job->mask, bx, by, w, h, &rowStep);
-  if (in->maskBuffer == nullptr) return 0;
-  in->mask = ownPlainView(job->mask, in->maskBuffer, w, h, rowStep);
-  in->maskUsed = &in->mask;
-  return 1;
-}
+// A block being blurred: its piece opened (the source fetched, the target
+// opened) and its part of the working mask.
+struct OwnBlurBlock {
+  VekOpenPiece piece;
+  VekPieceView maskView;
+  const VekImage *mask;  // read from its (0, 0), or null
+  char *maskBuffer;
+};
 
-void ownFreeBlurInput(OwnBlurInput *in) {
-  ownFree(in->srcBuffer);
-  ownFree(in->maskBuffer);
-}
-
-int ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurInput *in,
-                     VekImage *target, int w, int h) {
-  return job->kernel(&in->src, target, in->maskUsed, w, h, job->nRows,
-                     job->nCols, job->anchorX, job->anchorY, job->inv);
-}
-
-// Blurs block (bx, by, w, h) into target, whose ROI says where; 0 when memory
-// or the source could not be had.
-int ownBlurBlock(const OwnBlurJob *job, int bx, int by, int w, int h,
-                 VekImage *target) {
-  OwnBlurInput in;
-  int ok = ownFetchBlurInput(job, bx, by, w, h, &in);
-  if (ok) ok = ownRunBlurKernel(job, &in, target, w, h);
-  ownFreeBlurInput(&in);
-  return ok;
-}
-
-// The destination with a ROI at (x, y) of w x h carrying its COI.
-VekImage ownTargetView(const VekImage *dst, VekROI *roi, int x, int y, int w,
-                       int h) {
-  VekImage view = *dst;
-  *roi = {ownCoiOf(dst), x, y, w, h};
-  view.roi = roi;
-  view.maskImage = nullptr;
-  return view;
-}
-
-// A tile of image, untiled, in image's format without an alpha channel.
-VekImage ownTileView(const VekImage *image, char *pixels) {
-  VekImage view = ownPlainView(image, pixels, image->tileInfo->width,
-                               image->tileInfo->height, ownTileRowBytes(image));
-  view.alphaChannel = 0;
-  return view;
-}
-
-char *ownGetTile(VekImage *image, int xIndex, int yIndex, int mode) {
-  image->tileInfo->callBack(image, xIndex, yIndex, mode);
-  return image->tileInfo->tileData;
-}
-
-void ownReleaseTile(VekImage *image, int xIndex, int yIndex, char *pixels) {
-  image->tileInfo->tileData = pixels;
-  image->tileInfo->callBack(image, xIndex, yIndex, VEK_RELEASE_TILE);
-}
-
-// Way A: both images untiled, one fetch of the whole bordered source.
-void ownBlurUntiled(const OwnBlurJob *job) {
-  VekROI roi;
-  VekImage target =
-      ownTargetView(job->dst, &roi, job->dx, job->dy, job->width, job->height);
-  if (!ownBlurBlock(job, 0, 0, job->width, job->height, &target)) {
-    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+// The part of the working mask under a block: the mask itself when the
+// block is the whole rectangle, else a fetched copy; false when the copy
+// cannot be had.
+bool ownFetchMaskBlock(const OwnBlurJob *job, const VekPiece *p,
+                       OwnBlurBlock *block) {
+  block->mask = job->mask;
+  if (job->mask == nullptr ||
+      (p->width == job->width && p->height == job->height)) {
+    return true;
   }
+  block->maskBuffer = ownFetchView(job->mask, p->x, p->y, p->width, p->height,
+                                   {}, &block->maskView);
+  block->mask = &block->maskView.header;
+  return block->maskBuffer != nullptr;
 }
 
-// Way B: tiled source, untiled destination; blocks along the source's tiles.
-void ownBlurTiledSource(const OwnBlurJob *job) {
-  const int tileWidth = job->src->tileInfo->width;
-  const int tileHeight = job->src->tileInfo->height;
-  for (int bx = 0; bx < job->width;) {
-    const int ex = ownBlurBlockEnd(bx, job->sx, tileWidth, job->width);
-    for (int by = 0; by < job->height;) {
-      const int ey = ownBlurBlockEnd(by, job->sy, tileHeight, job->height);
-      VekROI roi;
-      VekImage target = ownTargetView(job->dst, &roi, job->dx + bx,
-                                      job->dy + by, ex - bx, ey - by);
-      if (!ownBlurBlock(job, bx, by, ex - bx, ey - by, &target)) {
-        VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-        return;
-      }
-      by = ey;
-    }
-    bx = ex;
-  }
+// Fetches the bordered source of a block and its part of the working mask;
+// false when memory or the source could not be had.
+bool ownFetchBlurInput(const OwnBlurJob *job, const VekPieceWalk *walk,
+                       const VekPiece *p, OwnBlurBlock *block) {
+  const int64_t fetchWidth = int64_t{job->nCols} + p->width;
+  const int64_t fetchHeight = int64_t{job->nRows} + p->height;
+  if (fetchWidth * fetchHeight > INT_MAX) return false;
+  return ownOpenRead(walk, p, &block->piece) &&
+         ownFetchMaskBlock(job, p, block);
 }
 
-// Way C: tiled destination, another source; each block is fetched, then its
-// tile is got for writing, blurred into and released. A tile that cannot be
-// had ends the blur; the blocks already written stay written.
-void ownBlurTiledDestination(const OwnBlurJob *job) {
-  VekImage *dst = job->dst;
-  const int tileWidth = dst->tileInfo->width;
-  const int tileHeight = dst->tileInfo->height;
-  for (int bx = 0; bx < job->width;) {
-    const int ex = ownBlurBlockEnd(bx, job->dx, tileWidth, job->width);
-    const int tx = (job->dx + bx) / tileWidth;
-    for (int by = 0; by < job->height;) {
-      const int ey = ownBlurBlockEnd(by, job->dy, tileHeight, job->height);
-      const int ty = (job->dy + by) / tileHeight;
-      OwnBlurInput in;
-      if (!ownFetchBlurInput(job, bx, by, ex - bx, ey - by, &in)) {
-        ownFreeBlurInput(&in);
-        VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-        return;
-      }
-      char *pixels = ownGetTile(dst, tx, ty, VEK_GET_TILE_TO_WRITE);
-      if (pixels == nullptr) {
-        ownFreeBlurInput(&in);
-        VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-        return;
-      }
-      VekImage tile = ownTileView(dst, pixels);
-      VekROI roi = {ownCoiOf(dst), (job->dx + bx) % tileWidth,
-                    (job->dy + by) % tileHeight, ex - bx, ey - by};
-      tile.roi = &roi;
-      const int ok = ownRunBlurKernel(job, &in, &tile, ex - bx, ey - by);
-      ownReleaseTile(dst, tx, ty, pixels);
-      ownFreeBlurInput(&in);
-      if (!ok) {
-        VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-        return;
-      }
-      by = ey;
+void ownCloseBlurBlock(OwnBlurBlock *block) {
+  ownClosePiece(&block->piece);
+  ownFree(block->maskBuffer);
+}
+
+int ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurBlock *block,
+                     VekImage *target, const VekPiece *p) {
+  return job->kernel(&block->piece.read.header, target, block->mask, p->width,
+                     p->height, job->nRows, job->nCols, job->anchorX,
+                     job->anchorY, job->inv);
+}
+
+// One block of ways A, B and C: its source is fetched, then its target is
+// opened (the destination's tile got for writing when the destination is
+// tiled) and blurred into. 0, or the status of the fault: VEK_STS_NO_MEM
+// when memory or the source could not be had, VEK_STS_ERROR when the tile
+// could not be had.
+int ownBlurBlock(const OwnBlurJob *job, const VekPieceWalk *walk,
+                 const VekPiece *p, OwnBlurBlock *block) {
+  if (!ownFetchBlurInput(job, walk, p, block)) return VEK_STS_NO_MEM;
+  if (!ownOpenWritten(walk, p, &block->piece)) return VEK_STS_ERROR;
+  VekImage *target = &block->piece.written.header;
+  return ownRunBlurKernel(job, block, target, p) ? 0 : VEK_STS_NO_MEM;
+}
+
+// Ways A, B and C: the blocks of the grid, column by column. A fault ends
+// the blur; the blocks already written stay written.
+void ownBlurBlocks(const OwnBlurJob *job, const VekPieceGrid *grid) {
+  const VekPieceWalk walk = {grid, job->dst, job->src, true,
+                             ownBoxMargins(job)};
+  VekPiece p{};
+  while (ownNextPiece(grid, &p)) {
+    OwnBlurBlock block{};
+    const int fault = ownBlurBlock(job, &walk, &p, &block);
+    ownCloseBlurBlock(&block);
+    if (fault == VEK_STS_ERROR) {
+      VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
+      return;
     }
-    bx = ex;
+    if (fault != 0) {
+      VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+      return;
+    }
   }
 }
 
@@ -338,23 +234,14 @@ struct OwnBlurRing {
 
 // The most slots pending at once when each block's tile waits until its last
 // reader has fetched; scratch holds blocks + 1 ints.
-int ownPeakPending(const OwnBlurBlocks *blocks, const int *lastReader,
-                   int tilesX, int *scratch, int blockCount) {
+int ownPeakPending(const VekPieceGrid *grid, const int *lastReader, int tilesX,
+                   int *scratch, int blockCount) {
   for (int k = 0; k <= blockCount; ++k) scratch[k] = 0;
-  int block = 0;
-  for (int bx = 0; bx < blocks->width;) {
-    const int ex =
-        ownBlurBlockEnd(bx, blocks->originX, blocks->tileWidth, blocks->width);
-    for (int by = 0; by < blocks->height; ++block) {
-      const int ey = ownBlurBlockEnd(by, blocks->originY, blocks->tileHeight,
-                                     blocks->height);
-      const int tile = (blocks->originY + by) / blocks->tileHeight * tilesX +
-                       (blocks->originX + bx) / blocks->tileWidth;
-      ++scratch[block];
-      --scratch[lastReader[tile] + 1];
-      by = ey;
-    }
-    bx = ex;
+  VekPiece p{};
+  while (ownNextPiece(grid, &p)) {
+    const VekTilePlace place = ownPlacePiece(grid, 0, &p);
+    ++scratch[p.index];
+    --scratch[lastReader[place.row * tilesX + place.column] + 1];
   }
   int peak = 0;
   int pending = 0;
@@ -363,19 +250,6 @@ int ownPeakPending(const OwnBlurBlocks *blocks, const int *lastReader,
     if (pending > peak) peak = pending;
   }
   return peak;
-}
-
-int ownBlockCount(const OwnBlurBlocks *blocks) {
-  int columns = 0;
-  for (int bx = 0; bx < blocks->width; ++columns) {
-    bx = ownBlurBlockEnd(bx, blocks->originX, blocks->tileWidth, blocks->width);
-  }
-  int rows = 0;
-  for (int by = 0; by < blocks->height; ++rows) {
-    by = ownBlurBlockEnd(by, blocks->originY, blocks->tileHeight,
-                         blocks->height);
-  }
-  return columns * rows;
 }
 
 void ownFreeRing(OwnBlurRing *ring) {
@@ -388,29 +262,29 @@ void ownFreeRing(OwnBlurRing *ring) {
 
 // Plans the ring: which block reads which tile, and as many slots as are ever
 // pending at once; 0 when memory cannot be had.
-int ownMakeRing(const OwnBlurJob *job, const OwnBlurBlocks *blocks,
+int ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
                 OwnBlurRing *ring) {
   const VekImage *image = job->dst;
+  const int tileHeight = image->tileInfo->height;
   *ring = {nullptr, 0, nullptr, 0, 0};
-  ring->tilesX = (image->width - 1) / blocks->tileWidth + 1;
+  ring->tilesX = (image->width - 1) / image->tileInfo->width + 1;
   const int64_t tiles =
-      int64_t{ring->tilesX} * ((image->height - 1) / blocks->tileHeight + 1);
+      int64_t{ring->tilesX} * ((image->height - 1) / tileHeight + 1);
   const int64_t tileBytes =
-      int64_t{ownTileRowBytes(image)} * blocks->tileHeight * ownPlanesOf(image);
+      int64_t{ownTileRowBytes(image)} * tileHeight * ownPlaneCount(image);
   if (tiles > INT_MAX / 4 || tileBytes > INT_MAX) return 0;
   ring->tileBytes = static_cast<int>(tileBytes);
   ring->lastReader =
       static_cast<int *>(ownMallocWords(static_cast<int>(tiles)));
   if (ring->lastReader == nullptr ||
-      !ownBlurLastReaders(image, blocks, job->nCols, job->nRows, job->anchorX,
-                          job->anchorY, ring->lastReader)) {
+      !ownBlurLastReaders(image, grid, ownBoxMargins(job), ring->lastReader)) {
     return 0;
   }
-  const int blockCount = ownBlockCount(blocks);
+  const int blockCount = ownCountPieces(grid);
   int *scratch = static_cast<int *>(ownMallocWords(blockCount + 1));
   if (scratch == nullptr) return 0;
-  const int peak = ownPeakPending(blocks, ring->lastReader, ring->tilesX,
-                                  scratch, blockCount);
+  const int peak =
+      ownPeakPending(grid, ring->lastReader, ring->tilesX, scratch, blockCount);
   ownFree(scratch);
   ring->slots = static_cast<OwnBlurSlot *>(
       ownMalloc(static_cast<int>(peak * sizeof(OwnBlurSlot))));
@@ -424,19 +298,20 @@ int ownMakeRing(const OwnBlurJob *job, const OwnBlurBlocks *blocks,
 }
 
 // Writes a saved tile back; 0 when the tile cannot be had for writing.
-int ownWriteBackSlot(VekImage *image, OwnBlurSlot *slot, int tileBytes) {
-  char *pixels =
-      ownGetTile(image, slot->tileX, slot->tileY, VEK_GET_TILE_TO_WRITE);
+int ownWriteBackSlot(const VekImage *image, OwnBlurSlot *slot, int tileBytes) {
+  VekTileLease lease{};
+  char *pixels = ownLeaseTile(&lease, image, slot->tileX, slot->tileY,
+                              VEK_GET_TILE_TO_WRITE);
   if (pixels == nullptr) return 0;
   std::memcpy(pixels, slot->pixels, static_cast<size_t>(tileBytes));
-  ownReleaseTile(image, slot->tileX, slot->tileY, pixels);
+  ownReturnTile(&lease);
   slot->tile = -1;
   return 1;
 }
 
 // Writes back, in slot order, every pending slot whose tile no block after
 // block `done` reads; 0 when a tile cannot be had.
-int ownWriteBackFinished(VekImage *image, OwnBlurRing *ring, int done) {
+int ownWriteBackFinished(const VekImage *image, OwnBlurRing *ring, int done) {
   for (int s = 0; s < ring->count; ++s) {
     OwnBlurSlot *slot = &ring->slots[s];
     if (slot->tile >= 0 && ring->lastReader[slot->tile] <= done &&
@@ -454,33 +329,44 @@ OwnBlurSlot *ownFreeSlot(OwnBlurRing *ring) {
   return nullptr;
 }
 
+// Saves the tile at place into a slot; 0 when it cannot be had for reading.
+int ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
+                OwnBlurSlot *slot) {
+  slot->tileX = place.column;
+  slot->tileY = place.row;
+  VekTileLease lease{};
+  char *pixels = ownLeaseTile(&lease, image, place.column, place.row,
+                              VEK_GET_TILE_TO_READ);
+  if (pixels == nullptr) return 0;
+  std::memcpy(slot->pixels, pixels, static_cast<size_t>(tileBytes));
+  ownReturnTile(&lease);
+  return 1;
+}
+
 // Way D, one block: saves its tile into a free slot, blurs into the slot and
 // leaves the slot pending. Reports and returns 0 on a fault.
-int ownBlurBlockInPlace(const OwnBlurJob *job, OwnBlurRing *ring, int bx,
-                        int by, int w, int h) {
-  VekImage *image = job->dst;
-  const int tileWidth = image->tileInfo->width;
-  const int tileHeight = image->tileInfo->height;
+int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
+                        OwnBlurRing *ring, const VekPiece *p) {
+  const VekImage *image = job->dst;
+  const VekTilePlace place = ownPlacePiece(walk->grid, 0, p);
   OwnBlurSlot *slot = ownFreeSlot(ring);  // the ring is sized never to run out
-  slot->tileX = (job->dx + bx) / tileWidth;
-  slot->tileY = (job->dy + by) / tileHeight;
-  char *pixels =
-      ownGetTile(image, slot->tileX, slot->tileY, VEK_GET_TILE_TO_READ);
-  if (pixels == nullptr) {
+  if (!ownSaveTile(image, place, ring->tileBytes, slot)) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to read");
     return 0;
   }
-  std::memcpy(slot->pixels, pixels, static_cast<size_t>(ring->tileBytes));
-  ownReleaseTile(image, slot->tileX, slot->tileY, pixels);
-  VekImage tile = ownTileView(image, slot->pixels);
-  VekROI roi = {ownCoiOf(image), (job->dx + bx) % tileWidth,
-                (job->dy + by) % tileHeight, w, h};
-  tile.roi = &roi;
-  if (!ownBlurBlock(job, bx, by, w, h, &tile)) {
+  VekPieceView target;
+  ownViewTile(image, slot->pixels,
+              {ownRoiCoi(image), place.x, place.y, p->width, p->height},
+              &target);
+  OwnBlurBlock block{};
+  const int ok = ownFetchBlurInput(job, walk, p, &block) &&
+                 ownRunBlurKernel(job, &block, &target.header, p);
+  ownCloseBlurBlock(&block);
+  if (!ok) {
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return 0;
   }
-  slot->tile = slot->tileY * ring->tilesX + slot->tileX;
+  slot->tile = place.row * ring->tilesX + place.column;
   return 1;
 }
 
@@ -488,55 +374,41 @@ int ownBlurBlockInPlace(const OwnBlurJob *job, OwnBlurRing *ring, int bx,
 // the ring and is written back once no block still to come reads its tile,
 // so every block reads the source as it was. On a fault the pending slots
 // are not written back.
-void ownBlurInPlace(const OwnBlurJob *job) {
-  VekImage *image = job->dst;
-  const OwnBlurBlocks blocks = {job->dx,
-                                job->dy,
-                                job->width,
-                                job->height,
-                                image->tileInfo->width,
-                                image->tileInfo->height};
+void ownBlurInPlace(const OwnBlurJob *job, const VekPieceGrid *grid) {
   OwnBlurRing ring;
-  if (!ownMakeRing(job, &blocks, &ring)) {
+  if (!ownMakeRing(job, grid, &ring)) {
     ownFreeRing(&ring);
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return;
   }
-  int block = 0;
-  for (int bx = 0; bx < job->width;) {
-    const int ex = ownBlurBlockEnd(bx, job->dx, blocks.tileWidth, job->width);
-    for (int by = 0; by < job->height; ++block) {
-      const int ey =
-          ownBlurBlockEnd(by, job->dy, blocks.tileHeight, job->height);
-      if (!ownBlurBlockInPlace(job, &ring, bx, by, ex - bx, ey - by)) {
-        ownFreeRing(&ring);
-        return;
-      }
-      if (!ownWriteBackFinished(image, &ring, block)) {
-        VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-        ownFreeRing(&ring);
-        return;
-      }
-      by = ey;
+  const VekPieceWalk walk = {grid, job->dst, job->src, true,
+                             ownBoxMargins(job)};
+  VekPiece p{};
+  while (ownNextPiece(grid, &p)) {
+    if (!ownBlurBlockInPlace(job, &walk, &ring, &p)) break;
+    if (!ownWriteBackFinished(job->dst, &ring, p.index)) {
+      VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
+      break;
     }
-    bx = ex;
   }
   ownFreeRing(&ring);
 }
 
+// Blocks along the tiles of the tiled image, the destination's when it is
+// tiled; both untiled, the whole rectangle is one block.
 void ownRunBlur(const OwnBlurJob *job) {
-  const bool srcTiled = job->src->imageData == nullptr;
-  const bool dstTiled = job->dst->imageData == nullptr;
-  if (!dstTiled) {
-    if (srcTiled) {
-      ownBlurTiledSource(job);
-    } else {
-      ownBlurUntiled(job);
-    }
-  } else if (job->src == job->dst) {
-    ownBlurInPlace(job);
+  const bool dstTiled = ownIsTiled(job->dst);
+  VekPieceGrid grid;
+  if (dstTiled || ownIsTiled(job->src)) {
+    ownImagePieceGrid(dstTiled ? job->dst : job->src, job->width, job->height,
+                      VekPieceOrder::kColumns, &grid);
   } else {
-    ownBlurTiledDestination(job);
+    ownStartPieceGrid(&grid, job->width, job->height, VekPieceOrder::kColumns);
+  }
+  if (dstTiled && job->src == job->dst) {
+    ownBlurInPlace(job, &grid);
+  } else {
+    ownBlurBlocks(job, &grid);
   }
 }
 
@@ -579,8 +451,8 @@ int ownGetBlurRegions(OwnBlurJob *job) {
     VEK_REPORT(VEK_BAD_ALPHA, kFuncName, "bad alpha channel's number");
     return 0;
   }
-  job->width = ownMin(dstRoi.width, srcRoi.width);
-  job->height = ownMin(dstRoi.height, srcRoi.height);
+  job->width = std::min(dstRoi.width, srcRoi.width);
+  job->height = std::min(dstRoi.height, srcRoi.height);
   if (dstRoi.lastChannel - dstRoi.firstChannel !=
       srcRoi.lastChannel - srcRoi.firstChannel) {
     VEK_REPORT(VEK_BAD_CHANNELS, kFuncName, "bad channel's number");
@@ -592,10 +464,6 @@ int ownGetBlurRegions(OwnBlurJob *job) {
       return 0;
     }
   }
-  job->sx = srcRoi.x;
-  job->sy = srcRoi.y;
-  job->dx = dstRoi.x;
-  job->dy = dstRoi.y;
   return 1;
 }
 

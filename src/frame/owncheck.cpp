@@ -20,14 +20,11 @@ int ownCheckStorage(const VekImage *image) {
 }
 
 int ownCheckFormat(const VekImage *image) {
-  if (image->width <= 0 || image->height <= 0) return VEK_BAD_IMAGE_SIZE;
-  if (image->nChannels <= 0) return VEK_BAD_CHANNELS;
-  if (image->nChannels != 1 && image->depth == VEK_DEPTH_1U)
-    return VEK_BAD_1U_CHANNELS;
-  if (!ownIsValidDepth(image->depth)) return VEK_BAD_DEPTH;
+  const int status = ownCheckPixelFormat(image);
+  if (status != VEK_STS_OK) return status;
   if (image->alphaChannel != 0 && image->alphaChannel != image->nChannels)
     return VEK_BAD_ALPHA;
-  if (image->dataOrder != 0 && image->dataOrder != 1) return VEK_BAD_ORDER;
+  if (!ownIsValidOrder(image->dataOrder)) return VEK_BAD_ORDER;
   if (image->origin != 0 && image->origin != 1) return VEK_BAD_ORIGIN;
   if (!ownIsValidAlign(image->dataAlign)) return VEK_BAD_ALIGN;
   return VEK_STS_OK;
@@ -49,6 +46,15 @@ int ownCheckRoi(const VekROI *roi, int nChannels) {
 }
 
 }  // namespace
+
+int ownCheckPixelFormat(const VekImage *image) {
+  if (image->width <= 0 || image->height <= 0) return VEK_BAD_IMAGE_SIZE;
+  if (image->nChannels <= 0) return VEK_BAD_CHANNELS;
+  if (image->nChannels != 1 && image->depth == VEK_DEPTH_1U)
+    return VEK_BAD_1U_CHANNELS;
+  if (!ownIsValidDepth(image->depth)) return VEK_BAD_DEPTH;
+  return VEK_STS_OK;
+}
 
 int ownCheckMaskHeader(const VekImage *mask) {
   if (mask->depth != VEK_DEPTH_1U) return VEK_BAD_DEPTH - VEK_MASK_STATUS_SHIFT;

@@ -34,6 +34,9 @@ const char *ownStatusText(int status);
   ownReportError((status), (funcName), (context), kReportFile, __LINE__)
 
 int ownCheckImageHeader(const VekImage *image);
+// The first fault of an image's size, channel count and depth, the part of
+// the header check that every pixel layout needs; 0 when there is none.
+int ownCheckPixelFormat(const VekImage *image);
 // The checks of an image's mask: 1-bit, untiled, valid itself (its faults
 // shifted by VEK_MASK_STATUS_SHIFT).
 int ownCheckMaskHeader(const VekImage *mask);
@@ -53,6 +56,10 @@ constexpr bool ownIsValidDepth(int depth) {
          depth == VEK_DEPTH_16U || depth == VEK_DEPTH_32F ||
          depth == VEK_DEPTH_8S || depth == VEK_DEPTH_16S ||
          depth == VEK_DEPTH_32S;
+}
+
+constexpr bool ownIsValidOrder(int order) {
+  return order == VEK_DATA_ORDER_PIXEL || order == VEK_DATA_ORDER_PLANE;
 }
 
 constexpr bool ownIsValidAlign(int align) {

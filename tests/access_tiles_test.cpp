@@ -1,0 +1,201 @@
+// The shared tile walk: pieces along tile grids and chosen blocks in both
+// orders, the piece headers, and opened pieces holding their tile until they
+// are closed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "access/owntiles.h"
+#include "support/images.h"
+#include "support/tilehost.h"
+
+namespace {
+
+// The pieces of a grid as "x,y:wxh" in walk order, checking the indices.
+std::string piecesOf(const VekPieceGrid &grid) {
+  std::string text;
+  VekPiece p{};
+  int index = 0;
+  while (ownNextPiece(&grid, &p)) {
+    EXPECT_EQ(p.index, index++);
+    text += std::to_string(p.x) + "," + std::to_string(p.y) + ":" +
+            std::to_string(p.width) + "x" + std::to_string(p.height) + " ";
+  }
+  EXPECT_EQ(ownCountPieces(&grid), index);
+  return text;
+}
+
+VekPieceGrid blocks(int width, int height, VekPieceOrder order, int grids,
+                    const int (*split)[4]) {
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, width, height, order);
+  for (int g = 0; g < grids; ++g) {
+    ownSplitPieceGrid(&grid, split[g][0], split[g][1], split[g][2],
+                      split[g][3]);
+  }
+  return grid;
+}
+
+TEST(AccessTiles, PiecesEndAtTheNearestBlockEdgeOfAnyGrid) {
+  const int tiles64[][4] = {{100, 30, 64, 64}};
+  const int twoGrids[][4] = {{3, 0, 8, 8}, {5, 6, 16, 4}};
+  struct Case {
+    const char *name;
+    VekPieceGrid grid;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"64 x 64 blocks from (100, 30), rows",
+       blocks(150, 100, VekPieceOrder::kRows, 1, tiles64),
+       "0,0:28x34 28,0:64x34 92,0:58x34 0,34:28x64 28,34:64x64 92,34:58x64 "
+       "0,98:28x2 28,98:64x2 92,98:58x2 "},
+      {"the same blocks, columns",
+       blocks(150, 100, VekPieceOrder::kColumns, 1, tiles64),
+       "0,0:28x34 0,34:28x64 0,98:28x2 28,0:64x34 28,34:64x64 28,98:64x2 "
+       "92,0:58x34 92,34:58x64 92,98:58x2 "},
+      {"no grid", blocks(150, 100, VekPieceOrder::kRows, 0, nullptr),
+       "0,0:150x100 "},
+      {"two grids laid over each other",
+       blocks(20, 7, VekPieceOrder::kRows, 2, twoGrids),
+       "0,0:5x2 5,0:6x2 11,0:2x2 13,0:7x2 0,2:5x4 5,2:6x4 11,2:2x4 13,2:7x4 "
+       "0,6:5x1 5,6:6x1 11,6:2x1 13,6:7x1 "},
+      {"empty rectangle", blocks(0, 5, VekPieceOrder::kRows, 1, tiles64), ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(piecesOf(c.grid), c.expected) << c.name;
+  }
+}
+
+TEST(AccessTiles, ImageGridsAreTheTilesOr128Blocks) {
+  VekROI roi{0, 300, 130, 20, 200};
+  ImagePtr untiled =
+      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 400, 400);
+  untiled->roi = &roi;
+  VekPieceGrid grid;
+  ownImagePieceGrid(untiled.get(), 20, 200, VekPieceOrder::kRows, &grid);
+  EXPECT_EQ(piecesOf(grid), "0,0:20x126 0,126:20x74 ");
+  VekPiece second{};
+  ownNextPiece(&grid, &second);
+  ownNextPiece(&grid, &second);
+  const VekTilePlace place = ownPlacePiece(&grid, 0, &second);
+  EXPECT_EQ(place.column, 2);
+  EXPECT_EQ(place.row, 2);
+  EXPECT_EQ(place.x, 44);
+  EXPECT_EQ(place.y, 0);
+
+  TileHost host(*untiled, 16, 24);
+  host.image()->roi = &roi;
+  ownImagePieceGrid(host.image(), 20, 10, VekPieceOrder::kColumns, &grid);
+  EXPECT_EQ(piecesOf(grid), "0,0:4x10 4,0:16x10 ");
+}
+
+// An 8-bit one-channel image whose pixel (x, y) holds 16 y + x.
+ImagePtr gridImage(int width, int height) {
+  ImagePtr image =
+      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image->imageData[y * image->widthStep + x] =
+          static_cast<char>(16 * y + x);
+    }
+  }
+  return image;
+}
+
+char pixelOf(const VekImage &view, int x, int y) {
+  return view.imageData[(view.roi->yOffset + y) * view.widthStep +
+                        view.roi->xOffset + x];
+}
+
+// A view shows the piece under a region of its own and nothing else: no
+// mask, no tiles, no pixels of its own to free.
+TEST(AccessTiles, ViewsShowThePieceUnderTheirOwnRegion) {
+  ImagePtr image = gridImage(12, 10);
+  ImagePtr mask = makeImage(VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 4, 12, 10);
+  VekROI roi{1, 3, 2, 8, 6};
+  image->roi = &roi;
+  image->maskImage = mask.get();
+  const VekPiece p{2, 1, 4, 3, 0};
+
+  VekPieceView region;
+  ownViewPieceRegion(image.get(), ownRoiCoi(image.get()), &p, &region);
+  EXPECT_EQ(region.header.roi, &region.roi);
+  EXPECT_EQ(region.roi.coi, 1);
+  EXPECT_EQ(region.roi.xOffset, 5);
+  EXPECT_EQ(region.roi.yOffset, 3);
+  EXPECT_EQ(region.roi.width, 4);
+  EXPECT_EQ(region.roi.height, 3);
+  EXPECT_EQ(region.header.imageData, image->imageData);
+  EXPECT_EQ(region.header.maskImage, nullptr);
+  EXPECT_EQ(region.header.dataBlock, nullptr);
+
+  VekPieceView fetched;
+  const VekMargins margins{2, 1, 3, 4};
+  BufferPtr buffer(ownFetchView(image.get(), 5, 3, 4, 3, margins, &fetched));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(fetched.header.imageData, buffer.get());
+  EXPECT_EQ(fetched.header.width, 9);
+  EXPECT_EQ(fetched.header.height, 8);
+  EXPECT_EQ(fetched.header.widthStep, 12);
+  EXPECT_EQ(fetched.header.dataSize, 96);
+  EXPECT_EQ(fetched.roi.xOffset, 2);
+  EXPECT_EQ(fetched.roi.yOffset, 1);
+  EXPECT_EQ(fetched.roi.width, 4);
+  EXPECT_EQ(fetched.roi.height, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(pixelOf(fetched.header, x, y), pixelOf(region.header, x, y));
+    }
+  }
+  EXPECT_EQ(ownFetchView(image.get(), 0, 0, 0x7FFFFFF0, 1, margins, &fetched),
+            nullptr);
+}
+
+// The written part is got for writing, a direct read of a tiled source for
+// reading; the tile stays held until the piece is closed, and a tile that
+// comes back null leaves nothing held.
+TEST(AccessTiles, OpenedPiecesHoldTheirTileUntilClosed) {
+  ImagePtr picture = gridImage(24, 16);
+  ImagePtr other = gridImage(24, 16);
+  TileHost host(*picture, 8, 8);
+  VekROI roi{0, 3, 2, 18, 12};
+  host.image()->roi = &roi;
+  VekPieceGrid grid;
+  ownImagePieceGrid(host.image(), 18, 12, VekPieceOrder::kRows, &grid);
+  VekPiece p{};
+  ownNextPiece(&grid, &p);
+  ownNextPiece(&grid, &p);  // the second piece: tile (1, 0), 8 x 6 from (0, 2)
+
+  const VekPieceWalk writing = {&grid, host.image(), other.get(), false, {}};
+  VekOpenPiece open{};
+  ASSERT_TRUE(ownOpenWritten(&writing, &p, &open));
+  ASSERT_TRUE(ownOpenRead(&writing, &p, &open));
+  EXPECT_EQ(open.written.roi.xOffset, 0);
+  EXPECT_EQ(open.written.roi.yOffset, 2);
+  EXPECT_EQ(open.written.header.width, 8);
+  EXPECT_EQ(open.read.roi.xOffset, 5);  // the piece in the untiled image
+  EXPECT_EQ(pixelOf(open.written.header, 0, 0), 16 * 2 + 8);
+  ASSERT_EQ(host.calls().size(), 1u);
+  EXPECT_EQ(host.calls()[0].mode, VEK_GET_TILE_TO_WRITE);
+  ownClosePiece(&open);
+  ownClosePiece(&open);
+  ASSERT_EQ(host.calls().size(), 2u);
+  EXPECT_EQ(host.calls()[1].mode, VEK_RELEASE_TILE);
+
+  const VekPieceWalk reading = {&grid, other.get(), host.image(), false, {}};
+  VekOpenPiece read{};
+  ASSERT_TRUE(ownOpenRead(&reading, &p, &read));
+  EXPECT_EQ(host.calls()[2].mode, VEK_GET_TILE_TO_READ);
+  EXPECT_EQ(pixelOf(read.read.header, 7, 5), 16 * 7 + 15);
+  ownClosePiece(&read);
+
+  host.failTile(1, 0);
+  host.clearCalls();
+  VekOpenPiece failed{};
+  EXPECT_FALSE(ownOpenWritten(&writing, &p, &failed));
+  ownClosePiece(&failed);
+  EXPECT_EQ(host.calls().size(), 1u);
+  EXPECT_TRUE(host.protocolErrors().empty());
+}
+
+}  // namespace
