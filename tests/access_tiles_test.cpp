@@ -68,8 +68,7 @@ TEST(AccessTiles, PiecesEndAtTheNearestBlockEdgeOfAnyGrid) {
 
 TEST(AccessTiles, ImageGridsAreTheTilesOr128Blocks) {
   VekROI roi{0, 300, 130, 20, 200};
-  ImagePtr untiled =
-      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, 400, 400);
+  OwnedImage untiled({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 400, 400, 4});
   untiled->roi = &roi;
   VekPieceGrid grid;
   ownImagePieceGrid(untiled.get(), 20, 200, VekPieceOrder::kRows, &grid);
@@ -89,19 +88,6 @@ TEST(AccessTiles, ImageGridsAreTheTilesOr128Blocks) {
   EXPECT_EQ(piecesOf(grid), "0,0:4x10 4,0:16x10 ");
 }
 
-// An 8-bit one-channel image whose pixel (x, y) holds 16 y + x.
-ImagePtr gridImage(int width, int height) {
-  ImagePtr image =
-      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 4, width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image->imageData[y * image->widthStep + x] =
-          static_cast<char>(16 * y + x);
-    }
-  }
-  return image;
-}
-
 char pixelOf(const VekImage &view, int x, int y) {
   return view.imageData[(view.roi->yOffset + y) * view.widthStep +
                         view.roi->xOffset + x];
@@ -110,8 +96,8 @@ char pixelOf(const VekImage &view, int x, int y) {
 // A view shows the piece under a region of its own and nothing else: no
 // mask, no tiles, no pixels of its own to free.
 TEST(AccessTiles, ViewsShowThePieceUnderTheirOwnRegion) {
-  ImagePtr image = gridImage(12, 10);
-  ImagePtr mask = makeImage(VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 4, 12, 10);
+  OwnedImage image = gridImage(12, 10);
+  OwnedImage mask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 12, 10, 4});
   VekROI roi{1, 3, 2, 8, 6};
   image->roi = &roi;
   image->maskImage = mask.get();
@@ -155,8 +141,8 @@ TEST(AccessTiles, ViewsShowThePieceUnderTheirOwnRegion) {
 // reading; the tile stays held until the piece is closed, and a tile that
 // comes back null leaves nothing held.
 TEST(AccessTiles, OpenedPiecesHoldTheirTileUntilClosed) {
-  ImagePtr picture = gridImage(24, 16);
-  ImagePtr other = gridImage(24, 16);
+  OwnedImage picture = gridImage(24, 16);
+  OwnedImage other = gridImage(24, 16);
   TileHost host(*picture, 8, 8);
   VekROI roi{0, 3, 2, 18, 12};
   host.image()->roi = &roi;

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "copy/owncopy.h"
-#include "copy_support.h"
 #include "support/reports.h"
+#include "support/subject.h"
 
 namespace {
-
-using copytest::Format;
-using copytest::Subject;
 
 // Records the tile calls of several tiled images in the order they are made,
 // each as a token: the image's letter, r (get to read), w (get to write) or x
@@ -103,7 +100,7 @@ std::string joined(std::initializer_list<const char *> lines) {
 }
 
 Format gray8(int width, int height) {
-  return {VEK_DEPTH_8U, 1, 0, VEK_DATA_ORDER_PIXEL, 4, width, height};
+  return {VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, width, height, 4};
 }
 
 struct Tiling {
@@ -151,8 +148,8 @@ TEST_F(TilesLog, CopyPieces) {
     CallLog log;
     for (auto [s, t, letter] :
          {std::tuple{&src, c.src, 'S'}, std::tuple{&dst, c.dst, 'D'}}) {
-      s->setRoi(t.roi.coi, t.roi.xOffset, t.roi.yOffset, t.roi.width,
-                t.roi.height);
+      s->picture().setRoi(t.roi.coi, t.roi.xOffset, t.roi.yOffset, t.roi.width,
+                          t.roi.height);
       if (t.width == 0) continue;
       s->tile(t.width, t.height);
       log.watch(*s, letter);
@@ -167,7 +164,7 @@ TEST_F(TilesLog, CopyPieces) {
 TEST_F(TilesLog, FillPieces) {
   std::mt19937 rng(12);
   Subject image(gray8(32, 24), rng);
-  image.setRoi(0, 3, 5, 14, 6);
+  image.picture().setRoi(0, 3, 5, 14, 6);
   image.tile(8, 8);
   CallLog log;
   log.watch(image, 'D');
@@ -186,9 +183,9 @@ TEST_F(TilesLog, LogicBandsAndRuns) {
   Subject a(gray8(40, 32), rng);
   Subject b(gray8(40, 32), rng);
   Subject d(gray8(40, 32), rng);
-  a.setRoi(0, 3, 2, 20, 14);
-  b.setRoi(0, 5, 7, 20, 14);
-  d.setRoi(0, 1, 4, 20, 14);
+  a.picture().setRoi(0, 3, 2, 20, 14);
+  b.picture().setRoi(0, 5, 7, 20, 14);
+  d.picture().setRoi(0, 1, 4, 20, 14);
   a.tile(16, 8);
   b.tile(8, 16);
   d.tile(16, 16);
@@ -260,9 +257,9 @@ TEST_F(TilesLog, BlurBlocks) {
     SCOPED_TRACE(c.name);
     Subject src(gray8(24, 16), rng);
     Subject dst(gray8(24, 16), rng);
-    src.setRoi(0, 3, 5, 14, 10);
-    dst.setRoi(0, 2, 1, 14, 10);
-    if (c.inPlace) src.setRoi(0, 3, 2, 18, 12);
+    src.picture().setRoi(0, 3, 5, 14, 10);
+    dst.picture().setRoi(0, 2, 1, 14, 10);
+    if (c.inPlace) src.picture().setRoi(0, 3, 2, 18, 12);
     CallLog log;
     if (c.srcTiled) {
       src.tile(8, 8);
