@@ -75,66 +75,72 @@ __m256i ownBytes(const char (&pattern)[32]) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern));
 }
 
-// Window sums of 16 bits: in-vector prefix sums with stride L, the lower
-// half's last sums carried into the upper half.
+// Window sums of 16 bits: in-vector prefix sums of e with stride L, the
+// lower half's last sums carried into the upper half, over the base. With
+// one channel the base is the same in every lane and the next one is the
+// base plus the total of e, found without waiting for the sums.
 template <int L>
-__m256i ownPrefix16(__m256i x) {
+__m256i ownWindowSums16(__m256i x, __m256i *base) {
   if constexpr (L == 1) {
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
-    __m256i last = _mm256_shufflehi_epi16(x, 0xFF);
-    last = _mm256_unpackhi_epi64(last, last);
-    return _mm256_add_epi16(x, _mm256_permute2x128_si256(last, last, 0x08));
+    static constexpr char kLast[32] = {
+        14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15,
+        14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15};
+    const __m256i last = _mm256_shuffle_epi8(x, ownBytes(kLast));
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_add_epi16(*base, x),
+                         _mm256_permute2x128_si256(last, last, 0x08));
+    *base = _mm256_add_epi16(
+        *base,
+        _mm256_add_epi16(last, _mm256_permute2x128_si256(last, last, 0x01)));
+    return sums;
   } else {
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 6));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 12));
-    // Upper lane 8 + j gets lower lane 5 + j mod 3.
+    // Upper lane 8 + j gets lower lane 5 + j mod 3; the next base, lane j,
+    // is sum 13 + j mod 3.
     static constexpr char kCarry[32] = {
         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
         2,  3,  4,  5,  6,  7,  2,  3,  4,  5,  6,  7,  2,  3,  4,  5};
+    static constexpr char kSpread[32] = {2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6,
+                                         7, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5,
+                                         6, 7, 2, 3, 4, 5, 6, 7, 2, 3};
     const __m256i lower = _mm256_permute4x64_epi64(x, 0x50);
-    return _mm256_add_epi16(x, _mm256_shuffle_epi8(lower, ownBytes(kCarry)));
+    x = _mm256_add_epi16(x, _mm256_shuffle_epi8(lower, ownBytes(kCarry)));
+    const __m256i sums = _mm256_add_epi16(*base, x);
+    *base = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(sums, 0xFF),
+                                ownBytes(kSpread));
+    return sums;
   }
 }
 
-// Lane j gets lane 16 - L + j mod L.
 template <int L>
-__m256i ownSpread16(__m256i x) {
-  static constexpr char kOne[32] = {6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6,
-                                    7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7,
-                                    6, 7, 6, 7, 6, 7, 6, 7, 6, 7};
-  static constexpr char kThree[32] = {2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6,
-                                      7, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5,
-                                      6, 7, 2, 3, 4, 5, 6, 7, 2, 3};
-  const __m256i top = _mm256_permute4x64_epi64(x, 0xFF);
-  return _mm256_shuffle_epi8(top, ownBytes(L == 1 ? kOne : kThree));
-}
-
-template <int L>
-__m256i ownPrefix32(__m256i x) {
+__m256i ownWindowSums32(__m256i x, __m256i *base) {
   if constexpr (L == 1) {
     x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
     x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
     const __m256i last = _mm256_shuffle_epi32(x, 0xFF);
-    return _mm256_add_epi32(x, _mm256_permute2x128_si256(last, last, 0x08));
+    const __m256i sums =
+        _mm256_add_epi32(_mm256_add_epi32(*base, x),
+                         _mm256_permute2x128_si256(last, last, 0x08));
+    *base = _mm256_add_epi32(
+        *base,
+        _mm256_add_epi32(last, _mm256_permute2x128_si256(last, last, 0x01)));
+    return sums;
   } else {
     x = _mm256_add_epi32(x, _mm256_slli_si256(x, 12));
-    // Upper lanes 4 .. 7 get lower lanes 1, 2, 3, 1.
+    // Upper lanes 4 .. 7 get lower lanes 1, 2, 3, 1; the next base is sums
+    // 5, 6, 7, 5, 6, 7, 5, 6.
     const __m256i lower = _mm256_permutevar8x32_epi32(
         x, _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 3, 1));
-    return _mm256_add_epi32(
+    x = _mm256_add_epi32(
         x, _mm256_blend_epi32(_mm256_setzero_si256(), lower, 0xF0));
-  }
-}
-
-template <int L>
-__m256i ownSpread32(__m256i x) {
-  if constexpr (L == 1) {
-    return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
-  } else {
-    return _mm256_permutevar8x32_epi32(
-        x, _mm256_setr_epi32(5, 6, 7, 5, 6, 7, 5, 6));
+    const __m256i sums = _mm256_add_epi32(*base, x);
+    *base = _mm256_permutevar8x32_epi32(
+        sums, _mm256_setr_epi32(5, 6, 7, 5, 6, 7, 5, 6));
+    return sums;
   }
 }
 
@@ -158,19 +164,15 @@ struct VekAvx2Narrow {
             _mm256_set1_epi16(static_cast<short>(form.multiplier)),
             _mm_cvtsi32_si128(form.shift)};
   }
-  static V load(const Column *p) {
+  static V loadLanes(const Lane *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   }
-  static V loadLanes(const Lane *p) { return load(p); }
-  static V add(V a, V b) { return _mm256_add_epi16(a, b); }
-  static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
-  template <int L>
-  static V prefix(V x) {
-    return ownPrefix16<L>(x);
+  static V difference(const Column *entering, const Column *leaving) {
+    return _mm256_sub_epi16(loadLanes(entering), loadLanes(leaving));
   }
   template <int L>
-  static V spread(V x) {
-    return ownSpread16<L>(x);
+  static V windowSums(V e, V *base) {
+    return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
     const V high = _mm256_mulhi_epu16(_mm256_subs_epu16(sums, scale.bias),
@@ -206,26 +208,24 @@ struct VekAvx2Wide {
             _mm_cvtsi32_si128(fraction.shift + 8),
             _mm_cvtsi32_si128(fraction.shift + 8 - 32)};
   }
-  static V load(const Column *p) {
-    if constexpr (sizeof(Column) == 2) {
-      return _mm256_cvtepu16_epi32(
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-    } else {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    }
-  }
   static V loadLanes(const Lane *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   }
-  static V add(V a, V b) { return _mm256_add_epi32(a, b); }
-  static V sub(V a, V b) { return _mm256_sub_epi32(a, b); }
-  template <int L>
-  static V prefix(V x) {
-    return ownPrefix32<L>(x);
+  // 16-bit sums differ by less than 2^15 (boxes of up to 128 rows).
+  static V difference(const Column *entering, const Column *leaving) {
+    if constexpr (sizeof(Column) == 2) {
+      const __m128i a =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(entering));
+      const __m128i b =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(leaving));
+      return _mm256_cvtepi16_epi32(_mm_sub_epi16(a, b));
+    } else {
+      return _mm256_sub_epi32(loadLanes(entering), loadLanes(leaving));
+    }
   }
   template <int L>
-  static V spread(V x) {
-    return ownSpread32<L>(x);
+  static V windowSums(V e, V *base) {
+    return ownWindowSums32<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
     const V even =

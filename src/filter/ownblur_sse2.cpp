@@ -73,48 +73,45 @@ struct VekSse2Columns<float, float> {
   static V sub(V a, V b) { return _mm_sub_ps(a, b); }
 };
 
-// 16-bit window sums: in-vector prefix sums with stride L.
+// Window sums of 16 bits: in-vector prefix sums of e with stride L over the
+// base. With one channel the base is the same in every lane and the next one
+// is the base plus the total of e, found without waiting for the sums.
 template <int L>
-__m128i ownPrefix16(__m128i x) {
+__m128i ownWindowSums16(__m128i x, __m128i *base) {
   if constexpr (L == 1) {
     x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
     x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
-    return _mm_add_epi16(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+    const __m128i sums = _mm_add_epi16(*base, x);
+    const __m128i last = _mm_shufflehi_epi16(x, 0xFF);
+    *base = _mm_add_epi16(*base, _mm_unpackhi_epi64(last, last));
+    return sums;
   } else {
     x = _mm_add_epi16(x, _mm_slli_si128(x, 6));
-    return _mm_add_epi16(x, _mm_slli_si128(x, 12));
-  }
-}
-
-// Lane j gets lane 8 - L + j mod L.
-template <int L>
-__m128i ownSpread16(__m128i x) {
-  if constexpr (L == 1) {
-    const __m128i last = _mm_shufflehi_epi16(x, 0xFF);
-    return _mm_unpackhi_epi64(last, last);
-  } else {
-    const __m128i first = _mm_shufflehi_epi16(x, _MM_SHUFFLE(1, 3, 2, 1));
-    const __m128i second = _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 1, 3, 2));
-    return _mm_unpackhi_epi64(first, second);
+    x = _mm_add_epi16(x, _mm_slli_si128(x, 12));
+    const __m128i sums = _mm_add_epi16(*base, x);
+    // Lane j of the next base is sum 5 + j mod 3.
+    const __m128i first = _mm_shufflehi_epi16(sums, _MM_SHUFFLE(1, 3, 2, 1));
+    const __m128i second = _mm_shufflehi_epi16(sums, _MM_SHUFFLE(2, 1, 3, 2));
+    *base = _mm_unpackhi_epi64(first, second);
+    return sums;
   }
 }
 
 template <int L>
-__m128i ownPrefix32(__m128i x) {
+__m128i ownWindowSums32(__m128i x, __m128i *base) {
   if constexpr (L == 1) {
     x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
-    return _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    const __m128i sums = _mm_add_epi32(*base, x);
+    *base = _mm_add_epi32(*base, _mm_shuffle_epi32(x, 0xFF));
+    return sums;
   } else {
-    return _mm_add_epi32(x, _mm_slli_si128(x, 12));
-  }
-}
-
-template <int L>
-__m128i ownSpread32(__m128i x) {
-  if constexpr (L == 1) {
-    return _mm_shuffle_epi32(x, 0xFF);
-  } else {
-    return _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 3, 2, 1));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 12));
+    const __m128i sums = _mm_add_epi32(*base, x);
+    // Lane j of the next base is sum 1 + j mod 3.
+    *base = _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 3, 2, 1));
+    return sums;
   }
 }
 
@@ -138,17 +135,13 @@ struct VekSse2Narrow {
             _mm_set1_epi16(static_cast<short>(form.multiplier)),
             _mm_cvtsi32_si128(form.shift)};
   }
-  static V load(const Column *p) { return ownLoad(p); }
   static V loadLanes(const Lane *p) { return ownLoad(p); }
-  static V add(V a, V b) { return _mm_add_epi16(a, b); }
-  static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
-  template <int L>
-  static V prefix(V x) {
-    return ownPrefix16<L>(x);
+  static V difference(const Column *entering, const Column *leaving) {
+    return _mm_sub_epi16(ownLoad(entering), ownLoad(leaving));
   }
   template <int L>
-  static V spread(V x) {
-    return ownSpread16<L>(x);
+  static V windowSums(V e, V *base) {
+    return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
     const V high =
@@ -182,25 +175,21 @@ struct VekSse2Wide {
             _mm_cvtsi32_si128(fraction.shift + 8),
             _mm_cvtsi32_si128(fraction.shift + 8 - 32)};
   }
-  static V load(const Column *p) {
+  static V loadLanes(const Lane *p) { return ownLoad(p); }
+  // 16-bit sums differ by less than 2^15 (boxes of up to 128 rows).
+  static V difference(const Column *entering, const Column *leaving) {
     if constexpr (sizeof(Column) == 2) {
-      return _mm_unpacklo_epi16(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
-          _mm_setzero_si128());
+      const V e = _mm_sub_epi16(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(entering)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(leaving)));
+      return _mm_srai_epi32(_mm_unpacklo_epi16(e, e), 16);
     } else {
-      return ownLoad(p);
+      return _mm_sub_epi32(ownLoad(entering), ownLoad(leaving));
     }
   }
-  static V loadLanes(const Lane *p) { return ownLoad(p); }
-  static V add(V a, V b) { return _mm_add_epi32(a, b); }
-  static V sub(V a, V b) { return _mm_sub_epi32(a, b); }
   template <int L>
-  static V prefix(V x) {
-    return ownPrefix32<L>(x);
-  }
-  template <int L>
-  static V spread(V x) {
-    return ownSpread32<L>(x);
+  static V windowSums(V e, V *base) {
+    return ownWindowSums32<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
     const V even =

@@ -193,9 +193,10 @@ const std::array<VekBlurRowTable, VEK_CPU_LEVELS> &ownBlurRowTables() {
   return tables;
 }
 
-// Integer column sums: 16 bits for 8-bit samples while nRows of them fit,
-// then 32 bits wherever nRows + 1 samples cannot overflow them (the sum of a
-// column plus its entering sample), 64 bits for taller boxes.
+// Integer column sums: 16 bits for 8-bit samples up to 128 rows, so that
+// two sums differ by less than 2^15, then 32 bits wherever nRows + 1 samples
+// cannot overflow them (the sum of a column plus its entering sample), 64 bits
+// for taller boxes.
 int ownIntegerRowClass(int64_t largest, int nRows, int narrow, int wide) {
   if ((int64_t{nRows} + 1) * largest <= INT32_MAX) return narrow;
   return wide;
@@ -208,7 +209,7 @@ int ownBlurRowClass(int depth, int nRows) {
     case VEK_DEPTH_1U:
       return VEK_BLUR_ROWS_1U;
     case VEK_DEPTH_8U:
-      if (int64_t{nRows} * UINT8_MAX <= UINT16_MAX) return VEK_BLUR_ROWS_8U16;
+      if (nRows <= 128) return VEK_BLUR_ROWS_8U16;
       return ownIntegerRowClass(UINT8_MAX, nRows, VEK_BLUR_ROWS_8U32,
                                 VEK_BLUR_ROWS_8U64);
     case VEK_DEPTH_8S:

@@ -11,7 +11,7 @@
 // float column sums under a double window.
 enum VekBlurRowClass : int {
   VEK_BLUR_ROWS_1U,    // counts of set bits, int32
-  VEK_BLUR_ROWS_8U16,  // uint16: boxes of up to 257 rows
+  VEK_BLUR_ROWS_8U16,  // uint16: boxes of up to 128 rows
   VEK_BLUR_ROWS_8U32,
   VEK_BLUR_ROWS_8U64,
   VEK_BLUR_ROWS_8S32,

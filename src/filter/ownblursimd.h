@@ -83,9 +83,10 @@ void ownUpdateColumnsSimd(const void *sums, void *next, const char *entering,
 // the lanes of each channel, plus the in-vector prefix sums of e with stride
 // L. Integer sums are exact in any order. W supplies for one (sample, sum,
 // window width) kind: Sample, Column, Lane (window sums), V of kLanes window
-// sums, kBlockSteps vectors to a stored block, load (column sums), loadLanes,
-// add, sub, prefix<L>, spread<L> (lane j gets lane kLanes - L + j mod L),
-// Scale with makeScale, mean (truncated means in the lanes) and storeBlock.
+// sums, kBlockSteps vectors to a stored block, difference (e of kLanes
+// sums), loadLanes, windowSums<L> (the window sums of a vector of e over the
+// base, and the next base), Scale with makeScale, mean (truncated means in
+// the lanes) and storeBlock.
 
 // The samples of a block whose pixel has its mask bit set.
 template <typename Sample, int L>
@@ -133,16 +134,8 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
     for (int s = 0; s < W::kBlockSteps; ++s) {
       const int k = k0 + s * kLanes;
       const Column *leaving = k == 0 ? lead : c + k - L;
-      const V e = W::sub(W::load(entering + k), W::load(leaving));
-      const V prefix = W::template prefix<L>(e);
-      const V sums = W::add(base, prefix);
-      // With one channel the base is the same in every lane, and the next
-      // one follows from it without waiting for the sums.
-      if constexpr (L == 1) {
-        base = W::add(base, W::template spread<1>(prefix));
-      } else {
-        base = W::template spread<L>(sums);
-      }
+      const V sums = W::template windowSums<L>(
+          W::difference(entering + k, leaving), &base);
       means[s] = W::mean(sums, scale);
     }
     if (mask == nullptr) {
