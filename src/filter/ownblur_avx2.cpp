@@ -75,83 +75,92 @@ __m256i ownBytes(const char (&pattern)[32]) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern));
 }
 
-// Window sums of 16 bits: in-vector prefix sums of e with stride L, the
-// lower half's last sums carried into the upper half, over the base. With
-// one channel the base is the same in every lane and the next one is the
-// base plus the total of e, found without waiting for the sums.
+// 16 bytes from each of two places, the first in the lower half.
+__m256i ownLoadHalves(const void *low, const void *high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(static_cast<const __m128i *>(low))),
+      _mm_loadu_si128(static_cast<const __m128i *>(high)), 1);
+}
+
+void ownStoreHalves(char *const out[2], __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out[0]),
+                   _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out[1]),
+                   _mm256_extracti128_si256(v, 1));
+}
+
+// Window sums of 16 bits in each half: in-half prefix sums of e with stride
+// L over the base, whose next value is the half's last L sums spread over
+// its lanes. With one channel that is the base plus the half's total of e,
+// found without waiting for the sums.
 template <int L>
 __m256i ownWindowSums16(__m256i x, __m256i *base) {
+  static constexpr char kLast[32] = {14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14,
+                                     15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15,
+                                     14, 15, 14, 15, 14, 15, 14, 15, 14, 15};
+  static constexpr char kLastThree[32] = {
+      10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13,
+      10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13};
   if constexpr (L == 1) {
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
-    static constexpr char kLast[32] = {
-        14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15,
-        14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15};
-    const __m256i last = _mm256_shuffle_epi8(x, ownBytes(kLast));
-    const __m256i sums =
-        _mm256_add_epi16(_mm256_add_epi16(*base, x),
-                         _mm256_permute2x128_si256(last, last, 0x08));
-    *base = _mm256_add_epi16(
-        *base,
-        _mm256_add_epi16(last, _mm256_permute2x128_si256(last, last, 0x01)));
+    const __m256i sums = _mm256_add_epi16(*base, x);
+    *base = _mm256_add_epi16(*base, _mm256_shuffle_epi8(x, ownBytes(kLast)));
     return sums;
   } else {
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 6));
     x = _mm256_add_epi16(x, _mm256_slli_si256(x, 12));
-    // Upper lane 8 + j gets lower lane 5 + j mod 3; the next base, lane j,
-    // is sum 13 + j mod 3.
-    static constexpr char kCarry[32] = {
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-        2,  3,  4,  5,  6,  7,  2,  3,  4,  5,  6,  7,  2,  3,  4,  5};
-    static constexpr char kSpread[32] = {2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6,
-                                         7, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5,
-                                         6, 7, 2, 3, 4, 5, 6, 7, 2, 3};
-    const __m256i lower = _mm256_permute4x64_epi64(x, 0x50);
-    x = _mm256_add_epi16(x, _mm256_shuffle_epi8(lower, ownBytes(kCarry)));
     const __m256i sums = _mm256_add_epi16(*base, x);
-    *base = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(sums, 0xFF),
-                                ownBytes(kSpread));
+    *base = _mm256_shuffle_epi8(sums, ownBytes(kLastThree));
     return sums;
   }
 }
 
+// Window sums of 32 bits: eight of each half's segment, its first four in
+// low and the next four in high.
+struct VekAvx2Sums32 {
+  __m256i low;
+  __m256i high;
+};
+
 template <int L>
-__m256i ownWindowSums32(__m256i x, __m256i *base) {
+VekAvx2Sums32 ownWindowSums32(VekAvx2Sums32 x, __m256i *base) {
+  VekAvx2Sums32 sums;
   if constexpr (L == 1) {
-    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
-    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
-    const __m256i last = _mm256_shuffle_epi32(x, 0xFF);
-    const __m256i sums =
-        _mm256_add_epi32(_mm256_add_epi32(*base, x),
-                         _mm256_permute2x128_si256(last, last, 0x08));
-    *base = _mm256_add_epi32(
-        *base,
-        _mm256_add_epi32(last, _mm256_permute2x128_si256(last, last, 0x01)));
-    return sums;
+    for (__m256i *part : {&x.low, &x.high}) {
+      *part = _mm256_add_epi32(*part, _mm256_slli_si256(*part, 4));
+      *part = _mm256_add_epi32(*part, _mm256_slli_si256(*part, 8));
+    }
+    sums.low = _mm256_add_epi32(*base, x.low);
+    const __m256i middle =
+        _mm256_add_epi32(*base, _mm256_shuffle_epi32(x.low, 0xFF));
+    sums.high = _mm256_add_epi32(middle, x.high);
+    *base = _mm256_add_epi32(middle, _mm256_shuffle_epi32(x.high, 0xFF));
   } else {
-    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 12));
-    // Upper lanes 4 .. 7 get lower lanes 1, 2, 3, 1; the next base is sums
-    // 5, 6, 7, 5, 6, 7, 5, 6.
-    const __m256i lower = _mm256_permutevar8x32_epi32(
-        x, _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 3, 1));
-    x = _mm256_add_epi32(
-        x, _mm256_blend_epi32(_mm256_setzero_si256(), lower, 0xF0));
-    const __m256i sums = _mm256_add_epi32(*base, x);
-    *base = _mm256_permutevar8x32_epi32(
-        sums, _mm256_setr_epi32(5, 6, 7, 5, 6, 7, 5, 6));
-    return sums;
+    // Lane j of four gets lane 1 + j mod 3 of the four before.
+    constexpr int kLastThree = _MM_SHUFFLE(1, 3, 2, 1);
+    x.low = _mm256_add_epi32(x.low, _mm256_slli_si256(x.low, 12));
+    x.high = _mm256_add_epi32(x.high, _mm256_slli_si256(x.high, 12));
+    sums.low = _mm256_add_epi32(*base, x.low);
+    sums.high =
+        _mm256_add_epi32(_mm256_shuffle_epi32(sums.low, kLastThree), x.high);
+    *base = _mm256_shuffle_epi32(sums.high, kLastThree);
   }
+  return sums;
 }
 
 // 8-bit means of 16-bit window sums over 16-bit column sums, by the exact
-// multiply-high.
+// multiply-high; eight sums of each segment per vector.
 struct VekAvx2Narrow {
   using Sample = uint8_t;
   using Column = uint16_t;
   using Lane = uint16_t;
   using V = __m256i;
-  static constexpr int kLanes = 16;
+  using Base = __m256i;
+  static constexpr int kSegments = 2;
+  static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 2;
   static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   struct Scale {
@@ -164,11 +173,13 @@ struct VekAvx2Narrow {
             _mm256_set1_epi16(static_cast<short>(form.multiplier)),
             _mm_cvtsi32_si128(form.shift)};
   }
-  static V loadLanes(const Lane *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  static Base loadBase(const Lane (&lanes)[2][kLanes]) {
+    return ownLoadHalves(lanes[0], lanes[1]);
   }
-  static V difference(const Column *entering, const Column *leaving) {
-    return _mm256_sub_epi16(loadLanes(entering), loadLanes(leaving));
+  static V difference(const Column *const entering[2],
+                      const Column *const leaving[2]) {
+    return _mm256_sub_epi16(ownLoadHalves(entering[0], entering[1]),
+                            ownLoadHalves(leaving[0], leaving[1]));
   }
   template <int L>
   static V windowSums(V e, V *base) {
@@ -179,27 +190,28 @@ struct VekAvx2Narrow {
                                       scale.multiplier);
     return _mm256_srl_epi16(high, scale.shift);
   }
-  static void storeBlock(char *dst, const V *means) {
-    const V bytes = _mm256_packus_epi16(means[0], means[1]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst),
-                        _mm256_permute4x64_epi64(bytes, 0xD8));
+  static void storeBlock(char *const out[2], const V *means) {
+    ownStoreHalves(out, _mm256_packus_epi16(means[0], means[1]));
   }
 };
 
 // Means of 32-bit window sums (below 2^29) by the exact integer product:
 // (sum x factor 2^8) >> (shift + 8), the result in the low half of each
-// 64-bit product for even lanes and in the high half for odd ones.
+// 64-bit product for even lanes and in the high half for odd ones. Eight
+// sums of each segment per step.
 template <typename SampleType, typename ColumnType, int kRowClass>
 struct VekAvx2Wide {
   using Sample = SampleType;
   using Column = ColumnType;
   using Lane = int32_t;
-  using V = __m256i;
+  using V = VekAvx2Sums32;
+  using Base = __m256i;  // four lanes of each segment
+  static constexpr int kSegments = 2;
   static constexpr int kLanes = 8;
-  static constexpr int kBlockSteps = 32 / sizeof(Sample) / kLanes;
+  static constexpr int kBlockSteps = 16 / sizeof(Sample) / kLanes;
   static constexpr int kClass = kRowClass;
   struct Scale {
-    V factor;
+    __m256i factor;
     __m128i evenShift;
     __m128i oddShift;
   };
@@ -208,46 +220,49 @@ struct VekAvx2Wide {
             _mm_cvtsi32_si128(fraction.shift + 8),
             _mm_cvtsi32_si128(fraction.shift + 8 - 32)};
   }
-  static V loadLanes(const Lane *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  static Base loadBase(const Lane (&lanes)[2][kLanes]) {
+    return ownLoadHalves(lanes[0], lanes[1]);
   }
-  // 16-bit sums differ by less than 2^15 (boxes of up to 128 rows).
-  static V difference(const Column *entering, const Column *leaving) {
+  // Differences of 16-bit sums fit 16 signed bits (boxes of up to 128
+  // rows) and are widened after the subtraction.
+  static V difference(const Column *const entering[2],
+                      const Column *const leaving[2]) {
     if constexpr (sizeof(Column) == 2) {
-      const __m128i a =
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(entering));
-      const __m128i b =
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(leaving));
-      return _mm256_cvtepi16_epi32(_mm_sub_epi16(a, b));
+      const __m256i e =
+          _mm256_sub_epi16(ownLoadHalves(entering[0], entering[1]),
+                           ownLoadHalves(leaving[0], leaving[1]));
+      return {_mm256_srai_epi32(_mm256_unpacklo_epi16(e, e), 16),
+              _mm256_srai_epi32(_mm256_unpackhi_epi16(e, e), 16)};
     } else {
-      return _mm256_sub_epi32(loadLanes(entering), loadLanes(leaving));
+      return {_mm256_sub_epi32(ownLoadHalves(entering[0], entering[1]),
+                               ownLoadHalves(leaving[0], leaving[1])),
+              _mm256_sub_epi32(ownLoadHalves(entering[0] + 4, entering[1] + 4),
+                               ownLoadHalves(leaving[0] + 4, leaving[1] + 4))};
     }
   }
   template <int L>
-  static V windowSums(V e, V *base) {
+  static V windowSums(V e, __m256i *base) {
     return ownWindowSums32<L>(e, base);
   }
-  static V mean(V sums, const Scale &scale) {
-    const V even =
+  static __m256i meanOf(__m256i sums, const Scale &scale) {
+    const __m256i even =
         _mm256_srl_epi64(_mm256_mul_epu32(sums, scale.factor), scale.evenShift);
-    const V odd = _mm256_srl_epi64(
+    const __m256i odd = _mm256_srl_epi64(
         _mm256_mul_epu32(_mm256_srli_epi64(sums, 32), scale.factor),
         scale.oddShift);
     return _mm256_blend_epi32(even, odd, 0xAA);
   }
-  static void storeBlock(char *dst, const V *means) {
-    V packed;
+  static V mean(V sums, const Scale &scale) {
+    return {meanOf(sums.low, scale), meanOf(sums.high, scale)};
+  }
+  static void storeBlock(char *const out[2], const V *means) {
     if constexpr (sizeof(Sample) == 1) {
-      const V low = _mm256_packus_epi32(means[0], means[1]);
-      const V high = _mm256_packus_epi32(means[2], means[3]);
-      packed = _mm256_permutevar8x32_epi32(
-          _mm256_packus_epi16(low, high),
-          _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+      const __m256i first = _mm256_packs_epi32(means[0].low, means[0].high);
+      const __m256i second = _mm256_packs_epi32(means[1].low, means[1].high);
+      ownStoreHalves(out, _mm256_packus_epi16(first, second));
     } else {
-      packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(means[0], means[1]),
-                                        0xD8);
+      ownStoreHalves(out, _mm256_packus_epi32(means[0].low, means[0].high));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), packed);
   }
 };
 

@@ -122,6 +122,8 @@ struct VekSse2Narrow {
   using Column = uint16_t;
   using Lane = uint16_t;
   using V = __m128i;
+  using Base = __m128i;
+  static constexpr int kSegments = 1;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 2;
   static constexpr int kClass = VEK_BLUR_ROWS_8U16;
@@ -135,9 +137,12 @@ struct VekSse2Narrow {
             _mm_set1_epi16(static_cast<short>(form.multiplier)),
             _mm_cvtsi32_si128(form.shift)};
   }
-  static V loadLanes(const Lane *p) { return ownLoad(p); }
-  static V difference(const Column *entering, const Column *leaving) {
-    return _mm_sub_epi16(ownLoad(entering), ownLoad(leaving));
+  static Base loadBase(const Lane (&lanes)[1][kLanes]) {
+    return ownLoad(lanes[0]);
+  }
+  static V difference(const Column *const entering[1],
+                      const Column *const leaving[1]) {
+    return _mm_sub_epi16(ownLoad(entering[0]), ownLoad(leaving[0]));
   }
   template <int L>
   static V windowSums(V e, V *base) {
@@ -148,8 +153,8 @@ struct VekSse2Narrow {
         _mm_mulhi_epu16(_mm_subs_epu16(sums, scale.bias), scale.multiplier);
     return _mm_srl_epi16(high, scale.shift);
   }
-  static void storeBlock(char *dst, const V *means) {
-    ownStore(dst, _mm_packus_epi16(means[0], means[1]));
+  static void storeBlock(char *const out[1], const V *means) {
+    ownStore(out[0], _mm_packus_epi16(means[0], means[1]));
   }
 };
 
@@ -162,6 +167,8 @@ struct VekSse2Wide {
   using Column = ColumnType;
   using Lane = int32_t;
   using V = __m128i;
+  using Base = __m128i;
+  static constexpr int kSegments = 1;
   static constexpr int kLanes = 4;
   static constexpr int kBlockSteps = 16 / sizeof(Sample) / kLanes;
   static constexpr int kClass = kRowClass;
@@ -175,16 +182,19 @@ struct VekSse2Wide {
             _mm_cvtsi32_si128(fraction.shift + 8),
             _mm_cvtsi32_si128(fraction.shift + 8 - 32)};
   }
-  static V loadLanes(const Lane *p) { return ownLoad(p); }
+  static Base loadBase(const Lane (&lanes)[1][kLanes]) {
+    return ownLoad(lanes[0]);
+  }
   // 16-bit sums differ by less than 2^15 (boxes of up to 128 rows).
-  static V difference(const Column *entering, const Column *leaving) {
+  static V difference(const Column *const entering[1],
+                      const Column *const leaving[1]) {
     if constexpr (sizeof(Column) == 2) {
       const V e = _mm_sub_epi16(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(entering)),
-          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(leaving)));
+          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(entering[0])),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(leaving[0])));
       return _mm_srai_epi32(_mm_unpacklo_epi16(e, e), 16);
     } else {
-      return _mm_sub_epi32(ownLoad(entering), ownLoad(leaving));
+      return _mm_sub_epi32(ownLoad(entering[0]), ownLoad(leaving[0]));
     }
   }
   template <int L>
@@ -201,16 +211,16 @@ struct VekSse2Wide {
   }
   // Signed packs: 8-bit means fit 16 signed bits as they are, 16-bit ones
   // once moved down by 2^15.
-  static void storeBlock(char *dst, const V *means) {
+  static void storeBlock(char *const out[1], const V *means) {
     if constexpr (sizeof(Sample) == 1) {
       const V low = _mm_packs_epi32(means[0], means[1]);
       const V high = _mm_packs_epi32(means[2], means[3]);
-      ownStore(dst, _mm_packus_epi16(low, high));
+      ownStore(out[0], _mm_packus_epi16(low, high));
     } else {
       const V offset = _mm_set1_epi32(0x8000);
       const V packed = _mm_packs_epi32(_mm_sub_epi32(means[0], offset),
                                        _mm_sub_epi32(means[1], offset));
-      ownStore(dst, _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
+      ownStore(out[0], _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
     }
   }
 };

@@ -81,12 +81,18 @@ void ownUpdateColumnsSimd(const void *sums, void *next, const char *entering,
 // is W[k] = W[k - L] + e[k] with e[k] = c[k - L + nCols L] - c[k - L]: a
 // vector of window sums is the previous vector's last L sums, spread over
 // the lanes of each channel, plus the in-vector prefix sums of e with stride
-// L. Integer sums are exact in any order. W supplies for one (sample, sum,
-// window width) kind: Sample, Column, Lane (window sums), V of kLanes window
-// sums, kBlockSteps vectors to a stored block, difference (e of kLanes
-// sums), loadLanes, windowSums<L> (the window sums of a vector of e over the
-// base, and the next base), Scale with makeScale, mean (truncated means in
-// the lanes) and storeBlock.
+// L. Integer sums are exact in any order. The row's first pixels are cut
+// into kSegments segments of equal length, each 128-bit part of a vector
+// sliding along one of them, so that no carry crosses the parts.
+//
+// W supplies for one (sample, sum, window width) kind: Sample, Column, Lane
+// (window sums), V holding kLanes window sums of each segment, kSegments,
+// kBlockSteps vectors to a stored block, difference (e of each segment from
+// its entering and leaving sums), Base with loadBase (the first base from
+// the lanes of each segment), windowSums<L> (the window sums of a vector of
+// e over the base, and the next base), Scale with makeScale, mean (truncated
+// means in the lanes) and storeBlock (a block of each segment to its
+// destination).
 
 // The samples of a block whose pixel has its mask bit set.
 template <typename Sample, int L>
@@ -101,6 +107,28 @@ void ownPutMasked(char *dst, int k0, const Sample *block, int count,
   }
 }
 
+// The window sums of channel lanes j before each segment, spread over the
+// lanes of their channel: the first segment starts from the sums of the
+// first nCols - 1 columns, as its first vector has no leaving sums in its
+// first L lanes; the others from the L windows just before them.
+template <class W, int L>
+typename W::Base ownFirstBase(const typename W::Column *c, int n, int segment) {
+  using Lane = typename W::Lane;
+  Lane spread[W::kSegments][W::kLanes];
+  for (int s = 0; s < W::kSegments; ++s) {
+    int64_t start[L] = {};
+    for (int ch = 0; ch < L; ++ch) {
+      const int first = s == 0 ? ch : s * segment - L + ch;
+      const int columns = s == 0 ? n - 1 : n;
+      for (int t = 0; t < columns; ++t) start[ch] += c[first + t * L];
+    }
+    for (int j = 0; j < W::kLanes; ++j) {
+      spread[s][j] = static_cast<Lane>(start[j % L]);
+    }
+  }
+  return W::loadBase(spread);
+}
+
 // Writes the means of the first whole blocks of pixels of one row (a
 // multiple of the block size, so that the rest starts at a mask byte) and
 // returns their count.
@@ -109,44 +137,52 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
                        char *dst, const char *mask,
                        const Constants &constants) {
   using Column = typename W::Column;
-  using Lane = typename W::Lane;
   using Sample = typename W::Sample;
   using V = typename W::V;
+  constexpr int kSegments = W::kSegments;
   constexpr int kLanes = W::kLanes;
   constexpr int kBlock = W::kBlockSteps * kLanes;
   const int n = window.nCols;
-  const int pixels = window.width / kBlock * kBlock;
+  const int pixels = window.width / (kSegments * kBlock) * kBlock;
+  const int segment = pixels * L;  // samples of each segment
+  if (pixels == 0) return 0;
   const typename W::Scale scale = W::makeScale(constants);
-  // The first vector: no leaving sums in its first L lanes, whose windows
-  // start from the sums of the first nCols - 1 columns of their channel.
   Column lead[kLanes] = {};
   std::memcpy(lead + L, c, (kLanes - L) * sizeof(Column));
-  int64_t start[L] = {};
-  for (int ch = 0; ch < L; ++ch) {
-    for (int t = 0; t + 1 < n; ++t) start[ch] += c[ch + t * L];
-  }
-  Lane spread[kLanes];
-  for (int j = 0; j < kLanes; ++j) spread[j] = static_cast<Lane>(start[j % L]);
-  V base = W::loadLanes(spread);
-  const Column *entering = c + (n - 1) * L;
+  typename W::Base base = ownFirstBase<W, L>(c, n, segment);
+  const Column *entering[kSegments];
+  const Column *leaving[kSegments];
+  char *out[kSegments];
   V means[W::kBlockSteps];
-  for (int k0 = 0; k0 < pixels * L; k0 += kBlock) {
-    for (int s = 0; s < W::kBlockSteps; ++s) {
-      const int k = k0 + s * kLanes;
-      const Column *leaving = k == 0 ? lead : c + k - L;
-      const V sums = W::template windowSums<L>(
-          W::difference(entering + k, leaving), &base);
-      means[s] = W::mean(sums, scale);
+  for (int k0 = 0; k0 < segment; k0 += kBlock) {
+    for (int step = 0; step < W::kBlockSteps; ++step) {
+      const int k = k0 + step * kLanes;
+      for (int s = 0; s < kSegments; ++s) {
+        entering[s] = c + s * segment + k + (n - 1) * L;
+        leaving[s] = c + s * segment + k - L;
+      }
+      if (k == 0) leaving[0] = lead;
+      const V sums =
+          W::template windowSums<L>(W::difference(entering, leaving), &base);
+      means[step] = W::mean(sums, scale);
     }
     if (mask == nullptr) {
-      W::storeBlock(dst + intptr_t{k0} * sizeof(Sample), means);
+      for (int s = 0; s < kSegments; ++s) {
+        out[s] = dst + intptr_t{s * segment + k0} * sizeof(Sample);
+      }
+      W::storeBlock(out, means);
     } else {
-      alignas(32) Sample block[kBlock];
-      W::storeBlock(reinterpret_cast<char *>(block), means);
-      ownPutMasked<Sample, L>(dst, k0, block, kBlock, mask);
+      alignas(32) Sample block[kSegments][kBlock];
+      for (int s = 0; s < kSegments; ++s) {
+        out[s] = reinterpret_cast<char *>(block[s]);
+      }
+      W::storeBlock(out, means);
+      for (int s = 0; s < kSegments; ++s) {
+        ownPutMasked<Sample, L>(dst, s * segment + k0, block[s], kBlock, mask);
+      }
     }
   }
-  return pixels;
+  return kSegments * pixels;
 }
 
 // How the integer slide of a call runs: window sums in 16-bit lanes with a
@@ -171,7 +207,7 @@ VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
                               VekBlurMulHigh *mulHigh) {
   using Sample = typename Wide::Sample;
   constexpr int64_t kLargest = Sample(~Sample{0});
-  constexpr int kBlock = Wide::kBlockSteps * Wide::kLanes;
+  constexpr int kBlock = Wide::kSegments * Wide::kBlockSteps * Wide::kLanes;
   const int64_t area = int64_t{window.nCols} * window.nRows;
   const int64_t largestSum = area * kLargest;
   if (!ownSlideIsContiguous<Sample>(window) || area < 2 ||
