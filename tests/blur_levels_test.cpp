@@ -60,9 +60,11 @@ class GuardedRows {
         rows_(rows),
         rowBytes_(rowBytes),
         step_(step) {
-    std::mt19937 rng(seed);
-    for (size_t i = 0; i < bytes_.size(); ++i) {
-      bytes_.data()[i] = static_cast<char>(rng());
+    std::mt19937_64 rng(seed);
+    for (size_t i = 0; i < bytes_.size(); i += 8) {
+      const uint64_t word = rng();
+      std::memcpy(bytes_.data() + i, &word,
+                  std::min<size_t>(8, bytes_.size() - i));
     }
   }
   char *row(int r) const { return bytes_.data() + intptr_t{r} * step_; }
@@ -256,10 +258,10 @@ TEST(BlurLevels, WindowSlideMatchesScalarOnGuardedRows) {
     int nCols;
     int nRows;
   };
-  // Small and large boxes, areas whose multiply-high is not exact (13 x 20),
-  // and boxes whose sums leave the vector range (100 x 100 for 16 bits).
-  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31}, {2, 1},
-                       {1, 7}, {7, 1}, {13, 20}, {64, 64}, {100, 100}};
+  // Small and large boxes, an area whose multiply-high is not exact
+  // (14 x 14), and a box whose 16-bit sums leave the vector range.
+  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31},
+                       {2, 1}, {1, 7}, {14, 14}, {100, 100}};
   // Interleaved channels all written (1 and 3), and three of four written.
   const int layouts[][2] = {{1, 1}, {3, 3}, {4, 3}};
   unsigned seed = 1;

@@ -248,14 +248,16 @@ VekBlurFraction ownBlurFraction(float inv) {
 VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum) {
   VekBlurMulHigh form{};
   form.bias = static_cast<double>(inv) * area < 1.0 ? 1 : 0;
-  int t = 16;
-  while ((int64_t{1} << (t + 1)) / area < UINT16_MAX) ++t;
+  // The largest t with ceil(2^t / area) <= 65535, that is 2^t <= 65535 area.
+  const int64_t limit = int64_t{UINT16_MAX} * area;
+  int t = 0;
+  while ((int64_t{2} << t) <= limit) ++t;
+  if (t < 16) return form;
   const int64_t multiplier = ((int64_t{1} << t) + area - 1) / area;
-  if (multiplier > UINT16_MAX) return form;
   const int64_t excess = multiplier * area - (int64_t{1} << t);
   form.multiplier = static_cast<uint16_t>(multiplier);
   form.shift = t - 16;
-  form.exact =
-      maxSum <= UINT16_MAX && (maxSum - form.bias) * excess < (int64_t{1} << t);
+  form.exact = maxSum <= UINT16_MAX &&
+               (maxSum - form.bias) * excess < (int64_t{1} << t);
   return form;
 }
