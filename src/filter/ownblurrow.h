@@ -30,8 +30,8 @@ constexpr int VEK_BLUR_MAX_SLIDE_ROWS = 8;
 
 // The output of a window slide and the box it averages. Column sums of a
 // buffer column lie `lanes` apart (the channels of a pixel-order row, else
-// one); output pixel i of channel c is the mean of the sums of lane c in
-// buffer columns i .. i + nCols - 1.
+// one), each the sum of nRows samples; output pixel i of channel c is the
+// mean of the sums of lane c in buffer columns i .. i + nCols - 1.
 struct VekBlurWindow {
   int width;  // output pixels of a row
   int nCols;  // the box: nCols x nRows buffer pixels

@@ -107,10 +107,10 @@ void ownPutMasked(char *dst, int k0, const Sample *block, int count,
   }
 }
 
-// The window sums of channel lanes j before each segment, spread over the
-// lanes of their channel: the first segment starts from the sums of the
-// first nCols - 1 columns, as its first vector has no leaving sums in its
-// first L lanes; the others from the L windows just before them.
+// The first base of each segment: lane j holds a window sum of channel
+// j mod L. The first segment's first vector has no leaving sums in its first
+// L lanes, so its base is the sum of the channel's first nCols - 1 columns;
+// the other segments start from the L windows just before them.
 template <class W, int L>
 typename W::Base ownFirstBase(const typename W::Column *c, int n, int segment) {
   using Lane = typename W::Lane;
@@ -190,9 +190,8 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
 // scalar kernel.
 enum VekSlideRoute { VEK_SLIDE_SCALAR, VEK_SLIDE_NARROW, VEK_SLIDE_WIDE };
 
-// The vector slides need the means written one after the other (one or
-// three channels, all of them written), a box of more than one pixel and a
-// row of at least one block.
+// The vector slides write the means one after the other: one or three
+// channels, all of them written.
 template <typename Sample>
 bool ownSlideIsContiguous(const VekBlurWindow &window) {
   constexpr int kBytes = sizeof(Sample);
@@ -202,6 +201,10 @@ bool ownSlideIsContiguous(const VekBlurWindow &window) {
          window.dstPixelStep == window.lanes * kBytes;
 }
 
+// Besides contiguous means, the vector slides need a box of more than one
+// pixel (the wide product shifts by at least 32) and a row of at least one
+// block of each segment. Window sums bounded by the box and the largest
+// sample pick the route.
 template <class Narrow, class Wide>
 VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
                               VekBlurMulHigh *mulHigh) {
