@@ -257,7 +257,7 @@ VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum) {
   const int64_t excess = multiplier * area - (int64_t{1} << t);
   form.multiplier = static_cast<uint16_t>(multiplier);
   form.shift = t - 16;
-  form.exact = maxSum <= UINT16_MAX &&
-               (maxSum - form.bias) * excess < (int64_t{1} << t);
+  form.exact =
+      maxSum <= UINT16_MAX && (maxSum - form.bias) * excess < (int64_t{1} << t);
   return form;
 }
