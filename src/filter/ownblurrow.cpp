@@ -65,29 +65,40 @@ void ownSetupColumns(void *sums, const char *src, intptr_t srcRowStep,
   }
 }
 
-template <typename Sample, typename Column>
+// next[x] = (sums[x] + entering x) - leaving x, where next is sums itself
+// (in place) or another row: loops of their own, which the compiler can
+// vectorize.
+template <typename Sample, typename Column, bool kInPlace>
 void ownMoveColumns(const Column *sums, Column *next, const char *entering,
                     const char *leaving, int count, int step) {
   for (int x = 0; x < count; ++x) {
+    const Column from = kInPlace ? next[x] : sums[x];
     const Column added = ownRounded(static_cast<Column>(
-        sums[x] + ownSampleAt<Sample, Column>(entering, x, step)));
+        from + ownSampleAt<Sample, Column>(entering, x, step)));
     next[x] = ownRounded(static_cast<Column>(
         added - ownSampleAt<Sample, Column>(leaving, x, step)));
   }
 }
 
-// Contiguous samples get a loop of their own, which the compiler can
-// vectorize.
+// Contiguous samples get loops of their own too.
 template <typename Sample, typename Column>
 void ownUpdateColumns(const void *sums, void *next, const char *entering,
                       const char *leaving, int count, int sampleStep) {
+  constexpr int kSampleBytes = static_cast<int>(sizeof(Sample));
   const Column *from = static_cast<const Column *>(sums);
   Column *to = static_cast<Column *>(next);
-  if (sampleStep == static_cast<int>(sizeof(Sample))) {
-    ownMoveColumns<Sample>(from, to, entering, leaving, count,
-                           static_cast<int>(sizeof(Sample)));
+  if (from == to && sampleStep == kSampleBytes) {
+    ownMoveColumns<Sample, Column, true>(from, to, entering, leaving, count,
+                                         kSampleBytes);
+  } else if (from == to) {
+    ownMoveColumns<Sample, Column, true>(from, to, entering, leaving, count,
+                                         sampleStep);
+  } else if (sampleStep == kSampleBytes) {
+    ownMoveColumns<Sample, Column, false>(from, to, entering, leaving, count,
+                                          kSampleBytes);
   } else {
-    ownMoveColumns<Sample>(from, to, entering, leaving, count, sampleStep);
+    ownMoveColumns<Sample, Column, false>(from, to, entering, leaving, count,
+                                          sampleStep);
   }
 }
 
