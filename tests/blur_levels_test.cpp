@@ -4,8 +4,8 @@
 // scalar level, under the caller's upward rounding.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
