@@ -1,188 +1,36 @@
-// Box blur kernels, written once over the sample type: column sums updated
-// row by row and a window sliding along each output row, so that the cost per
-// pixel does not grow with the box.
+// The box blur kernels of every depth: a driver that works out where the
+// processed channels lie, keeps the column sums and calls the row kernels of
+// the depth's class through the table of the dispatch level in force.
 #include "filter/ownblur.h"
 
-#include <algorithm>
 #include <cfenv>
-#include <cfloat>
 #include <climits>
 #include <cstdint>
-#include <limits>
-#include <type_traits>
+
+#include "filter/ownblurrow.h"
 
 namespace {
-
-// Sample type of 1-bit images: the kernel counts set bits.
-struct OwnBit {};
-
-// Window sums: doubles over float column sums, 64-bit integers over integer
-// ones, so that no box area overflows them.
-template <typename Column>
-using OwnWindow =
-    std::conditional_t<std::is_floating_point_v<Column>, double, int64_t>;
 
 // Where the processed channels' samples lie and how their column sums are
 // kept: in groups of count x lanes sums. In pixel order without a COI one
 // group holds all the samples of a row, interleaved as in the row (lanes =
 // channel count), so that each column-sum update runs over contiguous
 // samples; otherwise each processed channel is a group of its own (one
-// lane), read every srcStep samples. Positions along a row are counted in
-// samples, in bits for 1-bit rows.
-struct OwnBlurLayout {
+// lane), read every srcStep bytes.
+struct VekBlurLayout {
   const char *src;        // buffer row 0 of the first group
   intptr_t srcGroupStep;  // bytes from one group's samples to the next
-  int srcRowStep;
-  int srcStep;  // samples from one sum of a group to the next
+  intptr_t srcRowStep;
+  int srcStep;  // bytes from one sum's sample to the next in a group
   int lanes;
   int groups;
-  char *dst;  // destination row of the first output pixel, first channel
+  char *dst;  // first output pixel, first channel
   intptr_t dstChannelStep;
-  int dstRowStep;
-  int dstStep;
-  int dstX;  // destination column of the first output pixel
+  intptr_t dstRowStep;
+  int dstPixelStep;
+  int dstBit;  // 1-bit output: bit of the first output pixel in dst's byte
   int channels;
 };
-
-// A floating-point value rounded to its type. Where the FPU computes wider
-// (x87), only a store rounds, and the float kernels must round every step.
-template <typename T>
-T ownRounded(T value) {
-  if constexpr (std::is_floating_point_v<T> && FLT_EVAL_METHOD == 2) {
-    volatile T stored = value;
-    return stored;
-  } else {
-    return value;
-  }
-}
-
-bool ownBitAt(const char *row, int x) {
-  return (static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1;
-}
-
-template <typename Sample, typename Column>
-Column ownSampleAt(const char *row, int x) {
-  if constexpr (std::is_same_v<Sample, OwnBit>) {
-    return static_cast<Column>(ownBitAt(row, x));
-  } else {
-    return ownRounded(
-        static_cast<Column>(reinterpret_cast<const Sample *>(row)[x]));
-  }
-}
-
-// Writes the mean of a window sum: integers truncated, floats as they are,
-// bits set when at least half the box is set.
-template <typename Sample, typename Window>
-void ownStoreMean(char *row, int x, Window sum, float inv) {
-  if constexpr (std::is_same_v<Sample, OwnBit>) {
-    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x & 7));
-    unsigned char &byte = reinterpret_cast<unsigned char &>(row[x >> 3]);
-    if (static_cast<double>(sum) * inv >= 0.5) {
-      byte = static_cast<unsigned char>(byte | bit);
-    } else {
-      byte = static_cast<unsigned char>(byte & ~bit);
-    }
-  } else if constexpr (std::is_floating_point_v<Sample>) {
-    reinterpret_cast<Sample *>(row)[x] =
-        static_cast<Sample>(static_cast<double>(sum) * inv);
-  } else {
-    reinterpret_cast<Sample *>(row)[x] = static_cast<Sample>(
-        static_cast<int64_t>(static_cast<double>(sum) * inv));
-  }
-}
-
-// sums[x] += sample x of row, over count sums.
-template <typename Sample, typename Column>
-void ownAddRowToSums(Column *sums, const char *row, int count, int step) {
-  for (int x = 0; x < count; ++x) {
-    sums[x] += ownSampleAt<Sample, Column>(row, x * step);
-  }
-}
-
-// Moves the column sums one row down: adds the entering row, then subtracts
-// the leaving one, each step rounded to the column type.
-template <typename Sample, typename Column>
-void ownSlideSamples(Column *sums, const char *entering, const char *leaving,
-                     int count, int step) {
-  for (int x = 0; x < count; ++x) {
-    const Column added = ownRounded(static_cast<Column>(
-        sums[x] + ownSampleAt<Sample, Column>(entering, x * step)));
-    sums[x] = static_cast<Column>(
-        added - ownSampleAt<Sample, Column>(leaving, x * step));
-  }
-}
-
-// As ownSlideSamples; contiguous samples get a loop of their own, which the
-// compiler can vectorize.
-template <typename Sample, typename Column>
-void ownSlideSums(Column *sums, const char *entering, const char *leaving,
-                  int count, int step) {
-  if (step == 1) {
-    ownSlideSamples<Sample>(sums, entering, leaving, count, 1);
-  } else {
-    ownSlideSamples<Sample>(sums, entering, leaving, count, step);
-  }
-}
-
-// One output row: the window over nCols column sums, lanes apart in sums,
-// slides along the row.
-template <typename Sample, typename Column>
-void ownBlurRow(const Column *sums, int lanes, char *dst, int dstX, int dstStep,
-                const char *maskRow, int width, int nCols, float inv) {
-  using Window = OwnWindow<Column>;
-  Window sum = 0;
-  for (int x = 0; x < nCols; ++x) sum = ownRounded(sum + sums[x * lanes]);
-  const Column *leaving = sums;
-  const Column *entering = sums + nCols * lanes;
-  for (int i = 0; i < width; ++i) {
-    if (maskRow == nullptr || ownBitAt(maskRow, i)) {
-      ownStoreMean<Sample>(dst, (dstX + i) * dstStep, sum, inv);
-    }
-    sum = ownRounded(sum + ownRounded(static_cast<Window>(entering[i * lanes]) -
-                                      static_cast<Window>(leaving[i * lanes])));
-  }
-}
-
-const char *ownSourceRow(const OwnBlurLayout &layout, int group, int y) {
-  return layout.src + group * layout.srcGroupStep +
-         y * intptr_t{layout.srcRowStep};
-}
-
-// Blurs every processed channel, row by row so that each buffer row is used
-// for all channels while it is at hand; sums holds width + nCols buffer
-// columns of sums per lane and group.
-template <typename Sample, typename Column>
-void ownBlurChannels(const OwnBlurLayout &layout, Column *sums,
-                     const VekImage *mask, int width, int height, int nRows,
-                     int nCols, float inv) {
-  const int count = (width + nCols) * layout.lanes;
-  for (int g = 0; g < layout.groups; ++g) {
-    Column *groupSums = sums + g * count;
-    for (int x = 0; x < count; ++x) groupSums[x] = 0;
-    for (int y = 0; y < nRows; ++y) {
-      ownAddRowToSums<Sample>(groupSums, ownSourceRow(layout, g, y), count,
-                              layout.srcStep);
-    }
-  }
-  for (int j = 0; j < height; ++j) {
-    const char *maskRow =
-        mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
-    char *dstRow = layout.dst + j * intptr_t{layout.dstRowStep};
-    for (int c = 0; c < layout.channels; ++c) {
-      const Column *channelSums =
-          layout.groups > 1 ? sums + c * count : sums + c;
-      ownBlurRow<Sample>(channelSums, layout.lanes,
-                         dstRow + c * layout.dstChannelStep, layout.dstX,
-                         layout.dstStep, maskRow, width, nCols, inv);
-    }
-    for (int g = 0; g < layout.groups && j + 1 < height; ++g) {
-      ownSlideSums<Sample>(sums + g * count, ownSourceRow(layout, g, j + nRows),
-                           ownSourceRow(layout, g, j), count, layout.srcStep);
-    }
-  }
-}
-
-int ownCoi(const VekImage *image) { return image->roi ? image->roi->coi : 0; }
 
 // Bytes from one channel to the next: one sample in pixel order, one plane
 // in planar order.
@@ -200,74 +48,139 @@ int ownSampleStep(const VekImage *image) {
 // The channels of src's range (its COI, or all but an alpha channel), how
 // their sums are grouped, and where they go in dst (from its COI on, at its
 // ROI).
-OwnBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
+VekBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
   const int sampleBytes = ownBytesPerSample(src->depth);
-  const int srcCoi = ownCoi(src);
-  const int dstCoi = ownCoi(dst);
+  const int srcCoi = ownRoiCoi(src);
+  const int dstCoi = ownRoiCoi(dst);
   const intptr_t srcChannelStep = ownChannelStep(src, sampleBytes);
   const intptr_t dstChannelStep = ownChannelStep(dst, sampleBytes);
-  const int dstY = dst->roi ? dst->roi->yOffset : 0;
   const bool interleaved =
       srcCoi == 0 && src->dataOrder != VEK_DATA_ORDER_PLANE;
-  OwnBlurLayout layout;
+  const int dstX = ownRoiLeft(dst);
+  VekBlurLayout layout;
   layout.channels =
       srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
   layout.src = src->imageData + (srcCoi > 0 ? srcCoi - 1 : 0) * srcChannelStep;
   layout.srcGroupStep = srcChannelStep;
   layout.srcRowStep = src->widthStep;
-  layout.srcStep = interleaved ? 1 : ownSampleStep(src);
+  layout.srcStep = interleaved ? sampleBytes : ownSampleStep(src) * sampleBytes;
   layout.lanes = interleaved ? src->nChannels : 1;
   layout.groups = interleaved ? 1 : layout.channels;
-  layout.dst = dst->imageData + (dstCoi > 0 ? dstCoi - 1 : 0) * dstChannelStep +
-               dstY * intptr_t{dst->widthStep};
+  layout.dstPixelStep = ownSampleStep(dst) * sampleBytes;
+  layout.dstBit = sampleBytes == 0 ? dstX % 8 : 0;
+  layout.dst =
+      dst->imageData + (dstCoi > 0 ? dstCoi - 1 : 0) * dstChannelStep +
+      ownRoiTop(dst) * intptr_t{dst->widthStep} +
+      (sampleBytes == 0 ? dstX / 8 : intptr_t{dstX} * layout.dstPixelStep);
   layout.dstChannelStep = dstChannelStep;
   layout.dstRowStep = dst->widthStep;
-  layout.dstStep = ownSampleStep(dst);
-  layout.dstX = dst->roi ? dst->roi->xOffset : 0;
   return layout;
 }
 
-template <typename Sample, typename Column>
-int ownBlurWithSums(const VekImage *src, VekImage *dst, const VekImage *mask,
-                    int width, int height, int nRows, int nCols, float inv) {
-  const OwnBlurLayout layout = ownBlurLayoutOf(src, dst);
-  const int64_t sumsBytes = (int64_t{width} + nCols) * layout.lanes *
-                            layout.groups * int64_t{sizeof(Column)};
-  if (sumsBytes > INT_MAX) return 0;
-  Column *sums = static_cast<Column *>(ownMalloc(static_cast<int>(sumsBytes)));
-  if (sums == nullptr) return 0;
-  const int savedRounding = std::fegetround();
-  std::fesetround(FE_TOWARDZERO);
-  ownBlurChannels<Sample>(layout, sums, mask, width, height, nRows, nCols, inv);
-  std::fesetround(savedRounding);
-  ownFree(sums);
-  return 1;
+const char *ownSourceRow(const VekBlurLayout &layout, int group, int y) {
+  return layout.src + group * layout.srcGroupStep + y * layout.srcRowStep;
 }
 
-// Column sums by sample type: floats for 32-bit samples, counts for bits,
-// and for 8- and 16-bit samples 32-bit integers wherever nRows + 1 samples
-// cannot overflow them (the sum of a column plus its entering sample), 64-bit
-// ones for taller boxes.
-template <typename Sample>
-int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
-                 int width, int height, int nRows, int nCols, float inv) {
-  if constexpr (std::is_same_v<Sample, OwnBit>) {
-    return ownBlurWithSums<Sample, int32_t>(src, dst, mask, width, height,
-                                            nRows, nCols, inv);
-  } else if constexpr (sizeof(Sample) == 4) {
-    return ownBlurWithSums<Sample, float>(src, dst, mask, width, height, nRows,
-                                          nCols, inv);
-  } else {
-    using Limits = std::numeric_limits<Sample>;
-    constexpr int64_t kLargest =
-        std::max(-int64_t{Limits::min()}, int64_t{Limits::max()});
-    if ((int64_t{nRows} + 1) * kLargest <= INT32_MAX) {
-      return ownBlurWithSums<Sample, int32_t>(src, dst, mask, width, height,
-                                              nRows, nCols, inv);
-    }
-    return ownBlurWithSums<Sample, int64_t>(src, dst, mask, width, height,
-                                            nRows, nCols, inv);
+// The column sums of the driver: per group, one row of sums for each output
+// row that a slide call takes.
+struct VekBlurSums {
+  char *block;
+  intptr_t rowBytes;  // one row of sums, rounded up to 32 bytes
+  int rows;
+};
+
+void *ownSumsRow(const VekBlurSums &sums, int group, int row) {
+  return sums.block + (intptr_t{group} * sums.rows + row) * sums.rowBytes;
+}
+
+// Moves the column sums of every group from output row j (held in row
+// `from`) to output row j + 1 (into row `to`).
+void ownMoveSumsDown(const VekBlurRowKernels &kernels,
+                     const VekBlurLayout &layout, const VekBlurSums &sums,
+                     int count, int nRows, int j, int from, int to) {
+  for (int g = 0; g < layout.groups; ++g) {
+    kernels.update(ownSumsRow(sums, g, from), ownSumsRow(sums, g, to),
+                   ownSourceRow(layout, g, j + nRows),
+                   ownSourceRow(layout, g, j), count, layout.srcStep);
   }
+}
+
+// Blurs every processed channel, `slideRows` output rows at a time: the
+// column sums of the block's rows are made one from the other, then each
+// channel's windows slide along them.
+void ownBlurChannels(const VekBlurRowKernels &kernels,
+                     const VekBlurLayout &layout, const VekBlurSums &sums,
+                     const VekBlurWindow &window, const VekImage *mask,
+                     int height, int count) {
+  for (int g = 0; g < layout.groups; ++g) {
+    kernels.setup(ownSumsRow(sums, g, 0), ownSourceRow(layout, g, 0),
+                  layout.srcRowStep, window.nRows, count, layout.srcStep);
+  }
+  const void *rowSums[VEK_BLUR_MAX_SLIDE_ROWS];
+  for (int j = 0; j < height; j += sums.rows) {
+    const int rows = height - j < sums.rows ? height - j : sums.rows;
+    for (int r = 1; r < rows; ++r) {
+      ownMoveSumsDown(kernels, layout, sums, count, window.nRows, j + r - 1,
+                      r - 1, r);
+    }
+    const char *maskRows =
+        mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
+    const intptr_t maskStep = mask ? mask->widthStep : 0;
+    char *dstRows = layout.dst + j * layout.dstRowStep;
+    for (int g = 0; g < layout.groups; ++g) {
+      for (int r = 0; r < rows; ++r) rowSums[r] = ownSumsRow(sums, g, r);
+      kernels.slide(window, rowSums, rows, dstRows + g * layout.dstChannelStep,
+                    layout.dstRowStep, maskRows, maskStep);
+    }
+    if (j + rows < height) {
+      ownMoveSumsDown(kernels, layout, sums, count, window.nRows, j + rows - 1,
+                      rows - 1, 0);
+    }
+  }
+}
+
+VekBlurWindow ownBlurWindowOf(const VekBlurLayout &layout, int width, int nRows,
+                              int nCols, float inv) {
+  VekBlurWindow window;
+  window.width = width;
+  window.nCols = nCols;
+  window.nRows = nRows;
+  window.lanes = layout.lanes;
+  window.channels = layout.groups > 1 ? 1 : layout.channels;
+  window.dstChannelStep = layout.dstChannelStep;
+  window.dstPixelStep = layout.dstPixelStep;
+  window.dstBit = layout.dstBit;
+  window.inv = inv;
+  return window;
+}
+
+// Blurs with the row kernels of the depth's class under round-toward-zero,
+// restoring the caller's rounding mode. Returns 0 when the column sums
+// cannot be allocated.
+int ownBlurWithRows(int depth, const VekImage *src, VekImage *dst,
+                    const VekImage *mask, int width, int height, int nRows,
+                    int nCols, float inv) {
+  const VekBlurRowKernels &kernels =
+      ownBlurRowKernels(ownBlurRowClass(depth, nRows));
+  const VekBlurLayout layout = ownBlurLayoutOf(src, dst);
+  const int64_t count = (int64_t{width} + nCols) * layout.lanes;
+  VekBlurSums sums;
+  sums.rows = kernels.slideRows;
+  sums.rowBytes =
+      static_cast<intptr_t>((count * kernels.sumBytes + 31) / 32 * 32);
+  const int64_t bytes = int64_t{sums.rowBytes} * sums.rows * layout.groups;
+  if (count > INT_MAX || bytes > INT_MAX) return 0;
+  sums.block = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
+  if (sums.block == nullptr) return 0;
+  const VekBlurWindow window =
+      ownBlurWindowOf(layout, width, nRows, nCols, inv);
+  const int savedRounding = std::fegetround();
+  std::fesetround(FE_TOWARDZERO);
+  ownBlurChannels(kernels, layout, sums, window, mask, height,
+                  static_cast<int>(count));
+  std::fesetround(savedRounding);
+  ownFree(sums.block);
+  return 1;
 }
 
 }  // namespace
@@ -275,47 +188,50 @@ int ownBlurImage(const VekImage *src, VekImage *dst, const VekImage *mask,
 int ownBlur1u(const VekImage *src, VekImage *dst, const VekImage *mask,
               int width, int height, int nRows, int nCols, int, int,
               float inv) {
-  return ownBlurImage<OwnBit>(src, dst, mask, width, height, nRows, nCols, inv);
+  return ownBlurWithRows(VEK_DEPTH_1U, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur8u(const VekImage *src, VekImage *dst, const VekImage *mask,
               int width, int height, int nRows, int nCols, int, int,
               float inv) {
-  return ownBlurImage<uint8_t>(src, dst, mask, width, height, nRows, nCols,
-                               inv);
+  return ownBlurWithRows(VEK_DEPTH_8U, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur8s(const VekImage *src, VekImage *dst, const VekImage *mask,
               int width, int height, int nRows, int nCols, int, int,
               float inv) {
-  return ownBlurImage<int8_t>(src, dst, mask, width, height, nRows, nCols, inv);
+  return ownBlurWithRows(VEK_DEPTH_8S, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur16u(const VekImage *src, VekImage *dst, const VekImage *mask,
                int width, int height, int nRows, int nCols, int, int,
                float inv) {
-  return ownBlurImage<uint16_t>(src, dst, mask, width, height, nRows, nCols,
-                                inv);
+  return ownBlurWithRows(VEK_DEPTH_16U, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur16s(const VekImage *src, VekImage *dst, const VekImage *mask,
                int width, int height, int nRows, int nCols, int, int,
                float inv) {
-  return ownBlurImage<int16_t>(src, dst, mask, width, height, nRows, nCols,
-                               inv);
+  return ownBlurWithRows(VEK_DEPTH_16S, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur32s(const VekImage *src, VekImage *dst, const VekImage *mask,
                int width, int height, int nRows, int nCols, int, int,
                float inv) {
-  return ownBlurImage<int32_t>(src, dst, mask, width, height, nRows, nCols,
-                               inv);
+  return ownBlurWithRows(VEK_DEPTH_32S, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 int ownBlur32f(const VekImage *src, VekImage *dst, const VekImage *mask,
                int width, int height, int nRows, int nCols, int, int,
                float inv) {
-  return ownBlurImage<float>(src, dst, mask, width, height, nRows, nCols, inv);
+  return ownBlurWithRows(VEK_DEPTH_32F, src, dst, mask, width, height, nRows,
+                         nCols, inv);
 }
 
 OwnBlurKernel ownBlurKernelFor(int depth) {

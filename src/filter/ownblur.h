@@ -1,5 +1,7 @@
-// Box blur kernels: running column sums and a sliding window over a bordered
-// source buffer, one kernel per depth, chosen through ownBlurKernelFor.
+// Box blur kernels: one per depth, each a driver that lays out the channels
+// of a bordered source buffer and runs the row kernels of its depth
+// (filter/ownblurrow.h) at the dispatch level in force; chosen through
+// ownBlurKernelFor.
 #ifndef VEK_OWNBLUR_H
 #define VEK_OWNBLUR_H
 
