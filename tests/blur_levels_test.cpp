@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "blur_model.h"
 #include "filter/ownblurrow.h"
 #include "frame/owncpu.h"
+#include "models/blur.h"
 #include "support/guarded.h"
+#include "support/images.h"
 
 namespace {
-
-using blurtest::Image;
 
 // The classes the vector levels speed up.
 struct RowClass {
@@ -241,7 +240,7 @@ void checkSlide(const RowClass &k, int level, const SlideCase &c,
   window.channels = c.channels;
   window.dstChannelStep = k.sampleBytes;
   window.dstPixelStep = pixelStep;
-  window.inv = blurtest::reciprocal(c.nCols, c.nRows);
+  window.inv = model::boxReciprocal(c.nCols, c.nRows);
   const char *maskRows = c.masked ? mask.row(0) : nullptr;
   TowardZero towardZero;
   ownBlurRowKernelsAt(VEK_CPU_SCALAR, k.rowClass)
@@ -297,7 +296,7 @@ int64_t truncatedMean(int64_t sum, float inv) {
 // window sum's mean; it is exact for every area up to 185 and for 15 x 15.
 TEST(BlurLevels, MultiplyHighIsExactOverEveryEightBitSum) {
   for (int area = 2; area <= 257; ++area) {
-    const float inv = blurtest::reciprocal(area, 1);
+    const float inv = model::boxReciprocal(area, 1);
     const int largest = 255 * area;
     const VekBlurMulHigh form = ownBlurMulHigh(inv, area, largest);
     if (area <= 185 || area == 225) {
@@ -317,7 +316,7 @@ TEST(BlurLevels, MultiplyHighIsExactOverEveryEightBitSum) {
 // 32 x 32 and every 16-bit sum up to 4 x 4.
 TEST(BlurLevels, IntegerProductIsExactOverEverySum) {
   for (int area = 1; area <= 8192; ++area) {
-    const float inv = blurtest::reciprocal(area, 1);
+    const float inv = model::boxReciprocal(area, 1);
     const VekBlurFraction f = ownBlurFraction(inv);
     ASSERT_LT(f.factor, 1u << 24) << "area " << area;
     ASSERT_EQ(std::ldexp(static_cast<double>(f.factor), -f.shift),
@@ -327,7 +326,7 @@ TEST(BlurLevels, IntegerProductIsExactOverEverySum) {
   for (const auto &range :
        {std::pair<int, int>{255, 1024}, std::pair<int, int>{65535, 16}}) {
     for (int area = 2; area <= range.second; ++area) {
-      const float inv = blurtest::reciprocal(area, 1);
+      const float inv = model::boxReciprocal(area, 1);
       const VekBlurFraction f = ownBlurFraction(inv);
       const int64_t largest = int64_t{range.first} * area;
       for (int64_t s = 0; s <= largest; ++s) {
@@ -345,7 +344,7 @@ TEST(BlurLevels, IntegerProductIsExactOverEverySum) {
 void checkEverySum(int rowClass, int sampleBytes, int largest, int nCols,
                    int lanes) {
   const VekBlurRowKernels &kernels = ownBlurRowKernels(rowClass);
-  const float inv = blurtest::reciprocal(nCols, 1);
+  const float inv = model::boxReciprocal(nCols, 1);
   const int64_t total = int64_t{largest} * nCols + 1;
   constexpr int kChunk = 1 << 18;
   std::vector<int32_t> sums32;
@@ -441,34 +440,34 @@ TEST(BlurLevels, ConstantImagesGiveTheTruncatedMeanUnderUpwardRounding) {
                         {VEK_DEPTH_16U, 1, 65535}, {VEK_DEPTH_16U, 3, 65535},
                         {VEK_DEPTH_32F, 1, 255},   {VEK_DEPTH_32F, 3, 255}};
   const int width = 100, height = 9;
-  const float inv = blurtest::reciprocal(5, 5);
+  const float inv = model::boxReciprocal(5, 5);
   for (int level = VEK_CPU_SCALAR; level <= ownDetectCpuLevel(); ++level) {
     for (const Case &c : cases) {
       SCOPED_TRACE("level " + std::to_string(level) + " depth " +
                    std::to_string(c.depth) + " channels " +
                    std::to_string(c.channels));
-      Image src(c.depth, c.channels, 0, width, height);
-      Image dst(c.depth, c.channels, 0, width, height);
+      OwnedImage src({c.depth, c.channels, 0, width, height});
+      OwnedImage dst({c.depth, c.channels, 0, width, height});
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           for (int ch = 0; ch < c.channels; ++ch) {
-            blurtest::setSample(src.h, x, y, ch, c.value);
+            setSampleValue(src.get(), x, y, ch, c.value);
           }
         }
       }
-      vekSetBorderMode(src.h, VEK_BORDER_REPLICATE, 15, 0);
+      vekSetBorderMode(src.get(), VEK_BORDER_REPLICATE, 15, 0);
       ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-      blurAtLevel(level, src.h, dst.h, 5, 5, 2, 2);
+      blurAtLevel(level, src.get(), dst.get(), 5, 5, 2, 2);
       EXPECT_EQ(std::fegetround(), FE_UPWARD);
       std::fesetround(FE_TONEAREST);
-      const double mean = blurtest::meanOf(c.depth, c.value * 25, inv);
+      const double mean = model::boxMean(c.depth, c.value * 25, inv);
       if (c.depth == VEK_DEPTH_8U) {
         EXPECT_EQ(mean, 254);
       }
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           for (int ch = 0; ch < c.channels; ++ch) {
-            ASSERT_EQ(blurtest::getSample(dst.h, x, y, ch), mean)
+            ASSERT_EQ(sampleValue(dst.get(), x, y, ch), mean)
                 << x << "," << y << "," << ch;
           }
         }
@@ -506,10 +505,10 @@ TEST(BlurLevels, WholeBlursMatchTheScalarLevel) {
         std::to_string(nCols) + "x" + std::to_string(nRows) +
         (coi ? " coi" : "") + (masked ? " masked" : "");
     SCOPED_TRACE(text);
-    Image src(depth, channels, order, width, height, 8, alpha);
-    Image mask(VEK_DEPTH_1U, 1, 0, width, height);
-    blurtest::fillRandom(src.h, rng);
-    blurtest::fillRandom(mask.h, rng);
+    OwnedImage src({depth, channels, order, width, height, 8, alpha});
+    OwnedImage mask({VEK_DEPTH_1U, 1, 0, width, height});
+    fillRandomBounded(src.get(), rng, model::kBlurSampleLimit);
+    fillRandom(mask.get(), rng);
     if (depth == VEK_DEPTH_32F) {
       for (int k = 0; k < src->dataSize / 4; ++k) {
         const float v = spreadFloat(rng);
@@ -521,24 +520,26 @@ TEST(BlurLevels, WholeBlursMatchTheScalarLevel) {
     VekROI dstRoi = {coi ? pick(1, channels) : 0, pick(0, 5), pick(0, 2), width,
                      height};
     src->roi = &srcRoi;
-    vekSetBorderMode(src.h, pick(0, 3), 15, pick(0, 300));
-    Image dstScalar(depth, channels, order, width + 6, height + 3, 8, alpha);
-    blurtest::fillRandom(dstScalar.h, rng);
-    Image dstLevel(depth, channels, order, width + 6, height + 3, 8, alpha);
+    vekSetBorderMode(src.get(), pick(0, 3), 15, pick(0, 300));
+    OwnedImage dstScalar(
+        {depth, channels, order, width + 6, height + 3, 8, alpha});
+    fillRandomBounded(dstScalar.get(), rng, model::kBlurSampleLimit);
+    OwnedImage dstLevel(
+        {depth, channels, order, width + 6, height + 3, 8, alpha});
     std::memcpy(dstLevel->imageData, dstScalar->imageData,
                 static_cast<size_t>(dstScalar->dataSize));
     dstScalar->roi = &dstRoi;
     dstLevel->roi = &dstRoi;
-    dstScalar->maskImage = masked ? mask.h : nullptr;
-    dstLevel->maskImage = masked ? mask.h : nullptr;
+    dstScalar->maskImage = masked ? mask.get() : nullptr;
+    dstLevel->maskImage = masked ? mask.get() : nullptr;
     ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
-    blurAtLevel(VEK_CPU_SCALAR, src.h, dstScalar.h, nCols, nRows, nCols / 2,
-                nRows / 2);
+    blurAtLevel(VEK_CPU_SCALAR, src.get(), dstScalar.get(), nCols, nRows,
+                nCols / 2, nRows / 2);
     for (const int level : vectorLevels()) {
       SCOPED_TRACE("level " + std::to_string(level));
-      blurAtLevel(level, src.h, dstLevel.h, nCols, nRows, nCols / 2, nRows / 2);
-      EXPECT_EQ(blurtest::firstDifference(dstScalar.bytes(), dstLevel.bytes()),
-                "");
+      blurAtLevel(level, src.get(), dstLevel.get(), nCols, nRows, nCols / 2,
+                  nRows / 2);
+      EXPECT_EQ(firstDifference(dstScalar.bytes(), dstLevel.bytes()), "");
     }
     std::fesetround(FE_TONEAREST);
     if (HasFailure()) return;
