@@ -92,6 +92,9 @@ constexpr Layout kLayouts[] = {
     {3, 3, 4, 3},
     // Neither side holds just the group; sources that differ in layout.
     {3, 3, 4, 1},
+    {4, 4, 2, 1},
+    {2, 2, 4, 1},
+    {4, 4, 3, 2},
     {1, 3, 3, 1},
 };
 

@@ -1,5 +1,7 @@
-// The sample kernels: runs of samples a 32-bit word at a time, strided pixels,
-// masked pixels, and 1-bit runs at any bit phase.
+// The sample kernels: the scalar row kernels (runs of samples a 32-bit word
+// at a time, strided pixels, masked pixels, 1-bit runs at any bit phase), the
+// row tables of the dispatch levels, and the jobs that walk rows and planes
+// through the table of the level in force.
 #include "copy/ownkernels.h"
 
 #include <array>
@@ -133,7 +135,7 @@ int stridedRow(const VekSampleRow &job) {
 }
 
 template <VekSampleOp kOp, class T>
-int runRow(const VekSampleRow &row) {
+int contiguousRow(const VekSampleRow &row) {
   combineRun<kOp, T>(row.a, row.b, row.d, row.width, row.value);
   return row.width;
 }
@@ -343,8 +345,8 @@ inline int lengthOf(const VekShiftedBytes &run) { return run.count; }
 inline int lengthOf(const VekMaskedBits &row) { return row.width; }
 
 template <class Row>
-inline void runRow(int (*kernel)(const Row &), int (*scalar)(const Row &),
-                   const Row &row) {
+inline void finishRow(int (*kernel)(const Row &), int (*scalar)(const Row &),
+                      const Row &row) {
   const int done = kernel(row);
   if (done < lengthOf(row)) scalar(restOf(row, done));
 }
@@ -471,23 +473,28 @@ void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
   const BitCursor cb = innerCursor(b);
   const int inner = last - 1;
   if (ca.shift == 0 && cb.shift == 0) {
-    const VekSampleRow run = {reinterpret_cast<const char *>(ca.p),
-                              reinterpret_cast<const char *>(cb.p),
-                              reinterpret_cast<char *>(d + 1),
-                              1,
-                              1,
-                              1,
-                              inner,
-                              1,
-                              value,
-                              nullptr,
-                              0};
-    runRow(rows.run[kOpIndex][kSampleBytes], scalar.run[kOpIndex][kSampleBytes],
-           run);
+    const VekSampleRow run = {.a = reinterpret_cast<const char *>(ca.p),
+                              .b = reinterpret_cast<const char *>(cb.p),
+                              .d = reinterpret_cast<char *>(d + 1),
+                              .stepA = 1,
+                              .stepB = 1,
+                              .stepD = 1,
+                              .width = inner,
+                              .group = 1,
+                              .value = value,
+                              .mask = nullptr,
+                              .maskBit = 0};
+    finishRow(rows.run[kOpIndex][kSampleBytes],
+              scalar.run[kOpIndex][kSampleBytes], run);
   } else {
-    const VekShiftedBytes run = {ca.p,     cb.p,  d + 1, ca.shift,
-                                 cb.shift, inner, value};
-    runRow(rows.shiftedBytes[kOpIndex], scalar.shiftedBytes[kOpIndex], run);
+    const VekShiftedBytes run = {.a = ca.p,
+                                 .b = cb.p,
+                                 .d = d + 1,
+                                 .shiftA = ca.shift,
+                                 .shiftB = cb.shift,
+                                 .count = inner,
+                                 .value = value};
+    finishRow(rows.shiftedBytes[kOpIndex], scalar.shiftedBytes[kOpIndex], run);
   }
   mergeByte(d + last, lastBits, keepLast);
 }
@@ -522,7 +529,7 @@ constexpr void addSampleRows(VekRowKernels *table,
                              std::integer_sequence<int, kGroups...>) {
   constexpr int op = static_cast<int>(kOp);
   constexpr int sampleClass = kClassOf<T>;
-  table->run[op][sampleClass] = runRow<kOp, T>;
+  table->run[op][sampleClass] = contiguousRow<kOp, T>;
   ((table->strided[op][sampleClass][kGroups] = stridedRow<kOp, T, kGroups>),
    ...);
   ((table->masked[op][sampleClass][kGroups] = maskedRow<kOp, T, kGroups>), ...);
@@ -579,17 +586,17 @@ LevelRows levelRows() {
 
 VekSampleRow sampleRow(const VekKernelJob &job, int plane, int row,
                        intptr_t sampleBytes) {
-  return {rowOf(job.srcA, plane, row),
-          rowOf(job.srcB, plane, row),
-          rowOf(job.dst, plane, row),
-          job.srcA.pixelStep * sampleBytes,
-          job.srcB.pixelStep * sampleBytes,
-          job.dst.pixelStep * sampleBytes,
-          job.width,
-          job.group,
-          job.value,
-          rowOf(job.mask, 0, row),
-          job.mask.bitOffset};
+  return {.a = rowOf(job.srcA, plane, row),
+          .b = rowOf(job.srcB, plane, row),
+          .d = rowOf(job.dst, plane, row),
+          .stepA = job.srcA.pixelStep * sampleBytes,
+          .stepB = job.srcB.pixelStep * sampleBytes,
+          .stepD = job.dst.pixelStep * sampleBytes,
+          .width = job.width,
+          .group = job.group,
+          .value = job.value,
+          .mask = rowOf(job.mask, 0, row),
+          .maskBit = job.mask.bitOffset};
 }
 
 // Contiguous rows: one run per row and plane, or one run for all rows of a
@@ -611,7 +618,7 @@ void runContiguousRows(const VekKernelJob &job) {
       run.width = job.width * job.group * (adjoining ? job.height : 1);
       run.group = 1;
       run.stepA = run.stepB = run.stepD = sizeof(T);
-      runRow(kernel, scalar, run);
+      finishRow(kernel, scalar, run);
     }
   }
 }
@@ -632,7 +639,7 @@ void sampleKernel(const VekKernelJob &job) {
       level.scalar.strided[kOpIndex][kClassOf<T>][group];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
-      runRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
+      finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
     }
   }
 }
@@ -648,7 +655,7 @@ void maskedSampleKernel(const VekKernelJob &job) {
       level.scalar.masked[kOpIndex][kClassOf<T>][group];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
-      runRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
+      finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
     }
   }
 }
@@ -679,17 +686,17 @@ void maskedBitKernel(const VekKernelJob &job) {
   };
   for (int r = 0; r < job.height; ++r) {
     const VekMaskedBits row = {
-        bytes(rowOf(job.srcA, 0, r)),
-        bytes(rowOf(job.srcB, 0, r)),
-        reinterpret_cast<unsigned char *>(rowOf(job.dst, 0, r)),
-        bytes(rowOf(job.mask, 0, r)),
-        job.srcA.bitOffset,
-        job.srcB.bitOffset,
-        job.dst.bitOffset,
-        job.mask.bitOffset,
-        job.width,
-        job.value};
-    runRow(kernel, scalar, row);
+        .a = bytes(rowOf(job.srcA, 0, r)),
+        .b = bytes(rowOf(job.srcB, 0, r)),
+        .d = reinterpret_cast<unsigned char *>(rowOf(job.dst, 0, r)),
+        .mask = bytes(rowOf(job.mask, 0, r)),
+        .phaseA = job.srcA.bitOffset,
+        .phaseB = job.srcB.bitOffset,
+        .phaseD = job.dst.bitOffset,
+        .maskBit = job.mask.bitOffset,
+        .width = job.width,
+        .value = job.value};
+    finishRow(kernel, scalar, row);
   }
 }
 

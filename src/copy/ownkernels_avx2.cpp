@@ -134,60 +134,55 @@ template <int kSize, int kIn, int kOut, int kGroup>
 constexpr LayoutShuffle<kSize, kIn, kOut, kGroup> kLayoutShuffle =
     makeLayoutShuffle<kSize, kIn, kOut, kGroup>();
 
+// One block of 32 / kSize pixels from pixel i on.
+template <int kSize, int kIn, int kOut, int kGroup>
+inline void copyLayoutBlock(const VekSampleRow &row, int i) {
+  const auto &layout = kLayoutShuffle<kSize, kIn, kOut, kGroup>;
+  const char *a = row.a + intptr_t{i} * kIn * kSize;
+  char *d = row.d + intptr_t{i} * kOut * kSize;
+  __m256i in[kIn];
+  for (int t = 0; t < kIn; ++t) {
+    in[t] =
+        kIn == 1 ? Avx2::load(a) : loadLanes(a + 16 * t, a + 16 * (kIn + t));
+  }
+  for (int q = 0; q < kOut; ++q) {
+    __m256i out = _mm256_setzero_si256();
+    for (int t = 0; t < kIn; ++t) {
+      if (!layout.uses[q][t]) continue;
+      out = _mm256_or_si256(
+          out, _mm256_shuffle_epi8(in[t], Avx2::load(layout.pick[q][t])));
+    }
+    char *low = d + 16 * q;
+    char *high = d + 16 * (kOut + q);
+    if constexpr (kOut > kGroup) {
+      out = Avx2::select(Avx2::load(layout.keep[q]), out, loadLanes(low, high));
+    }
+    if constexpr (kOut == 1) {
+      Avx2::store(d, out);
+    } else {
+      storeLanes(low, high, out);
+    }
+  }
+}
+
+// All pixels but the last (one side's pixels hold more than the group, so
+// the last pixel ends before its step).
 template <int kSize, int kIn, int kOut, int kGroup>
 int copyLayout(const VekSampleRow &job) {
   const VekSampleRow row = job;  // a local copy: the stores cannot alias it
-  const auto &layout = kLayoutShuffle<kSize, kIn, kOut, kGroup>;
-  constexpr int kPixels = 32 / kSize;
-  constexpr intptr_t kInBytes = kIn * kSize;
-  constexpr intptr_t kOutBytes = kOut * kSize;
-  const intptr_t extentA = rowExtent(row.width, kInBytes, kGroup * kSize);
-  const intptr_t extentD = rowExtent(row.width, kOutBytes, kGroup * kSize);
-  int i = 0;
-  for (; (i + kPixels) * kInBytes <= extentA &&
-         (i + kPixels) * kOutBytes <= extentD;
-       i += kPixels) {
-    const char *a = row.a + i * kInBytes;
-    char *d = row.d + i * kOutBytes;
-    __m256i in[kIn];
-    for (int t = 0; t < kIn; ++t) {
-      in[t] =
-          kIn == 1 ? Avx2::load(a) : loadLanes(a + 16 * t, a + 16 * (kIn + t));
-    }
-    for (int q = 0; q < kOut; ++q) {
-      __m256i out = _mm256_setzero_si256();
-      for (int t = 0; t < kIn; ++t) {
-        if (!layout.uses[q][t]) continue;
-        out = _mm256_or_si256(
-            out, _mm256_shuffle_epi8(in[t], Avx2::load(layout.pick[q][t])));
-      }
-      char *low = d + 16 * q;
-      char *high = d + 16 * (kOut + q);
-      if constexpr (kOut > kGroup) {
-        out =
-            Avx2::select(Avx2::load(layout.keep[q]), out, loadLanes(low, high));
-      }
-      if constexpr (kOut == 1) {
-        Avx2::store(d, out);
-      } else {
-        storeLanes(low, high, out);
-      }
-    }
-  }
-  return i;
+  return overlappingCopyBlocks<32 / kSize>(row.width - 1, [&row](int i) {
+    copyLayoutBlock<kSize, kIn, kOut, kGroup>(row, i);
+  });
 }
 
-// The layout copies by pixel sizes in samples and group: one side holds
-// just the group's samples.
+// The layout copies by pixel sizes in samples and group.
 struct LayoutCopies {
   VekSampleRowKernel kernels[5][5][5];  // [kIn][kOut][kGroup]
 };
 
 template <int kSize, int kIn, int kOut, int kGroup>
 constexpr void addLayoutCopy(LayoutCopies *copies) {
-  if constexpr (kIn != kOut && kGroup > 0 &&
-                (kGroup == kIn || kGroup == kOut) && kGroup <= kIn &&
-                kGroup <= kOut) {
+  if constexpr (kIn != kOut && kGroup > 0 && kGroup <= kIn && kGroup <= kOut) {
     copies->kernels[kIn][kOut][kGroup] = copyLayout<kSize, kIn, kOut, kGroup>;
   }
 }
@@ -204,7 +199,7 @@ constexpr LayoutCopies kLayoutCopies =
     makeLayoutCopies<kSize>(std::make_integer_sequence<int, 125>());
 
 template <int kSize>
-int copyBetweenLayouts(const VekSampleRow &row) {
+int copyBetweenLayoutsAvx2(const VekSampleRow &row) {
   const intptr_t channelsA = row.stepA / kSize;
   const intptr_t channelsD = row.stepD / kSize;
   if (channelsA > 4 || channelsD > 4 || row.group > 4) return 0;
@@ -214,41 +209,41 @@ int copyBetweenLayouts(const VekSampleRow &row) {
 }
 
 template <VekSampleOp kOp, int kSize>
-int stridedRow(const VekSampleRow &row) {
+int stridedRowAvx2(const VekSampleRow &row) {
   if (row.stepA == row.stepD && row.stepB == row.stepD) {
     return sameStepBlocks<Avx2, kOp, kSize>(row);
   }
   if constexpr (kOp == VekSampleOp::kCopy)
-    return copyBetweenLayouts<kSize>(row);
+    return copyBetweenLayoutsAvx2<kSize>(row);
   return 0;
 }
 
 template <VekSampleOp kOp, int kSize>
-void fillSampleRows(VekRowKernels *table, VekSampleClass sampleClass) {
+void fillSampleRowsAvx2(VekRowKernels *table, VekSampleClass sampleClass) {
   constexpr int op = static_cast<int>(kOp);
   if constexpr (kOp != VekSampleOp::kCopy) {
     table->run[op][sampleClass] = vectorRun<Avx2, kOp, kSize>;
   }
   for (int g = 0; g < kGroupEntries; ++g) {
-    table->strided[op][sampleClass][g] = stridedRow<kOp, kSize>;
+    table->strided[op][sampleClass][g] = stridedRowAvx2<kOp, kSize>;
     table->masked[op][sampleClass][g] = vectorMasked<Avx2, kOp, kSize>;
   }
 }
 
 template <VekSampleOp kOp>
-void fillOperationRows(VekRowKernels *table) {
-  fillSampleRows<kOp, 1>(table, kSampleBytes);
-  fillSampleRows<kOp, 2>(table, kSampleShorts);
-  fillSampleRows<kOp, 4>(table, kSampleWords);
+void fillOperationRowsAvx2(VekRowKernels *table) {
+  fillSampleRowsAvx2<kOp, 1>(table, kSampleBytes);
+  fillSampleRowsAvx2<kOp, 2>(table, kSampleShorts);
+  fillSampleRowsAvx2<kOp, 4>(table, kSampleWords);
   table->shiftedBytes[static_cast<int>(kOp)] = vectorShiftedBytes<Avx2, kOp>;
 }
 
 }  // namespace
 
 void ownFillRowKernelsAvx2(VekRowKernels *table) {
-  fillOperationRows<VekSampleOp::kAnd>(table);
-  fillOperationRows<VekSampleOp::kOr>(table);
-  fillOperationRows<VekSampleOp::kXor>(table);
-  fillOperationRows<VekSampleOp::kCopy>(table);
-  fillOperationRows<VekSampleOp::kFill>(table);
+  fillOperationRowsAvx2<VekSampleOp::kAnd>(table);
+  fillOperationRowsAvx2<VekSampleOp::kOr>(table);
+  fillOperationRowsAvx2<VekSampleOp::kXor>(table);
+  fillOperationRowsAvx2<VekSampleOp::kCopy>(table);
+  fillOperationRowsAvx2<VekSampleOp::kFill>(table);
 }

@@ -129,9 +129,22 @@ inline typename V::Reg groupSelector(int pixelBytes, int groupBytes, int q) {
       V::broadcast8(groupBytes));
 }
 
-// The bytes of a row's last pixel that the row covers.
-inline intptr_t rowExtent(int width, intptr_t step, int groupBytes) {
-  return (width - 1) * step + groupBytes;
+// The pixels of a row whose whole step lies within the row: all but the
+// last when the group leaves bytes of the pixel out.
+inline int wholePixels(int width, intptr_t step, int groupBytes) {
+  return groupBytes < step ? width - 1 : width;
+}
+
+// Copies in blocks of kPixels pixels over the first pixels of a row, the
+// last block ending at pixel `pixels` and overlapping the one before it: a
+// copy writes those samples twice over with the same values. Returns the
+// pixels done.
+template <int kPixels, class Block>
+inline int overlappingCopyBlocks(int pixels, const Block &block) {
+  if (pixels < kPixels) return 0;
+  for (int i = 0; i + kPixels <= pixels; i += kPixels) block(i);
+  block(pixels - kPixels);
+  return pixels;
 }
 
 // Channel subsets where every image steps alike from pixel to pixel: blocks
@@ -145,8 +158,9 @@ int sameStepBlocks(const VekSampleRow &job) {
   constexpr int kBlock = 3 * V::kBytes;
   const int pixelBytes = static_cast<int>(step);
   const int groupBytes = row.group * kSize;
-  const intptr_t extent = rowExtent(row.width, step, groupBytes);
-  if (extent < kBlock) return 0;
+  const int blockPixels = kBlock / pixelBytes;
+  const int whole = wholePixels(row.width, step, groupBytes);
+  if (whole < blockPixels) return 0;
   const typename V::Reg value = V::broadcast32(row.value);
   typename V::Reg keep[3];
   for (int q = 0; q < 3; ++q) {
@@ -155,8 +169,9 @@ int sameStepBlocks(const VekSampleRow &job) {
   const char *a = row.a;
   const char *b = row.b;
   char *d = row.d;
-  intptr_t o = 0;
-  for (; o + kBlock <= extent; o += kBlock) {
+  int i = 0;
+  for (; i + blockPixels <= whole; i += blockPixels) {
+    const intptr_t o = i * step;
     for (int q = 0; q < 3; ++q) {
       const intptr_t at = o + q * V::kBytes;
       V::store(d + at,
@@ -164,7 +179,7 @@ int sameStepBlocks(const VekSampleRow &job) {
                          V::load(d + at)));
     }
   }
-  return static_cast<int>(o / step);
+  return i;
 }
 
 // kPixels mask bits from bit on, in memory order: byte k holds the bits of
@@ -195,14 +210,14 @@ inline uint32_t maskBitsAt(const char *mask, int bit) {
 template <class V, VekSampleOp kOp, int P, bool kSubset>
 int maskedBlocks(const VekSampleRow row, int groupBytes) {
   constexpr int kPixels = V::kBytes;
-  const intptr_t extent = rowExtent(row.width, P, groupBytes);
+  const int whole = wholePixels(row.width, P, groupBytes);
   const typename V::Reg value = V::broadcast32(row.value);
   typename V::Reg group[kSubset ? P : 1];
   if constexpr (kSubset) {
     for (int q = 0; q < P; ++q) group[q] = groupSelector<V>(P, groupBytes, q);
   }
   int i = 0;
-  for (; (i + kPixels) * intptr_t{P} <= extent; i += kPixels) {
+  for (; i + kPixels <= whole; i += kPixels) {
     const uint32_t bits = maskBitsAt<kPixels>(row.mask, row.maskBit + i);
     if (bits == 0) continue;
     typename V::Reg selectors[P];
@@ -284,28 +299,39 @@ inline typename V::Reg shiftedAt(const ShiftedSource<V> &s, int k) {
 }
 
 template <class V, VekSampleOp kOp>
+inline typename V::Reg shiftedResult(const ShiftedSource<V> &a,
+                                     const ShiftedSource<V> &b, int k,
+                                     typename V::Reg value) {
+  if constexpr (kOp == VekSampleOp::kAnd) {
+    return V::bitAnd(shiftedAt(a, k), shiftedAt(b, k));
+  } else if constexpr (kOp == VekSampleOp::kOr) {
+    return V::bitOr(shiftedAt(a, k), shiftedAt(b, k));
+  } else if constexpr (kOp == VekSampleOp::kXor) {
+    return V::bitXor(shiftedAt(a, k), value);
+  } else if constexpr (kOp == VekSampleOp::kCopy) {
+    return shiftedAt(a, k);
+  } else {
+    return value;
+  }
+}
+
+// Whole registers, the last one ending at the run's end and overlapping the
+// one before it. Writing those bytes twice gives them the same value: a
+// destination is either another image than the shifted sources, or (AND and
+// OR in place) takes the same result again.
+template <class V, VekSampleOp kOp>
 int vectorShiftedBytes(const VekShiftedBytes &job) {
   const VekShiftedBytes run = job;  // a local copy: the stores cannot alias it
+  if (run.count < V::kBytes) return 0;
   const ShiftedSource<V> a = shiftedSource<V>(run.a, run.shiftA);
   const ShiftedSource<V> b = shiftedSource<V>(run.b, run.shiftB);
   const typename V::Reg value = V::broadcast32(run.value);
-  int k = 0;
-  for (; k + V::kBytes <= run.count; k += V::kBytes) {
-    typename V::Reg r;
-    if constexpr (kOp == VekSampleOp::kAnd) {
-      r = V::bitAnd(shiftedAt(a, k), shiftedAt(b, k));
-    } else if constexpr (kOp == VekSampleOp::kOr) {
-      r = V::bitOr(shiftedAt(a, k), shiftedAt(b, k));
-    } else if constexpr (kOp == VekSampleOp::kXor) {
-      r = V::bitXor(shiftedAt(a, k), value);
-    } else if constexpr (kOp == VekSampleOp::kCopy) {
-      r = shiftedAt(a, k);
-    } else {
-      r = value;
-    }
-    V::store(run.d + k, r);
+  for (int k = 0; k + V::kBytes <= run.count; k += V::kBytes) {
+    V::store(run.d + k, shiftedResult<V, kOp>(a, b, k, value));
   }
-  return k;
+  const int last = run.count - V::kBytes;
+  V::store(run.d + last, shiftedResult<V, kOp>(a, b, last, value));
+  return run.count;
 }
 
 }  // namespace

@@ -56,9 +56,10 @@ struct Sse2 {
     return _mm_srl_epi16(v, _mm_cvtsi32_si128(n));
   }
 
-  // Each selector byte doubled: count registers become 2 x count.
-  static void widen(Reg *v, int count) {
-    for (int i = count - 1; i >= 0; --i) {
+  // Each selector byte doubled: kCount registers become 2 x kCount.
+  template <int kCount>
+  static void widen(Reg *v) {
+    for (int i = kCount - 1; i >= 0; --i) {
       v[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i]);
       v[2 * i] = _mm_unpacklo_epi8(v[i], v[i]);
     }
@@ -87,19 +88,17 @@ struct Sse2 {
     v[2] = load(second + 8);
   }
 
-  // The selectors of sixteen pixels of P bytes: P registers.
+  // The selectors of sixteen pixels of P bytes: P registers, from those of
+  // one or three bytes widened.
   template <int P>
   static void pixelSelectors(uint32_t bits, Reg *v) {
-    int count = 1;
-    if constexpr (P % 3 == 0) {
-      tripleSelectors(bits, v);
-      count = 3;
-    } else {
+    if constexpr (P == 1) {
       v[0] = byteSelectors(bits);
-    }
-    while (count < P) {
-      widen(v, count);
-      count *= 2;
+    } else if constexpr (P == 3) {
+      tripleSelectors(bits, v);
+    } else {
+      pixelSelectors<P / 2>(bits, v);
+      widen<P / 2>(v);
     }
   }
 };
@@ -146,15 +145,12 @@ inline void separateChannels(__m128i *v) {
 }
 
 // Channel subsets of kGroup samples (1 or 2) out of pixels of kChannels
-// samples into pixels of kGroup samples.
+// samples into pixels of kGroup samples, all pixels but the last (which ends
+// before its step).
 template <int kSize, int kChannels, int kGroup>
 int gatherChannels(const VekSampleRow &job) {
   const VekSampleRow row = job;  // a local copy: the stores cannot alias it
-  constexpr int kPixels = 16 / kSize;
-  const intptr_t extent =
-      rowExtent(row.width, kChannels * kSize, kGroup * kSize);
-  int i = 0;
-  for (; intptr_t{i + kPixels} * kChannels * kSize <= extent; i += kPixels) {
+  return overlappingCopyBlocks<16 / kSize>(row.width - 1, [&row](int i) {
     const char *a = row.a + intptr_t{i} * kChannels * kSize;
     char *d = row.d + intptr_t{i} * kGroup * kSize;
     __m128i v[kChannels];
@@ -166,25 +162,21 @@ int gatherChannels(const VekSampleRow &job) {
       Sse2::store(d, interleaveLow<kSize>(v[0], v[1]));
       Sse2::store(d + 16, interleaveHigh<kSize>(v[0], v[1]));
     }
-  }
-  return i;
+  });
 }
 
 // One sample per pixel into one channel of pixels of kChannels samples (2 or
 // 4): each sample repeated to the pixel's size by unpacking, then blended
-// into the destination's pixels.
+// into the destination's pixels; all pixels but the last.
 template <int kSize, int kChannels>
 int scatterChannel(const VekSampleRow &job) {
   const VekSampleRow row = job;  // a local copy: the stores cannot alias it
-  constexpr int kPixels = 16 / kSize;
   constexpr int kPixelBytes = kChannels * kSize;
-  const intptr_t extent = rowExtent(row.width, kPixelBytes, kSize);
   __m128i keep[kChannels];
   for (int q = 0; q < kChannels; ++q) {
     keep[q] = groupSelector<Sse2>(kPixelBytes, kSize, q);
   }
-  int i = 0;
-  for (; intptr_t{i + kPixels} * kPixelBytes <= extent; i += kPixels) {
+  return overlappingCopyBlocks<16 / kSize>(row.width - 1, [&](int i) {
     const __m128i samples = Sse2::load(row.a + intptr_t{i} * kSize);
     char *d = row.d + intptr_t{i} * kPixelBytes;
     __m128i v[kChannels];
@@ -200,14 +192,13 @@ int scatterChannel(const VekSampleRow &job) {
       Sse2::store(d + 16 * q,
                   Sse2::select(keep[q], v[q], Sse2::load(d + 16 * q)));
     }
-  }
-  return i;
+  });
 }
 
 // Copies between layouts that differ: one or two channels out of pixels of
 // two to four samples, or one sample into pixels of two or four.
 template <int kSize>
-int copyBetweenLayouts(const VekSampleRow &row) {
+int copyBetweenLayoutsSse2(const VekSampleRow &row) {
   constexpr intptr_t kSample = kSize;
   const intptr_t channelsA = row.stepA / kSample;
   const intptr_t channelsD = row.stepD / kSample;
@@ -228,41 +219,41 @@ int copyBetweenLayouts(const VekSampleRow &row) {
 }
 
 template <VekSampleOp kOp, int kSize>
-int stridedRow(const VekSampleRow &row) {
+int stridedRowSse2(const VekSampleRow &row) {
   if (row.stepA == row.stepD && row.stepB == row.stepD) {
     return sameStepBlocks<Sse2, kOp, kSize>(row);
   }
   if constexpr (kOp == VekSampleOp::kCopy)
-    return copyBetweenLayouts<kSize>(row);
+    return copyBetweenLayoutsSse2<kSize>(row);
   return 0;
 }
 
 template <VekSampleOp kOp, int kSize>
-void fillSampleRows(VekRowKernels *table, VekSampleClass sampleClass) {
+void fillSampleRowsSse2(VekRowKernels *table, VekSampleClass sampleClass) {
   constexpr int op = static_cast<int>(kOp);
   if constexpr (kOp != VekSampleOp::kCopy) {
     table->run[op][sampleClass] = vectorRun<Sse2, kOp, kSize>;
   }
   for (int g = 0; g < kGroupEntries; ++g) {
-    table->strided[op][sampleClass][g] = stridedRow<kOp, kSize>;
+    table->strided[op][sampleClass][g] = stridedRowSse2<kOp, kSize>;
     table->masked[op][sampleClass][g] = vectorMasked<Sse2, kOp, kSize>;
   }
 }
 
 template <VekSampleOp kOp>
-void fillOperationRows(VekRowKernels *table) {
-  fillSampleRows<kOp, 1>(table, kSampleBytes);
-  fillSampleRows<kOp, 2>(table, kSampleShorts);
-  fillSampleRows<kOp, 4>(table, kSampleWords);
+void fillOperationRowsSse2(VekRowKernels *table) {
+  fillSampleRowsSse2<kOp, 1>(table, kSampleBytes);
+  fillSampleRowsSse2<kOp, 2>(table, kSampleShorts);
+  fillSampleRowsSse2<kOp, 4>(table, kSampleWords);
   table->shiftedBytes[static_cast<int>(kOp)] = vectorShiftedBytes<Sse2, kOp>;
 }
 
 }  // namespace
 
 void ownFillRowKernelsSse2(VekRowKernels *table) {
-  fillOperationRows<VekSampleOp::kAnd>(table);
-  fillOperationRows<VekSampleOp::kOr>(table);
-  fillOperationRows<VekSampleOp::kXor>(table);
-  fillOperationRows<VekSampleOp::kCopy>(table);
-  fillOperationRows<VekSampleOp::kFill>(table);
+  fillOperationRowsSse2<VekSampleOp::kAnd>(table);
+  fillOperationRowsSse2<VekSampleOp::kOr>(table);
+  fillOperationRowsSse2<VekSampleOp::kXor>(table);
+  fillOperationRowsSse2<VekSampleOp::kCopy>(table);
+  fillOperationRowsSse2<VekSampleOp::kFill>(table);
 }
