@@ -173,6 +173,7 @@ TEST_F(CopyLevels, SampleRowsMatchTheScalarKernels) {
                          << op.name << " " << sampleBytes << "-byte steps "
                          << layout.stepA << "," << layout.stepB << ","
                          << layout.stepD << " group " << layout.group
+                         << (width % 3 == 0 ? " (in place if alike)" : "")
                          << (masked ? " masked" : "") << " width " << width);
             auto extentOf = [&](int step) {
               return ((width - 1) * step + layout.group) * sampleBytes;
@@ -198,6 +199,10 @@ TEST_F(CopyLevels, SampleRowsMatchTheScalarKernels) {
                         stepB, 0, layout.stepB, 0};
             job.dst = {dst_.place(leadD, extentD, stepD, rng), stepD, 0,
                        layout.stepD, 0};
+            // Every third width works in place where the layouts allow.
+            if (layout.stepA == layout.stepD && width % 3 == 0) {
+              job.srcA = job.dst;
+            }
             if (masked) {
               const int bit = std::uniform_int_distribution<int>(0, 7)(rng);
               const int maskBytes = (bit + width + 7) / 8;
@@ -246,7 +251,7 @@ TEST_F(CopyLevels, BitRowsMatchTheScalarKernels) {
           SCOPED_TRACE(testing::Message()
                        << op.name << (masked ? " masked" : "") << " width "
                        << width << " phases " << phaseA << "," << phaseB << ","
-                       << dstPhase);
+                       << dstPhase << (width % 3 == 0 ? " in place" : ""));
           auto span = [&](GuardedImage *image, int bit) {
             const int bytes = (bit + width + 7) / 8;
             const int step =
@@ -257,6 +262,7 @@ TEST_F(CopyLevels, BitRowsMatchTheScalarKernels) {
           job.srcA = span(&a_, phaseA);
           job.srcB = span(&b_, phaseB);
           job.dst = span(&dst_, dstPhase);
+          if (width % 3 == 0) job.srcA = job.dst;  // in place
           if (masked) job.mask = span(&mask_, phase());
           job.width = width;
           job.height = kRows;

@@ -443,14 +443,19 @@ int shiftedBytesRow(const VekShiftedBytes &job) {
   return run.count;
 }
 
+// The operations that combine two sources; the others read A alone, or
+// nothing.
+template <VekSampleOp kOp>
+constexpr bool readsB = kOp == VekSampleOp::kAnd || kOp == VekSampleOp::kOr;
+
 inline void mergeByte(unsigned char *d, unsigned bits, unsigned keep) {
   *d = static_cast<unsigned char>((*d & keep) | (bits & ~keep));
 }
 
 // Writes width bits from destination bit dstPhase; bits outside the run keep
 // their values. The first and last bytes are merged, the bytes between are
-// written whole: as plain bytes when every phase agrees, else shifted into
-// the destination's phase.
+// written whole: as plain bytes when the phases of the sources read agree
+// with the destination's, else shifted into the destination's phase.
 template <VekSampleOp kOp>
 void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
             const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
@@ -472,7 +477,7 @@ void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
   const BitCursor ca = innerCursor(a);
   const BitCursor cb = innerCursor(b);
   const int inner = last - 1;
-  if (ca.shift == 0 && cb.shift == 0) {
+  if (ca.shift == 0 && (cb.shift == 0 || !readsB<kOp>)) {
     const VekSampleRow run = {.a = reinterpret_cast<const char *>(ca.p),
                               .b = reinterpret_cast<const char *>(cb.p),
                               .d = reinterpret_cast<char *>(d + 1),

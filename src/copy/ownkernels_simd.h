@@ -18,13 +18,6 @@
 #include "copy/ownkernels_rows.h"
 
 namespace {
-
-template <VekSampleOp kOp>
-constexpr bool kReadsA = kOp != VekSampleOp::kFill;
-
-template <VekSampleOp kOp>
-constexpr bool kReadsB = kOp == VekSampleOp::kAnd || kOp == VekSampleOp::kOr;
-
 // The operation on whole registers; a source the operation does not read is
 // never loaded.
 template <class V, VekSampleOp kOp>
@@ -315,10 +308,11 @@ inline typename V::Reg shiftedResult(const ShiftedSource<V> &a,
   }
 }
 
-// Whole registers, the last one ending at the run's end and overlapping the
-// one before it. Writing those bytes twice gives them the same value: a
-// destination is either another image than the shifted sources, or (AND and
-// OR in place) takes the same result again.
+// Whole registers; when the bytes left over may be written twice, a last
+// register ends at the run's end, overlapping the one before it. They may
+// when the operation gives the same bytes again from its own result (AND,
+// OR, a copy, a fill), or when its one source is read shifted and so is
+// another image than the destination (XOR).
 template <class V, VekSampleOp kOp>
 int vectorShiftedBytes(const VekShiftedBytes &job) {
   const VekShiftedBytes run = job;  // a local copy: the stores cannot alias it
@@ -326,8 +320,12 @@ int vectorShiftedBytes(const VekShiftedBytes &job) {
   const ShiftedSource<V> a = shiftedSource<V>(run.a, run.shiftA);
   const ShiftedSource<V> b = shiftedSource<V>(run.b, run.shiftB);
   const typename V::Reg value = V::broadcast32(run.value);
-  for (int k = 0; k + V::kBytes <= run.count; k += V::kBytes) {
+  int k = 0;
+  for (; k + V::kBytes <= run.count; k += V::kBytes) {
     V::store(run.d + k, shiftedResult<V, kOp>(a, b, k, value));
+  }
+  if (k == run.count || (kOp == VekSampleOp::kXor && run.shiftA == 0)) {
+    return k;
   }
   const int last = run.count - V::kBytes;
   V::store(run.d + last, shiftedResult<V, kOp>(a, b, last, value));
