@@ -77,6 +77,7 @@ constexpr Layout kLayouts[] = {
     {4, 4, 4, 2},
     {4, 4, 4, 3},
     {6, 6, 6, 4},
+    {6, 6, 6, 5},
     // Channels out of pixels into pixels of just those channels, and back.
     {2, 2, 1, 1},
     {3, 3, 1, 1},
@@ -113,14 +114,14 @@ class CopyLevels : public ::testing::Test {
  protected:
   void SetUp() override {
     suiteLevel_ = ownCpuLevel();
-    if (ownDetectCpuLevel() == VEK_CPU_SCALAR) {
-      GTEST_SKIP() << "no vector level on this processor";
+    if (suiteLevel_ == VEK_CPU_SCALAR) {
+      GTEST_SKIP() << "the scalar kernels are the reference";
     }
   }
   void TearDown() override { ownLimitCpuLevel(suiteLevel_); }
 
-  // Runs the job at the scalar level and at every vector level on the same
-  // input; the destination (and the mask) must come out alike.
+  // Runs the job at the scalar level and at every vector level up to the
+  // suite's on the same input; the destination must come out alike.
   void expectLevelsAgree(const VekKernelSet &kernels, int depth, bool masked,
                          int channels, VekKernelJob job,
                          const std::vector<char> &dstBefore) {
@@ -128,7 +129,7 @@ class CopyLevels : public ::testing::Test {
     VekKernelJob scalarJob = job;
     ownRunSampleKernel(kernels, depth, masked, false, channels, &scalarJob);
     const std::vector<char> expected = dst_.bytes();
-    for (int level = VEK_CPU_SSE2; level <= ownDetectCpuLevel(); ++level) {
+    for (int level = VEK_CPU_SSE2; level <= suiteLevel_; ++level) {
       dst_.restore(dstBefore);
       ownLimitCpuLevel(level);
       VekKernelJob levelJob = job;

@@ -18,6 +18,7 @@
 #include "copy/ownkernels_rows.h"
 
 namespace {
+
 // The operation on whole registers; a source the operation does not read is
 // never loaded.
 template <class V, VekSampleOp kOp>
