@@ -209,6 +209,11 @@ TEST_F(CopyLevels, SampleRowsMatchTheScalarKernels) {
               const int maskBytes = (bit + width + 7) / 8;
               job.mask = {mask_.place(0, maskBytes, maskBytes + 1, rng),
                           maskBytes + 1, 0, 1, bit};
+              // Every other mask sets a run of bits, then clears one.
+              if (width % 2 == 0) {
+                std::memset(job.mask.start, 0xFF, 2 * maskBytes + 1);
+                ownClearBit(job.mask.start, bit + width - 1);
+              }
             }
             job.width = width;
             job.height = kRows;

@@ -200,10 +200,12 @@ inline uint32_t maskBitsAt(const char *mask, int bit) {
 
 // Masked pixels of P bytes in blocks of V::kBytes pixels (P registers): the
 // selectors of the block's mask bits pick the results, cut to the group's
-// bytes of each pixel when kSubset. Blocks without a set bit are skipped.
+// bytes of each pixel when kSubset. Blocks without a set bit are skipped;
+// blocks of whole pixels with every bit set take the results as they are.
 template <class V, VekSampleOp kOp, int P, bool kSubset>
 int maskedBlocks(const VekSampleRow row, int groupBytes) {
   constexpr int kPixels = V::kBytes;
+  constexpr uint32_t kEveryBit = kPixels == 32 ? ~0u : (1u << kPixels) - 1;
   const int whole = wholePixels(row.width, P, groupBytes);
   const typename V::Reg value = V::broadcast32(row.value);
   typename V::Reg group[kSubset ? P : 1];
@@ -214,9 +216,16 @@ int maskedBlocks(const VekSampleRow row, int groupBytes) {
   for (; i + kPixels <= whole; i += kPixels) {
     const uint32_t bits = maskBitsAt<kPixels>(row.mask, row.maskBit + i);
     if (bits == 0) continue;
+    const intptr_t o = intptr_t{i} * P;
+    if (!kSubset && bits == kEveryBit) {
+      for (int q = 0; q < P; ++q) {
+        const intptr_t at = o + q * V::kBytes;
+        V::store(row.d + at, applyAt<V, kOp>(row.a + at, row.b + at, value));
+      }
+      continue;
+    }
     typename V::Reg selectors[P];
     V::template pixelSelectors<P>(bits, selectors);
-    const intptr_t o = intptr_t{i} * P;
     for (int q = 0; q < P; ++q) {
       const intptr_t at = o + q * V::kBytes;
       typename V::Reg selector = selectors[q];
