@@ -213,8 +213,9 @@ int stridedRowAvx2(const VekSampleRow &row) {
   if (row.stepA == row.stepD && row.stepB == row.stepD) {
     return sameStepBlocks<Avx2, kOp, kSize>(row);
   }
-  if constexpr (kOp == VekSampleOp::kCopy)
+  if constexpr (kOp == VekSampleOp::kCopy) {
     return copyBetweenLayoutsAvx2<kSize>(row);
+  }
   return 0;
 }
 

@@ -38,7 +38,8 @@ struct VekSampleRow {
 
 // count whole destination bytes of a 1-bit run: byte k takes the bits of
 // source byte k and the next, read shift (0..7) bits on. The sources' bytes
-// 0 to count are readable; byte count is read only when its shift is not 0.
+// 0 to count are readable. A source read at shift 0 may be the destination
+// (in place) only for AND and OR.
 struct VekShiftedBytes {
   const unsigned char *a;
   const unsigned char *b;

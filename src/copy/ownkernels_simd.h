@@ -38,8 +38,8 @@ inline typename V::Reg applyAt(const char *a, const char *b,
 }
 
 // A contiguous run of samples of kSize bytes, four registers at a time, then
-// one at a time. The value pattern starts at the run's first sample, which
-// is where every sample size puts it.
+// one at a time. The value's 4-byte pattern, laid from the run's first
+// sample on, stays in step with samples of every size.
 template <class V, VekSampleOp kOp, int kSize>
 int vectorRun(const VekSampleRow &job) {
   const VekSampleRow row = job;  // a local copy: the stores cannot alias it
@@ -96,7 +96,11 @@ constexpr int rampOffset(int pixelBytes) {
 }
 
 // All ramps, one after the other.
-constexpr int kRampBytes = rampOffset(-1);
+constexpr int kRampBytes = [] {
+  int total = 0;
+  for (int size : kBlockPixelSizes) total += rampLength(size);
+  return total;
+}();
 
 struct PixelRamps {
   unsigned char bytes[kRampBytes];
@@ -239,37 +243,37 @@ int maskedBlocks(const VekSampleRow row, int groupBytes) {
   return i;
 }
 
+template <class V, VekSampleOp kOp, int P>
+int maskedBlocksOf(const VekSampleRow &row, int groupBytes) {
+  if constexpr (P > 1) {
+    if (groupBytes < P) return maskedBlocks<V, kOp, P, true>(row, groupBytes);
+  }
+  return maskedBlocks<V, kOp, P, false>(row, groupBytes);
+}
+
 // Masked rows whose images step alike, pixels of a size the blocks serve.
 template <class V, VekSampleOp kOp, int kSize>
 int vectorMasked(const VekSampleRow &row) {
   const intptr_t step = row.stepD;
   if (row.stepA != step || row.stepB != step) return 0;
   const int groupBytes = row.group * kSize;
-  const bool subset = groupBytes < step;
   switch (step) {
     case 1:
-      return maskedBlocks<V, kOp, 1, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 1>(row, groupBytes);
     case 2:
-      return subset ? maskedBlocks<V, kOp, 2, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 2, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 2>(row, groupBytes);
     case 3:
-      return subset ? maskedBlocks<V, kOp, 3, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 3, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 3>(row, groupBytes);
     case 4:
-      return subset ? maskedBlocks<V, kOp, 4, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 4, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 4>(row, groupBytes);
     case 6:
-      return subset ? maskedBlocks<V, kOp, 6, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 6, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 6>(row, groupBytes);
     case 8:
-      return subset ? maskedBlocks<V, kOp, 8, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 8, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 8>(row, groupBytes);
     case 12:
-      return subset ? maskedBlocks<V, kOp, 12, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 12, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 12>(row, groupBytes);
     case 16:
-      return subset ? maskedBlocks<V, kOp, 16, true>(row, groupBytes)
-                    : maskedBlocks<V, kOp, 16, false>(row, groupBytes);
+      return maskedBlocksOf<V, kOp, 16>(row, groupBytes);
     default:
       return 0;
   }

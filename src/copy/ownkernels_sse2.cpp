@@ -107,28 +107,40 @@ struct Sse2 {
 // registers, sample by sample.
 template <int kSize>
 inline __m128i interleaveLow(__m128i x, __m128i y) {
-  if constexpr (kSize == 1) return _mm_unpacklo_epi8(x, y);
-  if constexpr (kSize == 2) return _mm_unpacklo_epi16(x, y);
-  if constexpr (kSize == 4) return _mm_unpacklo_epi32(x, y);
-  if constexpr (kSize == 8) return _mm_unpacklo_epi64(x, y);
+  if constexpr (kSize == 1) {
+    return _mm_unpacklo_epi8(x, y);
+  } else if constexpr (kSize == 2) {
+    return _mm_unpacklo_epi16(x, y);
+  } else if constexpr (kSize == 4) {
+    return _mm_unpacklo_epi32(x, y);
+  } else {
+    static_assert(kSize == 8);
+    return _mm_unpacklo_epi64(x, y);
+  }
 }
 
 template <int kSize>
 inline __m128i interleaveHigh(__m128i x, __m128i y) {
-  if constexpr (kSize == 1) return _mm_unpackhi_epi8(x, y);
-  if constexpr (kSize == 2) return _mm_unpackhi_epi16(x, y);
-  if constexpr (kSize == 4) return _mm_unpackhi_epi32(x, y);
-  if constexpr (kSize == 8) return _mm_unpackhi_epi64(x, y);
+  if constexpr (kSize == 1) {
+    return _mm_unpackhi_epi8(x, y);
+  } else if constexpr (kSize == 2) {
+    return _mm_unpackhi_epi16(x, y);
+  } else if constexpr (kSize == 4) {
+    return _mm_unpackhi_epi32(x, y);
+  } else {
+    static_assert(kSize == 8);
+    return _mm_unpackhi_epi64(x, y);
+  }
 }
 
 // Pixels of kChannels samples in kChannels registers, taken apart into one
 // register per channel. Seen as one sequence of n samples, a round of
 // interleaving the sequence's first half with its second moves sample p to
 // 2p mod (n - 1); after log2(16 / kSize) rounds channel c of pixel i, once
-// at kChannels i + c, stands at i + c 16 / kSize.
+// at kChannels x i + c, stands at i + c x 16 / kSize.
 template <int kSize, int kChannels>
 inline void separateChannels(__m128i *v) {
-  for (int round = 16 / kSize; round > 1; round /= 2) {
+  for (int rounds = 16 / kSize; rounds > 1; rounds /= 2) {
     __m128i next[kChannels];
     for (int j = 0; j < kChannels; ++j) {
       // Halves j and j + kChannels of the sequence, eight bytes each.
@@ -223,8 +235,9 @@ int stridedRowSse2(const VekSampleRow &row) {
   if (row.stepA == row.stepD && row.stepB == row.stepD) {
     return sameStepBlocks<Sse2, kOp, kSize>(row);
   }
-  if constexpr (kOp == VekSampleOp::kCopy)
+  if constexpr (kOp == VekSampleOp::kCopy) {
     return copyBetweenLayoutsSse2<kSize>(row);
+  }
   return 0;
 }
 
