@@ -322,11 +322,9 @@ inline typename V::Reg shiftedResult(const ShiftedSource<V> &a,
   }
 }
 
-// Whole registers; when the bytes left over may be written twice, a last
-// register ends at the run's end, overlapping the one before it. They may
-// when the operation gives the same bytes again from its own result (AND,
-// OR, a copy, a fill), or when its one source is read shifted and so is
-// another image than the destination (XOR).
+// Whole registers, the last one ending at the run's end and overlapping the
+// one before it. The bytes written twice get the same values again: only
+// AND and OR may work in place, and they give their own result back.
 template <class V, VekSampleOp kOp>
 int vectorShiftedBytes(const VekShiftedBytes &job) {
   const VekShiftedBytes run = job;  // a local copy: the stores cannot alias it
@@ -338,9 +336,7 @@ int vectorShiftedBytes(const VekShiftedBytes &job) {
   for (; k + V::kBytes <= run.count; k += V::kBytes) {
     V::store(run.d + k, shiftedResult<V, kOp>(a, b, k, value));
   }
-  if (k == run.count || (kOp == VekSampleOp::kXor && run.shiftA == 0)) {
-    return k;
-  }
+  if (k == run.count) return k;
   const int last = run.count - V::kBytes;
   V::store(run.d + last, shiftedResult<V, kOp>(a, b, last, value));
   return run.count;
