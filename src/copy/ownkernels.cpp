@@ -1,13 +1,18 @@
-// The sample kernels: runs of samples a 32-bit word at a time, strided pixels,
-// masked pixels, and 1-bit runs at any bit phase.
+// The sample kernels: the scalar row kernels (runs of samples a 32-bit word
+// at a time, strided pixels, masked pixels, 1-bit runs at any bit phase), the
+// row tables of the dispatch levels, and the jobs that walk rows and planes
+// through the table of the level in force.
 #include "copy/ownkernels.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "access/ownrect.h"
+#include "copy/ownkernels_rows.h"
+#include "frame/owncpu.h"
 
 namespace {
 
@@ -43,11 +48,6 @@ inline char *rowOf(const VekSpan &span, int plane, int row) {
          static_cast<intptr_t>(row) * span.rowStep;
 }
 
-inline bool testBit(const char *row, int bit) {
-  return (static_cast<unsigned char>(row[bit >> 3]) & (0x80u >> (bit & 7))) !=
-         0;
-}
-
 // Applies the operation to 32 bytes, in 64-bit words; the value is a 32-bit
 // pattern, repeated.
 template <VekSampleOp kOp>
@@ -63,10 +63,11 @@ inline void combineBlock(const char *a, const char *b, char *d,
 
 // One contiguous run of count samples: single samples until the destination
 // is word aligned, then whole words (32 bytes at a time while they last),
-// then the remaining samples. A copy is one block move.
+// then the remaining samples. A copy is one block move. Kept out of line:
+// inlined into its row kernel, the word loops come out slower.
 template <VekSampleOp kOp, class T>
-void combineRun(const char *a, const char *b, char *d, int count,
-                uint32_t value) {
+[[gnu::noinline]] void combineRun(const char *a, const char *b, char *d,
+                                  int count, uint32_t value) {
   constexpr int kSize = sizeof(T);
   if constexpr (kOp == VekSampleOp::kCopy) {
     std::memmove(d, a, static_cast<size_t>(count) * kSize);
@@ -104,20 +105,6 @@ void combineRun(const char *a, const char *b, char *d, int count,
   }
 }
 
-// Byte steps of the three images between pixels.
-struct PixelSteps {
-  intptr_t a;
-  intptr_t b;
-  intptr_t d;
-};
-
-template <class T>
-PixelSteps pixelSteps(const VekKernelJob &job) {
-  constexpr intptr_t kSize = sizeof(T);
-  return {job.srcA.pixelStep * kSize, job.srcB.pixelStep * kSize,
-          job.dst.pixelStep * kSize};
-}
-
 // The samples of a pixel: kGroup of them, or group when kGroup is 0. Fixing
 // the common counts at compile time keeps these short loops plain.
 template <int kGroup>
@@ -128,18 +115,29 @@ constexpr int groupSize(int group) {
 // A row of width pixels lying apart by the images' pixel steps, as with a
 // channel subset in pixel order.
 template <VekSampleOp kOp, class T, int kGroup>
-void combineStrided(const char *a, const char *b, char *d,
-                    const PixelSteps &steps, int width, int group, T value) {
-  const int samples = groupSize<kGroup>(group);
-  for (int i = 0; i < width; ++i) {
+int stridedRow(const VekSampleRow &job) {
+  const VekSampleRow row = job;  // a local copy: the stores cannot alias it
+  const int samples = groupSize<kGroup>(row.group);
+  const T value = static_cast<T>(row.value);
+  const char *a = row.a;
+  const char *b = row.b;
+  char *d = row.d;
+  for (int i = 0; i < row.width; ++i) {
     for (int k = 0; k < samples; ++k) {
       const int s = k * static_cast<int>(sizeof(T));
       store<T>(d + s, apply<kOp, T>(load<T>(a + s), load<T>(b + s), value));
     }
-    a += steps.a;
-    b += steps.b;
-    d += steps.d;
+    a += row.stepA;
+    b += row.stepB;
+    d += row.stepD;
   }
+  return row.width;
+}
+
+template <VekSampleOp kOp, class T>
+int contiguousRow(const VekSampleRow &row) {
+  combineRun<kOp, T>(row.a, row.b, row.d, row.width, row.value);
+  return row.width;
 }
 
 // Eight mask bits from bit on, the first in the most significant place. The
@@ -225,20 +223,21 @@ inline void scatterPixels(const char *packed, char *p, intptr_t step) {
 // bits keep their samples, written back without a branch; mask bytes of
 // clear bits are skipped whole.
 template <VekSampleOp kOp, class T, int kGroup>
-void combineMaskedPixels(const char *m, int maskOffset, const char *a,
-                         const char *b, char *d, const PixelSteps &steps,
-                         int from, int width, int group, T value) {
-  const int samples = groupSize<kGroup>(group);
-  for (int i = from; i < width;) {
-    const int bit = maskOffset + i;
-    if ((bit & 7) == 0 && i + 8 <= width && m[bit >> 3] == 0) {
+void combineMaskedPixels(const VekSampleRow row, int from) {
+  const int samples = groupSize<kGroup>(row.group);
+  const T value = static_cast<T>(row.value);
+  const char *m = row.mask;
+  for (int i = from; i < row.width;) {
+    const int bit = row.maskBit + i;
+    if ((bit & 7) == 0 && i + 8 <= row.width && m[bit >> 3] == 0) {
       i += 8;
       continue;
     }
-    const T selector = static_cast<T>(T{0} - static_cast<T>(testBit(m, bit)));
-    const char *pa = a + i * steps.a;
-    const char *pb = b + i * steps.b;
-    char *pd = d + i * steps.d;
+    const T selector =
+        static_cast<T>(T{0} - static_cast<T>(ownTestBit(m, bit)));
+    const char *pa = row.a + i * row.stepA;
+    const char *pb = row.b + i * row.stepB;
+    char *pd = row.d + i * row.stepD;
     for (int k = 0; k < samples; ++k) {
       const int s = k * static_cast<int>(sizeof(T));
       const T result = apply<kOp, T>(load<T>(pa + s), load<T>(pb + s), value);
@@ -253,13 +252,14 @@ void combineMaskedPixels(const char *m, int maskOffset, const char *a,
 // when the pixels of every image adjoin, else packed and put back. Returns
 // the pixels done; value is the sample value repeated over a word.
 template <VekSampleOp kOp, class T, int kGroup, bool kAdjoining>
-int combineMaskedBlocks(const char *m, int maskOffset, const char *a,
-                        const char *b, char *d, PixelSteps steps, int width,
-                        uint64_t value) {
+int combineMaskedBlocks(const VekSampleRow row, uint64_t value) {
   constexpr int kBytes = kGroup * static_cast<int>(sizeof(T));
+  const char *a = row.a;
+  const char *b = row.b;
+  char *d = row.d;
   int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const unsigned bits = maskByteAt(m, maskOffset + i);
+  for (; i + 8 <= row.width; i += 8) {
+    const unsigned bits = maskByteAt(row.mask, row.maskBit + i);
     if (bits != 0) {
       if constexpr (kAdjoining) {
         selectWords<kOp, kBytes>(bits, a, b, d, value);
@@ -267,16 +267,16 @@ int combineMaskedBlocks(const char *m, int maskOffset, const char *a,
         char pa[8 * kBytes];
         char pb[8 * kBytes];
         char pd[8 * kBytes];
-        gatherPixels<kBytes>(a, steps.a, pa);
-        gatherPixels<kBytes>(b, steps.b, pb);
-        gatherPixels<kBytes>(d, steps.d, pd);
+        gatherPixels<kBytes>(a, row.stepA, pa);
+        gatherPixels<kBytes>(b, row.stepB, pb);
+        gatherPixels<kBytes>(d, row.stepD, pd);
         selectWords<kOp, kBytes>(bits, pa, pb, pd, value);
-        scatterPixels<kBytes>(pd, d, steps.d);
+        scatterPixels<kBytes>(pd, d, row.stepD);
       }
     }
-    a += 8 * steps.a;
-    b += 8 * steps.b;
-    d += 8 * steps.d;
+    a += 8 * row.stepA;
+    b += 8 * row.stepB;
+    d += 8 * row.stepD;
   }
   return i;
 }
@@ -285,100 +285,70 @@ int combineMaskedBlocks(const char *m, int maskOffset, const char *a,
 // group size is fixed (masks of scattered bits, which defeat branch
 // prediction, then cost no branch per pixel), the rest pixel by pixel.
 template <VekSampleOp kOp, class T, int kGroup>
-void combineMasked(const char *m, int maskOffset, const char *a, const char *b,
-                   char *d, const PixelSteps &steps, int width, int group,
-                   T value) {
+int maskedRow(const VekSampleRow &row) {
   int done = 0;
   if constexpr (kGroup > 0) {
     constexpr intptr_t kBytes = kGroup * static_cast<intptr_t>(sizeof(T));
     constexpr uint64_t kEverySample =
         ~uint64_t{0} / std::numeric_limits<T>::max();
-    const uint64_t wideValue = uint64_t{value} * kEverySample;
+    const uint64_t wideValue =
+        uint64_t{static_cast<T>(row.value)} * kEverySample;
     const bool adjoining =
-        steps.a == kBytes && steps.b == kBytes && steps.d == kBytes;
-    done = adjoining ? combineMaskedBlocks<kOp, T, kGroup, true>(
-                           m, maskOffset, a, b, d, steps, width, wideValue)
-                     : combineMaskedBlocks<kOp, T, kGroup, false>(
-                           m, maskOffset, a, b, d, steps, width, wideValue);
+        row.stepA == kBytes && row.stepB == kBytes && row.stepD == kBytes;
+    done = adjoining
+               ? combineMaskedBlocks<kOp, T, kGroup, true>(row, wideValue)
+               : combineMaskedBlocks<kOp, T, kGroup, false>(row, wideValue);
   }
-  combineMaskedPixels<kOp, T, kGroup>(m, maskOffset, a, b, d, steps, done,
-                                      width, group, value);
+  combineMaskedPixels<kOp, T, kGroup>(row, done);
+  return row.width;
 }
 
-template <VekSampleOp kOp, class T>
-using StridedRow = void (*)(const char *, const char *, char *,
-                            const PixelSteps &, int, int, T);
-
-template <VekSampleOp kOp, class T>
-using MaskedRow = void (*)(const char *, int, const char *, const char *,
-                           char *, const PixelSteps &, int, int, T);
-
-template <VekSampleOp kOp, class T>
-StridedRow<kOp, T> stridedRowFor(int group) {
-  constexpr StridedRow<kOp, T> kRows[] = {
-      combineStrided<kOp, T, 0>, combineStrided<kOp, T, 1>,
-      combineStrided<kOp, T, 2>, combineStrided<kOp, T, 3>,
-      combineStrided<kOp, T, 4>};
-  return kRows[group <= 4 ? group : 0];
+// The level's kernel does a prefix of the row, the scalar kernel the rest.
+inline VekSampleRow restOf(const VekSampleRow &row, int done) {
+  VekSampleRow rest = row;
+  rest.a += done * row.stepA;
+  rest.b += done * row.stepB;
+  rest.d += done * row.stepD;
+  rest.maskBit += done;
+  rest.width -= done;
+  return rest;
 }
 
-template <VekSampleOp kOp, class T>
-MaskedRow<kOp, T> maskedRowFor(int group) {
-  constexpr MaskedRow<kOp, T> kRows[] = {
-      combineMasked<kOp, T, 0>, combineMasked<kOp, T, 1>,
-      combineMasked<kOp, T, 2>, combineMasked<kOp, T, 3>,
-      combineMasked<kOp, T, 4>};
-  return kRows[group <= 4 ? group : 0];
+inline VekShiftedBytes restOf(const VekShiftedBytes &run, int done) {
+  VekShiftedBytes rest = run;
+  rest.a += done;
+  rest.b += done;
+  rest.d += done;
+  rest.count -= done;
+  return rest;
 }
 
-// Contiguous rows: one run per row and plane, or one run for all rows of a
-// plane when the rows of every image follow each other without a gap.
-template <VekSampleOp kOp, class T>
-void runContiguousRows(const VekKernelJob &job) {
-  const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
-  const bool adjoining = job.srcA.rowStep == rowBytes &&
-                         job.srcB.rowStep == rowBytes &&
-                         job.dst.rowStep == rowBytes;
-  const int rows = adjoining ? 1 : job.height;
-  const int count = job.width * job.group * (adjoining ? job.height : 1);
-  for (int p = 0; p < job.planes; ++p) {
-    for (int r = 0; r < rows; ++r) {
-      combineRun<kOp, T>(rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
-                         rowOf(job.dst, p, r), count, job.value);
-    }
-  }
+// A bit position moved on by done bits, kept within its first byte.
+template <class Byte>
+inline void skipBits(Byte **bytes, int *bit, int done) {
+  *bytes += (*bit + done) >> 3;
+  *bit = (*bit + done) & 7;
 }
 
-template <VekSampleOp kOp, class T>
-void sampleKernel(const VekKernelJob &job) {
-  if (job.srcA.pixelStep == job.group && job.srcB.pixelStep == job.group &&
-      job.dst.pixelStep == job.group) {
-    runContiguousRows<kOp, T>(job);
-    return;
-  }
-  const PixelSteps steps = pixelSteps<T>(job);
-  const StridedRow<kOp, T> stridedRow = stridedRowFor<kOp, T>(job.group);
-  for (int p = 0; p < job.planes; ++p) {
-    for (int r = 0; r < job.height; ++r) {
-      stridedRow(rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
-                 rowOf(job.dst, p, r), steps, job.width, job.group,
-                 static_cast<T>(job.value));
-    }
-  }
+inline VekMaskedBits restOf(const VekMaskedBits &row, int done) {
+  VekMaskedBits rest = row;
+  skipBits(&rest.a, &rest.phaseA, done);
+  skipBits(&rest.b, &rest.phaseB, done);
+  skipBits(&rest.d, &rest.phaseD, done);
+  skipBits(&rest.mask, &rest.maskBit, done);
+  rest.width -= done;
+  return rest;
 }
 
-template <VekSampleOp kOp, class T>
-void maskedSampleKernel(const VekKernelJob &job) {
-  const PixelSteps steps = pixelSteps<T>(job);
-  const MaskedRow<kOp, T> maskedRow = maskedRowFor<kOp, T>(job.group);
-  for (int p = 0; p < job.planes; ++p) {
-    for (int r = 0; r < job.height; ++r) {
-      maskedRow(rowOf(job.mask, 0, r), job.mask.bitOffset,
-                rowOf(job.srcA, p, r), rowOf(job.srcB, p, r),
-                rowOf(job.dst, p, r), steps, job.width, job.group,
-                static_cast<T>(job.value));
-    }
-  }
+inline int lengthOf(const VekSampleRow &row) { return row.width; }
+inline int lengthOf(const VekShiftedBytes &run) { return run.count; }
+inline int lengthOf(const VekMaskedBits &row) { return row.width; }
+
+template <class Row>
+inline void finishRow(int (*kernel)(const Row &), int (*scalar)(const Row &),
+                      const Row &row) {
+  const int done = kernel(row);
+  if (done < lengthOf(row)) scalar(restOf(row, done));
 }
 
 // 1-bit rows. A source bit run is read in the destination's bit phase: for
@@ -430,11 +400,10 @@ struct ShiftedBytes {
   uint64_t low;   // every byte 0xFF >> (8 - shift)
 };
 
-inline ShiftedBytes shiftedBytes(const BitCursor &cursor) {
+inline ShiftedBytes shiftedBytes(const unsigned char *p, int shift) {
   constexpr uint64_t kEveryByte = 0x0101010101010101u;
-  return {cursor.p, cursor.shift,
-          ((0xFFu << cursor.shift) & 0xFFu) * kEveryByte,
-          (0xFFu >> (8 - cursor.shift)) * kEveryByte};
+  return {p, shift, ((0xFFu << shift) & 0xFFu) * kEveryByte,
+          (0xFFu >> (8 - shift)) * kEveryByte};
 }
 
 // Eight bytes from byte k on; reads bytes k to k + 8.
@@ -452,19 +421,47 @@ inline unsigned shiftedByte(const ShiftedBytes &s, int k) {
          0xFFu;
 }
 
+// Whole destination bytes from shifted sources, eight at a time where they
+// can.
+template <VekSampleOp kOp>
+int shiftedBytesRow(const VekShiftedBytes &job) {
+  const VekShiftedBytes run = job;  // a local copy: the stores cannot alias it
+  const unsigned v8 = run.value & 0xFFu;
+  const uint64_t v64 = uint64_t{run.value} << 32 | run.value;
+  const ShiftedBytes sa = shiftedBytes(run.a, run.shiftA);
+  const ShiftedBytes sb = shiftedBytes(run.b, run.shiftB);
+  int k = 0;
+  for (; k + 8 <= run.count; k += 8) {
+    store<uint64_t>(
+        reinterpret_cast<char *>(run.d + k),
+        apply<kOp, uint64_t>(shiftedWord(sa, k), shiftedWord(sb, k), v64));
+  }
+  for (; k < run.count; ++k) {
+    run.d[k] = static_cast<unsigned char>(
+        apply<kOp, unsigned>(shiftedByte(sa, k), shiftedByte(sb, k), v8));
+  }
+  return run.count;
+}
+
+// The operations that combine two sources; the others read A alone, or
+// nothing.
+template <VekSampleOp kOp>
+constexpr bool readsB = kOp == VekSampleOp::kAnd || kOp == VekSampleOp::kOr;
+
 inline void mergeByte(unsigned char *d, unsigned bits, unsigned keep) {
   *d = static_cast<unsigned char>((*d & keep) | (bits & ~keep));
 }
 
 // Writes width bits from destination bit dstPhase; bits outside the run keep
 // their values. The first and last bytes are merged, the bytes between are
-// written whole: as plain bytes when every phase agrees, else shifted into
-// the destination's phase eight bytes at a time where they can.
+// written whole: as plain bytes when the phases of the sources read agree
+// with the destination's, else shifted into the destination's phase.
 template <VekSampleOp kOp>
-void bitRun(const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
+void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
+            const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
             int width, uint32_t value) {
+  constexpr int kOpIndex = static_cast<int>(kOp);
   const unsigned v8 = value & 0xFFu;
-  const uint64_t v64 = uint64_t{value} << 32 | value;
   const int last = (dstPhase + width - 1) >> 3;
   const unsigned keepFirst = (0xFF00u >> dstPhase) & 0xFFu;
   const unsigned keepLast = 0xFFu >> (((dstPhase + width - 1) & 7) + 1);
@@ -480,64 +477,231 @@ void bitRun(const BitRow &a, const BitRow &b, unsigned char *d, int dstPhase,
   const BitCursor ca = innerCursor(a);
   const BitCursor cb = innerCursor(b);
   const int inner = last - 1;
-  if (ca.shift == 0 && cb.shift == 0) {
-    combineRun<kOp, uint8_t>(reinterpret_cast<const char *>(ca.p),
-                             reinterpret_cast<const char *>(cb.p),
-                             reinterpret_cast<char *>(d + 1), inner, value);
+  if (ca.shift == 0 && (cb.shift == 0 || !readsB<kOp>)) {
+    const VekSampleRow run = {.a = reinterpret_cast<const char *>(ca.p),
+                              .b = reinterpret_cast<const char *>(cb.p),
+                              .d = reinterpret_cast<char *>(d + 1),
+                              .stepA = 1,
+                              .stepB = 1,
+                              .stepD = 1,
+                              .width = inner,
+                              .group = 1,
+                              .value = value,
+                              .mask = nullptr,
+                              .maskBit = 0};
+    finishRow(rows.run[kOpIndex][kSampleBytes],
+              scalar.run[kOpIndex][kSampleBytes], run);
   } else {
-    const ShiftedBytes sa = shiftedBytes(ca);
-    const ShiftedBytes sb = shiftedBytes(cb);
-    int k = 0;
-    for (; k + 8 <= inner; k += 8) {
-      store<uint64_t>(
-          reinterpret_cast<char *>(d + 1 + k),
-          apply<kOp, uint64_t>(shiftedWord(sa, k), shiftedWord(sb, k), v64));
-    }
-    for (; k < inner; ++k) {
-      d[1 + k] = static_cast<unsigned char>(
-          apply<kOp, unsigned>(shiftedByte(sa, k), shiftedByte(sb, k), v8));
-    }
+    const VekShiftedBytes run = {.a = ca.p,
+                                 .b = cb.p,
+                                 .d = d + 1,
+                                 .shiftA = ca.shift,
+                                 .shiftB = cb.shift,
+                                 .count = inner,
+                                 .value = value};
+    finishRow(rows.shiftedBytes[kOpIndex], scalar.shiftedBytes[kOpIndex], run);
   }
   mergeByte(d + last, lastBits, keepLast);
 }
 
+// Bit by bit: under a set mask bit the destination bit takes the result.
+template <VekSampleOp kOp>
+int maskedBitsRow(const VekMaskedBits &job) {
+  const VekMaskedBits row = job;  // a local copy: the stores cannot alias it
+  const unsigned value = row.value & 1u;
+  for (int i = 0; i < row.width; ++i) {
+    if (!ownTestBit(row.mask, row.maskBit + i)) continue;
+    const unsigned bit =
+        apply<kOp, unsigned>(ownTestBit(row.a, row.phaseA + i),
+                             ownTestBit(row.b, row.phaseB + i), value);
+    if ((bit & 1u) != 0) {
+      ownSetBit(row.d, row.phaseD + i);
+    } else {
+      ownClearBit(row.d, row.phaseD + i);
+    }
+  }
+  return row.width;
+}
+
+// The scalar table: every entry does whole rows.
+template <class T>
+constexpr VekSampleClass kClassOf = sizeof(T) == 1   ? kSampleBytes
+                                    : sizeof(T) == 2 ? kSampleShorts
+                                                     : kSampleWords;
+
+template <VekSampleOp kOp, class T, int... kGroups>
+constexpr void addSampleRows(VekRowKernels *table,
+                             std::integer_sequence<int, kGroups...>) {
+  constexpr int op = static_cast<int>(kOp);
+  constexpr int sampleClass = kClassOf<T>;
+  table->run[op][sampleClass] = contiguousRow<kOp, T>;
+  ((table->strided[op][sampleClass][kGroups] = stridedRow<kOp, T, kGroups>),
+   ...);
+  ((table->masked[op][sampleClass][kGroups] = maskedRow<kOp, T, kGroups>), ...);
+}
+
+template <VekSampleOp kOp>
+constexpr void addOperationRows(VekRowKernels *table) {
+  constexpr auto kGroups = std::make_integer_sequence<int, kGroupEntries>();
+  addSampleRows<kOp, uint8_t>(table, kGroups);
+  addSampleRows<kOp, uint16_t>(table, kGroups);
+  addSampleRows<kOp, uint32_t>(table, kGroups);
+  table->shiftedBytes[static_cast<int>(kOp)] = shiftedBytesRow<kOp>;
+  table->maskedBits[static_cast<int>(kOp)] = maskedBitsRow<kOp>;
+}
+
+constexpr VekRowKernels makeScalarRows() {
+  VekRowKernels table{};
+  addOperationRows<VekSampleOp::kAnd>(&table);
+  addOperationRows<VekSampleOp::kOr>(&table);
+  addOperationRows<VekSampleOp::kXor>(&table);
+  addOperationRows<VekSampleOp::kCopy>(&table);
+  addOperationRows<VekSampleOp::kFill>(&table);
+  return table;
+}
+
+#ifdef VEK_HAVE_SSE2
+constexpr VekTableFill<VekRowKernels> kSse2Fill = ownFillRowKernelsSse2;
+#else
+constexpr VekTableFill<VekRowKernels> kSse2Fill = nullptr;
+#endif
+#ifdef VEK_HAVE_AVX2
+constexpr VekTableFill<VekRowKernels> kAvx2Fill = ownFillRowKernelsAvx2;
+#else
+constexpr VekTableFill<VekRowKernels> kAvx2Fill = nullptr;
+#endif
+
+const std::array<VekRowKernels, VEK_CPU_LEVELS> &rowTables() {
+  static const std::array<VekRowKernels, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables<VekRowKernels>(makeScalarRows(),
+                                         {nullptr, kSse2Fill, kAvx2Fill});
+  return tables;
+}
+
+// The job's kernels: the level's and the scalar ones that finish their rows.
+struct LevelRows {
+  const VekRowKernels &rows;
+  const VekRowKernels &scalar;
+};
+
+LevelRows levelRows() {
+  const auto &tables = rowTables();
+  return {ownTableForLevel(tables), tables[VEK_CPU_SCALAR]};
+}
+
+VekSampleRow sampleRow(const VekKernelJob &job, int plane, int row,
+                       intptr_t sampleBytes) {
+  return {.a = rowOf(job.srcA, plane, row),
+          .b = rowOf(job.srcB, plane, row),
+          .d = rowOf(job.dst, plane, row),
+          .stepA = job.srcA.pixelStep * sampleBytes,
+          .stepB = job.srcB.pixelStep * sampleBytes,
+          .stepD = job.dst.pixelStep * sampleBytes,
+          .width = job.width,
+          .group = job.group,
+          .value = job.value,
+          .mask = rowOf(job.mask, 0, row),
+          .maskBit = job.mask.bitOffset};
+}
+
+// Contiguous rows: one run per row and plane, or one run for all rows of a
+// plane when the rows of every image follow each other without a gap.
+template <VekSampleOp kOp, class T>
+void runContiguousRows(const VekKernelJob &job) {
+  constexpr int kOpIndex = static_cast<int>(kOp);
+  const LevelRows level = levelRows();
+  const VekSampleRowKernel kernel = level.rows.run[kOpIndex][kClassOf<T>];
+  const VekSampleRowKernel scalar = level.scalar.run[kOpIndex][kClassOf<T>];
+  const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
+  const bool adjoining = job.srcA.rowStep == rowBytes &&
+                         job.srcB.rowStep == rowBytes &&
+                         job.dst.rowStep == rowBytes;
+  const int rows = adjoining ? 1 : job.height;
+  for (int p = 0; p < job.planes; ++p) {
+    for (int r = 0; r < rows; ++r) {
+      VekSampleRow run = sampleRow(job, p, r, sizeof(T));
+      run.width = job.width * job.group * (adjoining ? job.height : 1);
+      run.group = 1;
+      run.stepA = run.stepB = run.stepD = sizeof(T);
+      finishRow(kernel, scalar, run);
+    }
+  }
+}
+
+template <VekSampleOp kOp, class T>
+void sampleKernel(const VekKernelJob &job) {
+  if (job.srcA.pixelStep == job.group && job.srcB.pixelStep == job.group &&
+      job.dst.pixelStep == job.group) {
+    runContiguousRows<kOp, T>(job);
+    return;
+  }
+  constexpr int kOpIndex = static_cast<int>(kOp);
+  const int group = ownGroupEntry(job.group);
+  const LevelRows level = levelRows();
+  const VekSampleRowKernel kernel =
+      level.rows.strided[kOpIndex][kClassOf<T>][group];
+  const VekSampleRowKernel scalar =
+      level.scalar.strided[kOpIndex][kClassOf<T>][group];
+  for (int p = 0; p < job.planes; ++p) {
+    for (int r = 0; r < job.height; ++r) {
+      finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
+    }
+  }
+}
+
+template <VekSampleOp kOp, class T>
+void maskedSampleKernel(const VekKernelJob &job) {
+  constexpr int kOpIndex = static_cast<int>(kOp);
+  const int group = ownGroupEntry(job.group);
+  const LevelRows level = levelRows();
+  const VekSampleRowKernel kernel =
+      level.rows.masked[kOpIndex][kClassOf<T>][group];
+  const VekSampleRowKernel scalar =
+      level.scalar.masked[kOpIndex][kClassOf<T>][group];
+  for (int p = 0; p < job.planes; ++p) {
+    for (int r = 0; r < job.height; ++r) {
+      finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
+    }
+  }
+}
+
 template <VekSampleOp kOp>
 void bitRunKernel(const VekKernelJob &job) {
+  const LevelRows level = levelRows();
   const VekSpan &dst = job.dst;
   for (int r = 0; r < job.height; ++r) {
     const BitRow a = bitRow(rowOf(job.srcA, 0, r), job.srcA.bitOffset,
                             dst.bitOffset, job.width);
     const BitRow b = bitRow(rowOf(job.srcB, 0, r), job.srcB.bitOffset,
                             dst.bitOffset, job.width);
-    bitRun<kOp>(a, b, reinterpret_cast<unsigned char *>(rowOf(dst, 0, r)),
+    bitRun<kOp>(level.rows, level.scalar, a, b,
+                reinterpret_cast<unsigned char *>(rowOf(dst, 0, r)),
                 dst.bitOffset, job.width, job.value);
   }
 }
 
-// Pixel by pixel: under a set mask bit the destination bit takes the result.
 template <VekSampleOp kOp>
 void maskedBitKernel(const VekKernelJob &job) {
-  const VekSpan &dst = job.dst;
-  const unsigned value = job.value & 1u;
+  constexpr int kOpIndex = static_cast<int>(kOp);
+  const LevelRows level = levelRows();
+  const VekMaskedBitsKernel kernel = level.rows.maskedBits[kOpIndex];
+  const VekMaskedBitsKernel scalar = level.scalar.maskedBits[kOpIndex];
+  auto bytes = [](const char *p) {
+    return reinterpret_cast<const unsigned char *>(p);
+  };
   for (int r = 0; r < job.height; ++r) {
-    const char *m = rowOf(job.mask, 0, r);
-    const char *a = rowOf(job.srcA, 0, r);
-    const char *b = rowOf(job.srcB, 0, r);
-    auto *d = reinterpret_cast<unsigned char *>(rowOf(dst, 0, r));
-    for (int i = 0; i < job.width; ++i) {
-      if (!testBit(m, job.mask.bitOffset + i)) continue;
-      const unsigned bit =
-          apply<kOp, unsigned>(testBit(a, job.srcA.bitOffset + i),
-                               testBit(b, job.srcB.bitOffset + i), value);
-      const int pos = dst.bitOffset + i;
-      const unsigned char selector =
-          static_cast<unsigned char>(0x80u >> (pos & 7));
-      if ((bit & 1u) != 0) {
-        d[pos >> 3] |= selector;
-      } else {
-        d[pos >> 3] &= static_cast<unsigned char>(~selector);
-      }
-    }
+    const VekMaskedBits row = {
+        .a = bytes(rowOf(job.srcA, 0, r)),
+        .b = bytes(rowOf(job.srcB, 0, r)),
+        .d = reinterpret_cast<unsigned char *>(rowOf(job.dst, 0, r)),
+        .mask = bytes(rowOf(job.mask, 0, r)),
+        .phaseA = job.srcA.bitOffset,
+        .phaseB = job.srcB.bitOffset,
+        .phaseD = job.dst.bitOffset,
+        .maskBit = job.mask.bitOffset,
+        .width = job.width,
+        .value = job.value};
+    finishRow(kernel, scalar, row);
   }
 }
 
@@ -570,20 +734,6 @@ VekSampleClass ownSampleClass(int depth) {
       return kSampleShorts;
     default:
       return kSampleWords;
-  }
-}
-
-uint32_t ownWidenValue(int depth, int value) {
-  const auto bits = static_cast<uint32_t>(value);
-  switch (ownSampleClass(depth)) {
-    case kSampleBits:
-      return (bits & 1u) != 0 ? 0xFFFFFFFFu : 0u;
-    case kSampleBytes:
-      return (bits & 0xFFu) * 0x01010101u;
-    case kSampleShorts:
-      return (bits & 0xFFFFu) * 0x00010001u;
-    default:
-      return bits;
   }
 }
 

@@ -55,9 +55,11 @@ const VekKernelSet &ownGetKernels(VekSampleOp op);
 
 VekSampleClass ownSampleClass(int depth);
 
-// The value as a 32-bit pattern of samples of the depth: 1-bit all ones when
-// odd, bytes and 16-bit values repeated, 32-bit values as they are.
-uint32_t ownWidenValue(int depth, int value);
+// The value as a 32-bit pattern of samples of the depth, for the callers
+// that widen through this name.
+constexpr uint32_t ownWidenValue(int depth, int value) {
+  return ownWidenPattern(depth, value);
+}
 
 // The span of an image's region cut to the image; planar spans step from
 // plane to plane, pixel-order spans from pixel to pixel. 0 when the region
