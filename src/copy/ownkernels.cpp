@@ -560,21 +560,11 @@ constexpr VekRowKernels makeScalarRows() {
   return table;
 }
 
-#ifdef VEK_HAVE_SSE2
-constexpr VekTableFill<VekRowKernels> kSse2Fill = ownFillRowKernelsSse2;
-#else
-constexpr VekTableFill<VekRowKernels> kSse2Fill = nullptr;
-#endif
-#ifdef VEK_HAVE_AVX2
-constexpr VekTableFill<VekRowKernels> kAvx2Fill = ownFillRowKernelsAvx2;
-#else
-constexpr VekTableFill<VekRowKernels> kAvx2Fill = nullptr;
-#endif
-
 const std::array<VekRowKernels, VEK_CPU_LEVELS> &rowTables() {
   static const std::array<VekRowKernels, VEK_CPU_LEVELS> tables =
-      ownBuildLevelTables<VekRowKernels>(makeScalarRows(),
-                                         {nullptr, kSse2Fill, kAvx2Fill});
+      ownBuildLevelTables<VekRowKernels>(
+          makeScalarRows(), {nullptr, VEK_SSE2_FILL(ownFillRowKernelsSse2),
+                             VEK_AVX2_FILL(ownFillRowKernelsAvx2)});
   return tables;
 }
 

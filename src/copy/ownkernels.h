@@ -31,7 +31,7 @@ struct VekKernelJob {
   int height;
   int planes;
   int group;
-  uint32_t value;  // widened by ownWidenValue
+  uint32_t value;  // widened by ownWidenPattern
 };
 
 using VekKernel = void (*)(const VekKernelJob &job);
@@ -54,12 +54,6 @@ struct VekKernelSet {
 const VekKernelSet &ownGetKernels(VekSampleOp op);
 
 VekSampleClass ownSampleClass(int depth);
-
-// The value as a 32-bit pattern of samples of the depth, for the callers
-// that widen through this name.
-constexpr uint32_t ownWidenValue(int depth, int value) {
-  return ownWidenPattern(depth, value);
-}
 
 // The span of an image's region cut to the image; planar spans step from
 // plane to plane, pixel-order spans from pixel to pixel. 0 when the region

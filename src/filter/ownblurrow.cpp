@@ -189,18 +189,10 @@ constexpr VekBlurRowTable kScalarRows = {{
 }};
 
 const std::array<VekBlurRowTable, VEK_CPU_LEVELS> &ownBlurRowTables() {
-#ifdef VEK_HAVE_SSE2
-  constexpr VekTableFill<VekBlurRowTable> kSse2 = ownFillBlurRowsSse2;
-#else
-  constexpr VekTableFill<VekBlurRowTable> kSse2 = nullptr;
-#endif
-#ifdef VEK_HAVE_AVX2
-  constexpr VekTableFill<VekBlurRowTable> kAvx2 = ownFillBlurRowsAvx2;
-#else
-  constexpr VekTableFill<VekBlurRowTable> kAvx2 = nullptr;
-#endif
   static const std::array<VekBlurRowTable, VEK_CPU_LEVELS> tables =
-      ownBuildLevelTables(kScalarRows, {nullptr, kSse2, kAvx2});
+      ownBuildLevelTables(kScalarRows,
+                          {nullptr, VEK_SSE2_FILL(ownFillBlurRowsSse2),
+                           VEK_AVX2_FILL(ownFillBlurRowsAvx2)});
   return tables;
 }
 

@@ -29,6 +29,19 @@ void ownLimitCpuLevel(int level);
 template <class Table>
 using VekTableFill = void (*)(Table *table);
 
+// A level's fill function where this build has the level, else null; the
+// level files exist only in builds for their processor family.
+#ifdef VEK_HAVE_SSE2
+#define VEK_SSE2_FILL(fill) (fill)
+#else
+#define VEK_SSE2_FILL(fill) nullptr
+#endif
+#ifdef VEK_HAVE_AVX2
+#define VEK_AVX2_FILL(fill) (fill)
+#else
+#define VEK_AVX2_FILL(fill) nullptr
+#endif
+
 // The table of every level: the scalar table, then each level's copy of the
 // level below with its fill applied (levels not built have a null fill).
 template <class Table>
