@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -115,6 +116,44 @@ TEST_F(CopyEdges, MaskedBitCopyTakesSourceBitsUnderTheMask) {
   EXPECT_EQ(bitsOf(dst.get(), 4), "1001");
   EXPECT_EQ(bitsOf(mask.get(), 4), "1010");
   EXPECT_EQ(dst.get()->maskImage, mask.get());
+  EXPECT_TRUE(reports().empty());
+}
+
+// Random bytes in every image, row padding included, and a heap whose free
+// blocks hold garbage: the masked 1-bit copy changes the destination only
+// under the mask within its region, never its padding, and leaves the source
+// and the mask as they were.
+TEST_F(CopyEdges, MaskedBitCopyLeavesEverythingOutsideTheRegionAlone) {
+  struct Case {
+    int width, height;
+    VekROI dstRoi;  // coi 0 and width 0: no region
+  };
+  const Case cases[] = {
+      {11, 1, {}}, {11, 3, {}}, {37, 2, {0, 5, 1, 20, 1}}, {64, 2, {}}};
+  std::mt19937 rng(411);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Format f{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, c.width, c.height};
+    OwnedImage src(f), dst(f), mask(f);
+    fillRandom(src.get(), rng);
+    fillRandom(dst.get(), rng);
+    fillRandom(mask.get(), rng);
+    if (c.dstRoi.width != 0) dst.setRoi(c.dstRoi);
+    dst.get()->maskImage = mask.get();
+    const std::vector<unsigned char> srcBefore = src.bytes();
+    const std::vector<unsigned char> maskBefore = mask.bytes();
+    OwnedImage expected = OwnedImage::copyOf(dst.get());
+    model::copy(src.get(), expected.get());
+    {
+      const size_t size = static_cast<size_t>(dst.get()->dataSize);
+      BufferPtr garbage(static_cast<char *>(ownMalloc(static_cast<int>(size))));
+      std::memset(garbage.get(), 0xA5, size);
+    }
+    vekCopy(src.get(), dst.get());
+    EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
+    EXPECT_EQ(src.bytes(), srcBefore);
+    EXPECT_EQ(mask.bytes(), maskBefore);
+  }
   EXPECT_TRUE(reports().empty());
 }
 

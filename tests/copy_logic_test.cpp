@@ -159,6 +159,47 @@ TEST_F(LogicValues, XorTwiceRestoresAMaskInPlace) {
   EXPECT_TRUE(reports().empty());
 }
 
+// Images of one format, so that the whole buffers line up, with random
+// bytes everywhere: the destination's row padding and the unused bits at a
+// row's end keep their values whatever the sources hold there, and buffers
+// without padding are still combined right.
+TEST_F(LogicValues, LikeImagesLeaveTheDestinationsPaddingAlone) {
+  const Format formats[] = {
+      {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 11, 1},
+      {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 40, 3, 8},
+      {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 64, 2},
+      {VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 5, 3},
+      {VEK_DEPTH_8S, 2, VEK_DATA_ORDER_PLANE, 7, 2},
+      {VEK_DEPTH_16S, 1, VEK_DATA_ORDER_PIXEL, 3, 4},
+      {VEK_DEPTH_32S, 1, VEK_DATA_ORDER_PIXEL, 3, 2, 8},
+      {VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 8, 3},
+  };
+  std::mt19937 rng(20261224);
+  for (const Format &f : formats) {
+    for (int op = 0; op < 3; ++op) {
+      SCOPED_TRACE("depth " + std::to_string(f.depth) + " width " +
+                   std::to_string(f.width) + " op " + std::to_string(op));
+      OwnedImage a(f), b(f), d(f);
+      fillRandom(a.get(), rng);
+      fillRandom(b.get(), rng);
+      fillRandom(d.get(), rng);
+      OwnedImage expected = OwnedImage::copyOf(d.get());
+      if (op == 0) {
+        model::andImages(a.get(), b.get(), expected.get());
+        vekAnd(a.get(), b.get(), d.get());
+      } else if (op == 1) {
+        model::orImages(a.get(), b.get(), expected.get());
+        vekOr(a.get(), b.get(), d.get());
+      } else {
+        model::xorValue(a.get(), expected.get(), 0x5A5A5A5A);
+        vekXorS(a.get(), d.get(), 0x5A5A5A5A);
+      }
+      EXPECT_EQ(firstDifference(expected.bytes(), d.bytes()), "");
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(LogicValues, AlphaSamplesOfTheDestinationKeepTheirValues) {
   const Format f{VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PIXEL, 5, 2, 4, 4};
   OwnedImage a(f), b(f), d(f);

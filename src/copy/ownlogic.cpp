@@ -157,10 +157,21 @@ VekMaskCode combineMasks(VekImage *const *images, int count, VekImage *combined,
   return code;
 }
 
+// Whether every byte of the buffer holds pixel bits: rows without padding or
+// unused bits at their end, and nothing past the last row. Only then may a
+// run over the whole buffer stand for the rectangle.
+bool fillsBufferExactly(const VekImage *image) {
+  int64_t rowBits = int64_t{ownDepthBits(image->depth)} * image->width;
+  if (image->dataOrder == VEK_DATA_ORDER_PIXEL) rowBits *= image->nChannels;
+  return rowBits == int64_t{image->widthStep} * 8 &&
+         image->dataSize == ownDataSizeWide(image->dataOrder, image->widthStep,
+                                            image->height, image->nChannels);
+}
+
 bool coversWholeBuffer(const VekImage *image, const VekImage *dst) {
-  if (image->alphaChannel != 0 || image->width != dst->width ||
-      image->height != dst->height || image->dataAlign != dst->dataAlign ||
-      image->dataSize != dst->dataSize) {
+  if (image->alphaChannel != 0 || !fillsBufferExactly(image) ||
+      image->width != dst->width || image->height != dst->height ||
+      image->dataAlign != dst->dataAlign || image->dataSize != dst->dataSize) {
     return false;
   }
   const VekROI *roi = image->roi;
@@ -170,8 +181,8 @@ bool coversWholeBuffer(const VekImage *image, const VekImage *dst) {
           image->nChannels == 1 && roi->coi > 0);
 }
 
-// Like images: the operation runs over the whole pixel buffers, row padding
-// included, as one run.
+// Like images without row padding: the operation runs over the whole pixel
+// buffers as one run.
 bool tryWholeBuffer(const VekKernelSet &kernels, VekImage *const *images,
                     int count, uint32_t value) {
   const VekImage *dst = images[count - 1];

@@ -124,7 +124,8 @@ void copyBitsUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask,
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
     return;
   }
-  vekAllocateImage(t, 0, 0);
+  // Zeroed, so that no byte of T is ever undefined, its row padding included.
+  vekAllocateImage(t, 1, 0);
   if (ownGetStatus() < 0) {
     vekDeallocate(t, VEK_IMAGE_HEADER);
     return;
