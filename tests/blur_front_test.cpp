@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "models/blur.h"
@@ -225,6 +227,46 @@ TEST_F(BlurFront, MasksLimitTheWrittenPixels) {
       }
     }
   }
+}
+
+// A mask is read as it is: the working mask, copied from one mask or ANDed
+// from both, does not depend on the masks' own masks (all clear or random
+// here); the blur equals the one with those detached, byte for byte, over
+// a random destination.
+TEST_F(BlurFront, AMasksOwnMaskPlaysNoPart) {
+  std::mt19937 rng(45);
+  for (const int masks : {1, 2, 3}) {  // source's, destination's, both
+    for (const bool randomOwn : {false, true}) {
+      SCOPED_TRACE("masks " + std::to_string(masks) + " random own masks " +
+                   std::to_string(randomOwn));
+      const Format bits{VEK_DEPTH_1U, 1, 0, 9, 5};
+      OwnedImage src({VEK_DEPTH_8U, 1, 0, 9, 5});
+      OwnedImage dst({VEK_DEPTH_8U, 1, 0, 9, 5});
+      OwnedImage srcMask(bits), dstMask(bits), srcOwn(bits), dstOwn(bits);
+      for (OwnedImage *image : {&src, &dst, &srcMask, &dstMask}) {
+        fillRandom(image->get(), rng);
+      }
+      if (randomOwn) {
+        fillRandom(srcOwn.get(), rng);
+        fillRandom(dstOwn.get(), rng);
+      }
+      if (masks & 1) src->maskImage = srcMask.get();
+      if (masks & 2) dst->maskImage = dstMask.get();
+      OwnedImage expected = OwnedImage::copyOf(dst.get());
+      vekBlur(src.get(), expected.get(), 3, 3, 1, 1);
+      srcMask->maskImage = srcOwn.get();
+      dstMask->maskImage = dstOwn.get();
+      for (int i = 0; i < 4; ++i) {
+        BufferPtr garbage(static_cast<char *>(ownMalloc(64 << i)));
+        std::memset(garbage.get(), 0xFF, 64 << i);
+      }
+      vekBlur(src.get(), dst.get(), 3, 3, 1, 1);
+      EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
+      EXPECT_EQ(srcMask->maskImage, srcOwn.get());
+      EXPECT_EQ(dstMask->maskImage, dstOwn.get());
+    }
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 // A region that starts at its image's edge leaves nothing to do.

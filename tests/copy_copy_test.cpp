@@ -177,6 +177,52 @@ TEST_F(CopyEdges, MaskedCopyLeavesClearPixelsAndCombinesTwoMasks) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A mask is read as it is: a mask's own mask plays no part, whether the
+// mask is in force alone or ANDed with the other image's. The masks' own
+// masks are all clear, the images, masks and free heap blocks random, so a
+// bit the copy left unwritten in a combined mask shows.
+TEST_F(CopyEdges, AMasksOwnMaskPlaysNoPart) {
+  struct Case {
+    int depth;
+    bool srcMasked;
+    bool dstMasked;
+  };
+  const Case cases[] = {
+      {VEK_DEPTH_8U, true, true},  {VEK_DEPTH_8U, true, false},
+      {VEK_DEPTH_8U, false, true}, {VEK_DEPTH_1U, true, true},
+      {VEK_DEPTH_1U, true, false}, {VEK_DEPTH_16S, true, true}};
+  std::mt19937 rng(5);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth) + " masks " +
+                 std::to_string(c.srcMasked) + std::to_string(c.dstMasked));
+    const Format f{c.depth, 1, VEK_DATA_ORDER_PLANE, 13, 3};
+    const Format bits{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PLANE, 13, 3};
+    OwnedImage src(f), dst(f), srcMask(bits), dstMask(bits), clear(bits);
+    for (OwnedImage *image : {&src, &dst, &srcMask, &dstMask}) {
+      fillRandom(image->get(), rng);
+    }
+    srcMask->maskImage = clear.get();
+    dstMask->maskImage = clear.get();
+    if (c.srcMasked) src->maskImage = srcMask.get();
+    if (c.dstMasked) dst->maskImage = dstMask.get();
+    const std::vector<unsigned char> srcMaskBefore = srcMask.bytes();
+    const std::vector<unsigned char> dstMaskBefore = dstMask.bytes();
+    OwnedImage expected = OwnedImage::copyOf(dst.get());
+    model::copy(src.get(), expected.get());
+    for (int i = 0; i < 4; ++i) {
+      BufferPtr garbage(static_cast<char *>(ownMalloc(64 << i)));
+      std::memset(garbage.get(), 0xFF, 64 << i);
+    }
+    vekCopy(src.get(), dst.get());
+    EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
+    EXPECT_EQ(srcMask.bytes(), srcMaskBefore);
+    EXPECT_EQ(dstMask.bytes(), dstMaskBefore);
+    EXPECT_EQ(srcMask->maskImage, clear.get());
+    EXPECT_EQ(dstMask->maskImage, clear.get());
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(CopyEdges, RectangleIsTheCommonSize) {
   OwnedImage src(pixels(VEK_DEPTH_8U, 1, 5, 5));
   OwnedImage dst(pixels(VEK_DEPTH_8U, 1, 7, 3));

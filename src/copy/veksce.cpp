@@ -96,13 +96,21 @@ bool chooseCopyMask(VekImage *srcImage, VekImage *dstImage, VekImage **mask,
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
     return false;
   }
-  vekAllocateImage(combined, 0, 0);
+  vekAllocateImage(combined, 1, 0);
   if (ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
     vekDeallocate(combined, VEK_IMAGE_HEADER);
     return false;
   }
+  // A mask is read as it is: its own mask plays no part, so every bit of the
+  // combined mask is written.
+  VekImage *srcMaskMask = srcMask->maskImage;
+  VekImage *dstMaskMask = dstMask->maskImage;
+  srcMask->maskImage = nullptr;
+  dstMask->maskImage = nullptr;
   vekAnd(srcMask, dstMask, combined);
+  dstMask->maskImage = dstMaskMask;
+  srcMask->maskImage = srcMaskMask;
   if (ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
     vekDeallocate(combined, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);

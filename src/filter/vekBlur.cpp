@@ -88,9 +88,10 @@ float ownBlurReciprocal(int nCols, int nRows) {
 }
 
 // The working mask of width x height: the source's mask ANDed with the
-// destination's, or whichever of them exists; it takes the data order,
-// origin and alignment of the mask it is made from. Null with *failed 0 when
-// neither image has a mask; null with *failed 1 after a report.
+// destination's, or whichever of them exists, each read without its own
+// mask; it takes the data order, origin and alignment of the mask it is made
+// from. Null with *failed 0 when neither image has a mask; null with *failed
+// 1 after a report.
 VekImage *ownMakeWorkingMask(const VekImage *src, const VekImage *dst,
                              int width, int height, int *failed) {
   *failed = 0;
@@ -104,17 +105,27 @@ VekImage *ownMakeWorkingMask(const VekImage *src, const VekImage *dst,
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return nullptr;
   }
-  vekAllocateImage(mask, 0, 0);
+  vekAllocateImage(mask, 1, 0);
   if (mask->imageData == nullptr) {
     vekDeallocate(mask, VEK_IMAGE_HEADER);
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return nullptr;
   }
-  if (src->maskImage && dst->maskImage) {
-    vekAnd(src->maskImage, dst->maskImage, mask);
+  // A mask is read as it is: its own mask plays no part, so every bit of the
+  // working mask is written.
+  VekImage *srcMask = src->maskImage;
+  VekImage *dstMask = dst->maskImage;
+  VekImage *srcMaskMask = srcMask ? srcMask->maskImage : nullptr;
+  if (srcMask) srcMask->maskImage = nullptr;
+  VekImage *dstMaskMask = dstMask ? dstMask->maskImage : nullptr;
+  if (dstMask) dstMask->maskImage = nullptr;
+  if (srcMask && dstMask) {
+    vekAnd(srcMask, dstMask, mask);
   } else {
     vekCopy(from, mask);
   }
+  if (dstMask) dstMask->maskImage = dstMaskMask;
+  if (srcMask) srcMask->maskImage = srcMaskMask;
   if (ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kFuncName, "");
     vekDeallocate(mask, VEK_IMAGE_HEADER | VEK_IMAGE_DATA | VEK_IMAGE_ROI);
