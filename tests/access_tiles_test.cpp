@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "access/owntiles.h"
+#include "copy/owncopy.h"
 #include "support/images.h"
+#include "support/reports.h"
 #include "support/tilehost.h"
 
 namespace {
@@ -182,6 +185,81 @@ TEST(AccessTiles, OpenedPiecesHoldTheirTileUntilClosed) {
   ownClosePiece(&failed);
   EXPECT_EQ(host.calls().size(), 1u);
   EXPECT_TRUE(host.protocolErrors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A host for tiles far larger than a test can hold: every get hands out one
+// small buffer, enough for the first pixels of a tile's first row.
+struct SmallTileHost {
+  std::vector<char> buffer = std::vector<char>(64, 0);
+  int gets = 0;
+  int releases = 0;
+
+  static void callBack(const VekImage *image, int, int, int mode) {
+    auto *host = static_cast<SmallTileHost *>(image->tileInfo->id);
+    if (mode == VEK_RELEASE_TILE) {
+      ++host->releases;
+      return;
+    }
+    ++host->gets;
+    image->tileInfo->tileData = host->buffer.data();
+  }
+};
+
+using AccessTileSize = ReportsTest;
+
+// A tile of 2^31 bytes or more cannot be shown through a piece header, whose
+// dataSize is an int: every operation refuses it alike before any tile call.
+// A tile 8 pixels narrower is worked on, over the region's 8 x 1
+// pixels at the image's origin.
+TEST_F(AccessTileSize, TilesBeyondAnIntAreRefusedByEveryOperation) {
+  struct Case {
+    const char *funcName;
+    void (*run)(VekImage *tiled, VekImage *plain);
+  };
+  const Case cases[] = {
+      {"vekCopy", [](VekImage *t, VekImage *p) { vekCopy(p, t); }},
+      {"vekCopy", [](VekImage *t, VekImage *p) { vekCopy(t, p); }},
+      {"vekSet", [](VekImage *t, VekImage *) { vekSet(t, 7); }},
+      {"vekAnd", [](VekImage *t, VekImage *p) { vekAnd(p, p, t); }},
+      {"vekXorS", [](VekImage *t, VekImage *) { vekXorS(t, t, 1); }},
+      {"vekBlur", [](VekImage *t, VekImage *p) { vekBlur(p, t, 3, 3, 1, 1); }},
+      {"vekBlur", [](VekImage *t, VekImage *p) { vekBlur(t, p, 3, 3, 1, 1); }},
+  };
+  // 8-bit tiles of 8 rows: 2^28 bytes a row is 2^31 bytes a tile.
+  const int kTooWide = 1 << 28;
+  const int kWidest = kTooWide - 8;
+  for (const Case &c : cases) {
+    for (const int tileWidth : {kTooWide, kWidest}) {
+      reset();
+      SmallTileHost host;
+      VekTileInfo info{SmallTileHost::callBack, &host, nullptr, tileWidth, 8};
+      VekROI region{0, 0, 0, 8, 1};
+      ImagePtr tiled(vekCreateImageHeader(1, 0, VEK_DEPTH_8U, "G", "G", 0, 0, 4,
+                                          tileWidth, 1, &region, nullptr,
+                                          nullptr, &info));
+      ASSERT_NE(tiled, nullptr);
+      OwnedImage plain({VEK_DEPTH_8U, 1, 0, 8, 1});
+      c.run(tiled.get(), plain.get());
+      const std::string what =
+          std::string(c.funcName) + " tile width " + std::to_string(tileWidth);
+      if (tileWidth == kTooWide) {
+        EXPECT_EQ(reports().size(), 1u) << what;
+        if (reports().empty()) continue;
+        EXPECT_EQ(reports()[0].status, VEK_BAD_IMAGE_SIZE) << what;
+        EXPECT_EQ(reports()[0].funcName, c.funcName) << what;
+        EXPECT_EQ(reports()[0].context, "Tile too large") << what;
+        EXPECT_EQ(host.gets, 0) << what;
+      } else {
+        EXPECT_TRUE(reports().empty()) << what;
+        EXPECT_GT(host.gets, 0) << what;
+        EXPECT_EQ(host.releases, host.gets) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/ownframe.h"
@@ -88,6 +89,50 @@ TEST_F(FrameCreate, RowLengthAndDataSize) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->widthStep, c.widthStep) << c.width << " " << c.depth;
     EXPECT_EQ(image->dataSize, c.dataSize) << c.width << " " << c.depth;
+    vekDeallocateHeader(image);
+  }
+}
+
+// Row lengths and data sizes up to the largest that an int holds are
+// accepted; one byte more, or products that wrap even 64 bits, are refused.
+TEST_F(FrameCreate, SizesUpToTheIntLimit) {
+  struct Case {
+    int channels, depth, order, width, height;
+    int widthStep, dataSize;  // 0 and 0 when refused
+  };
+  constexpr int kLargestStep = INT_MAX - 3;  // the largest multiple of 4
+  const Case cases[] = {
+      {1, VEK_DEPTH_8U, 0, kLargestStep, 1, kLargestStep, kLargestStep},
+      {1, VEK_DEPTH_8U, 0, kLargestStep + 1, 1, 0, 0},
+      {1, VEK_DEPTH_8U, 0, 4, kLargestStep / 4, 4, kLargestStep},
+      {1, VEK_DEPTH_8U, 0, 4, kLargestStep / 4 + 1, 0, 0},
+      {4, VEK_DEPTH_8U, 1, 4, kLargestStep / 16, 4, kLargestStep - 12},
+      {4, VEK_DEPTH_8U, 1, 4, kLargestStep / 16 + 1, 0, 0},
+      // Products that wrap a 64-bit intermediate.
+      {INT_MAX, VEK_DEPTH_8U, 0, INT_MAX, 1, 0, 0},
+      {1 << 30, VEK_DEPTH_32S, 0, 1 << 30, 1, 0, 0},
+      {1 << 30, VEK_DEPTH_16U, 0, 1 << 30, 1, 0, 0},
+      {1 << 29, VEK_DEPTH_8U, 1, 1 << 29, 1 << 29, 0, 0},
+  };
+  for (const Case &c : cases) {
+    reset();
+    VekImage *image = vekCreateImageHeader(c.channels, 0, c.depth, "G", "G",
+                                           c.order, 0, 4, c.width, c.height,
+                                           nullptr, nullptr, nullptr, nullptr);
+    const std::string what = std::to_string(c.channels) + " x " +
+                             std::to_string(c.width) + " x " +
+                             std::to_string(c.height);
+    if (c.widthStep == 0) {
+      EXPECT_EQ(image, nullptr) << what;
+      ASSERT_EQ(reports().size(), 1u) << what;
+      EXPECT_EQ(reports()[0].status, VEK_BAD_IMAGE_SIZE) << what;
+      EXPECT_EQ(reports()[0].context, "Incorrect data-ins") << what;
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << what;
+    EXPECT_EQ(image->widthStep, c.widthStep) << what;
+    EXPECT_EQ(image->dataSize, c.dataSize) << what;
+    EXPECT_TRUE(reports().empty()) << what;
     vekDeallocateHeader(image);
   }
 }

@@ -357,7 +357,8 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
   const int64_t step =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, width);
-  const int64_t size = step * height * planes;
+  const int64_t size =
+      ownDataSizeWide(image->dataOrder, step, height, image->nChannels);
   if (size > INT_MAX) return nullptr;
   *rowStep = static_cast<int>(step);
   auto *buffer = static_cast<char *>(ownMalloc(static_cast<int>(size)));

@@ -173,6 +173,16 @@ void ownViewPixels(const VekImage *image, char *pixels, int width, int height,
       ownDataSizeWide(image->dataOrder, rowStep, height, image->nChannels));
 }
 
+bool ownTileFitsView(const VekImage *image) {
+  if (!ownIsTiled(image)) return true;
+  const VekTileInfo *tiles = image->tileInfo;
+  const int64_t rowBytes =
+      ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
+                      image->nChannels, tiles->width);
+  return ownDataSizeWide(image->dataOrder, rowBytes, tiles->height,
+                         image->nChannels) <= INT_MAX;
+}
+
 void ownViewTile(const VekImage *image, char *tileData, VekROI roi,
                  VekPieceView *view) {
   const VekTileInfo *tiles = image->tileInfo;

@@ -105,7 +105,12 @@ void ownViewPieceRegion(const VekImage *image, int coi, const VekPiece *piece,
 // or a saved tile, of width x height with rows of rowStep bytes.
 void ownViewPixels(const VekImage *image, char *pixels, int width, int height,
                    int rowStep, VekROI roi, VekPieceView *view);
-// A tile of a tiled image under the region roi.
+// Whether a piece header can show a tile of the image: untiled, or tiles whose
+// data size fits the header's int dataSize. Operations refuse images whose
+// tiles do not, with VEK_BAD_IMAGE_SIZE and this text, before any tile call.
+bool ownTileFitsView(const VekImage *image);
+constexpr char VEK_TILE_TOO_LARGE[] = "Tile too large";
+// A tile of a tiled image under the region roi; its tiles fit a view.
 void ownViewTile(const VekImage *image, char *tileData, VekROI roi,
                  VekPieceView *view);
 

@@ -386,6 +386,9 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
       return {ownGetStatus(), "Incorrect Image"};
     }
   }
+  if (!std::all_of(images, images + count, ownTileFitsView)) {
+    return {VEK_BAD_IMAGE_SIZE, VEK_TILE_TOO_LARGE};
+  }
   const VekLogicFault disagreement = checkAgreement(traits, images);
   if (disagreement.status != 0) return disagreement;
   VekImage combined;

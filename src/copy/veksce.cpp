@@ -252,6 +252,10 @@ void vekSet(VekImage *image, int fillValue) {
     VEK_REPORT(ownGetStatus(), kSetName, "Incorrect Image");
     return;
   }
+  if (!ownTileFitsView(image)) {
+    VEK_REPORT(VEK_BAD_IMAGE_SIZE, kSetName, VEK_TILE_TOO_LARGE);
+    return;
+  }
   if (image->depth == VEK_DEPTH_32F) {
     VEK_REPORT(VEK_BAD_DEPTH, kSetName,
                "You should use vekSetFP for this image");
@@ -279,6 +283,10 @@ void vekCopy(VekImage *srcImage, VekImage *dstImage) {
   }
   if (ownCheckImageHeader(dstImage) != VEK_STS_OK) {
     VEK_REPORT(ownGetStatus(), kCopyName, "Incorrect Image");
+    return;
+  }
+  if (!ownTileFitsView(srcImage) || !ownTileFitsView(dstImage)) {
+    VEK_REPORT(VEK_BAD_IMAGE_SIZE, kCopyName, VEK_TILE_TOO_LARGE);
     return;
   }
   if (srcImage->depth != dstImage->depth) {

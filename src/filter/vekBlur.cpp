@@ -434,6 +434,10 @@ int ownCheckBlurArguments(const VekImage *src, const VekImage *dst, int nCols,
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
     return 0;
   }
+  if (!ownTileFitsView(src) || !ownTileFitsView(dst)) {
+    VEK_REPORT(VEK_BAD_IMAGE_SIZE, kFuncName, VEK_TILE_TOO_LARGE);
+    return 0;
+  }
   if (src->depth != dst->depth) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
                "(srcImage->depth!=dstImage->depth)");

@@ -72,13 +72,23 @@ constexpr int ownDepthBits(int depth) { return depth & 0x7FFFFFFF; }
 // Bytes of one sample; 0 for 1-bit images.
 constexpr int ownBytesPerSample(int depth) { return ownDepthBits(depth) / 8; }
 
+// Product of two non-negative sizes; INT64_MAX when it does not fit, so that
+// a size too large for any int never wraps into a small one.
+constexpr int64_t ownSaturatedProduct(int64_t a, int64_t b) {
+  return b != 0 && a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
 // Row length in bytes, computed wide so that callers can refuse sizes that
-// do not fit in an int: the row's bits rounded up to 8 x align bits.
+// do not fit in an int: the row's bits rounded up to 8 x align bits;
+// INT64_MAX when even that does not fit.
 constexpr int64_t ownRowBytesWide(int dataOrder, int depth, int align,
                                   int nChannels, int width) {
   int64_t bits = int64_t{ownDepthBits(depth)} * width;
-  if (dataOrder == VEK_DATA_ORDER_PIXEL) bits *= nChannels;
+  if (dataOrder == VEK_DATA_ORDER_PIXEL) {
+    bits = ownSaturatedProduct(bits, nChannels);
+  }
   const int64_t unit = int64_t{8} * align;
+  if (bits > INT64_MAX - unit) return INT64_MAX;
   return (bits + unit - 1) / unit * unit / 8;
 }
 
@@ -160,11 +170,14 @@ inline int ownPlaneCount(const VekImage *image) {
   return image->dataOrder == VEK_DATA_ORDER_PLANE ? image->nChannels : 1;
 }
 
-// Pixel data size in bytes for a row step, computed wide as above.
+// Pixel data size in bytes for a row step, computed wide and saturated as
+// above.
 constexpr int64_t ownDataSizeWide(int dataOrder, int64_t rowBytes, int height,
                                   int nChannels) {
-  const int64_t size = rowBytes * height;
-  return dataOrder == VEK_DATA_ORDER_PLANE ? size * nChannels : size;
+  const int64_t size = ownSaturatedProduct(rowBytes, height);
+  return dataOrder == VEK_DATA_ORDER_PLANE
+             ? ownSaturatedProduct(size, nChannels)
+             : size;
 }
 
 #endif
