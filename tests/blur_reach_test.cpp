@@ -11,6 +11,7 @@
 
 #include "support/images.h"
 #include "support/reports.h"
+#include "support/tilehost.h"
 
 namespace {
 
@@ -118,6 +119,57 @@ TEST_F(BlurReach, BoxAtTheRightEdgeOfTheWidestImage) {
         ASSERT_EQ(source.pixel(roi.xOffset + x, y), want) << x << "," << y;
       }
     }
+  }
+}
+
+// A box far larger than the image, its far edge up to beyond the int range:
+// its fetch cannot be made, so the blur refuses at its first block. In place
+// it plans in a time that does not grow with the box, then refuses as the
+// untiled and tiled-destination blurs do, tiles unchanged.
+TEST_F(BlurReach, HugeBoxIsRefusedAsByTheOtherWays) {
+  struct HugeCase {
+    const char *name;
+    int nCols;
+    int nRows;
+    int anchorX;
+    int anchorY;
+    int mode;
+  };
+  const HugeCase cases[] = {
+      {"tall box, rows reflected", 3, 300000000, 1, 1, VEK_BORDER_REFLECT},
+      {"tall box, rows constant", 3, 300000000, 1, 299999999,
+       VEK_BORDER_CONSTANT},
+      {"widest box, columns wrapped", INT_MAX, 3, 0, 1, VEK_BORDER_WRAP},
+  };
+  std::mt19937 rng(29);
+  for (const HugeCase &k : cases) {
+    SCOPED_TRACE(k.name);
+    OwnedImage image({VEK_DEPTH_8U, 1, 0, 8, 8});
+    fillRandom(image.get(), rng);
+    vekSetBorderMode(image.get(), k.mode, 15, 0);
+    const auto blurInto = [&](VekImage *src, VekImage *dst) {
+      reset();
+      vekBlur(src, dst, k.nCols, k.nRows, k.anchorX, k.anchorY);
+      return reports();
+    };
+    OwnedImage untiled = OwnedImage::copyOf(image.get());
+    const std::vector<Report> refused = blurInto(image.get(), untiled.get());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, VEK_STS_NO_MEM);
+    EXPECT_EQ(refused[0].context, "Allocation failure");
+    TileHost target(*image, 8, 8);
+    TileHost inPlace(*image, 8, 8);
+    for (const std::vector<Report> &other :
+         {blurInto(image.get(), target.image()),
+          blurInto(inPlace.image(), inPlace.image())}) {
+      ASSERT_EQ(other.size(), 1u);
+      EXPECT_EQ(other[0].status, refused[0].status);
+      EXPECT_EQ(other[0].context, refused[0].context);
+    }
+    EXPECT_TRUE(inPlace.protocolErrors().empty());
+    OwnedImage result = OwnedImage::copyOf(image.get());
+    inPlace.gatherInto(result.get());
+    EXPECT_EQ(firstDifference(image.bytes(), result.bytes()), "");
   }
 }
 

@@ -30,19 +30,25 @@ void ownClearMarks(OwnTileMarks *marks) {
 
 // Marks the tiles of the image coordinates that positions from..to of an
 // axis of length n read: the inside ones directly, outside positions mapped
-// by lowMode below 0 and by highMode from n on.
+// by lowMode below 0 and by highMode from n on. Outside the image every mode
+// repeats within 2n positions (the reflection's period, which the wrap's and
+// the replication's divide), so at most 2n positions per side are mapped.
 void ownMarkTiles(int64_t from, int64_t to, int n, int lowMode, int highMode,
                   int tile, OwnTileMarks *marks) {
+  const int64_t period = 2 * int64_t{n};
   const int64_t first = std::max<int64_t>(from, 0);
   const int64_t last = std::min<int64_t>(to, n - 1);
   for (int64_t t = first / tile; first <= last && t <= last / tile; ++t) {
     ownMarkTile(marks, static_cast<int>(t));
   }
-  for (int64_t c = from; c <= to && c < 0; ++c) {
+  const int64_t lowEnd = std::min<int64_t>(to, -1);
+  for (int64_t c = std::max(from, lowEnd - period + 1); c <= lowEnd; ++c) {
     const int m = ownMapBorderCoordinate(c, n, lowMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
-  for (int64_t c = std::max<int64_t>(from, n); c <= to; ++c) {
+  const int64_t highBegin = std::max<int64_t>(from, n);
+  const int64_t highEnd = std::min(to, highBegin + period - 1);
+  for (int64_t c = highBegin; c <= highEnd; ++c) {
     const int m = ownMapBorderCoordinate(c, n, highMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
