@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,34 +90,49 @@ class PatternTiles {
   VekImage header_{};
 };
 
-// A 3 x 3 box at the right edge of a 1-bit image 2^31 - 1 wide reaches one
-// column beyond the last: in place, the blur plans that reach like the
-// tiled-source and tiled-destination blurs and gives their pixels, with the
-// columns beyond the edge as constant, reflected or wrapped around to the
-// first tile.
-TEST_F(BlurReach, BoxAtTheRightEdgeOfTheWidestImage) {
-  const int width = INT_MAX;
-  const int height = 16;
-  VekROI roi = {0, width - 40, 0, 40, height};
-  for (int mode : {VEK_BORDER_CONSTANT, VEK_BORDER_REFLECT, VEK_BORDER_WRAP}) {
-    SCOPED_TRACE(mode);
-    reset();
-    PatternTiles source(width, height, 65536, 8);
-    source.image()->roi = &roi;
-    vekSetBorderMode(source.image(), mode, 15, 0);
-    OwnedImage expected({VEK_DEPTH_1U, 1, 0, 40, height});
-    vekBlur(source.image(), expected.get(), 3, 3, 1, 1);
-    PatternTiles target(width, height, 65536, 8);
-    target.image()->roi = &roi;
-    vekBlur(source.image(), target.image(), 3, 3, 1, 1);
-    vekBlur(source.image(), source.image(), 3, 3, 1, 1);
-    EXPECT_TRUE(reports().empty());
-    EXPECT_TRUE(source.allReleased());
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        const bool want = sampleBits(expected.get(), x, y, 0) != 0;
-        ASSERT_EQ(target.pixel(roi.xOffset + x, y), want) << x << "," << y;
-        ASSERT_EQ(source.pixel(roi.xOffset + x, y), want) << x << "," << y;
+// A 3 x 3 box at the right or bottom edge of a 1-bit image 2^31 - 1 wide or
+// high reaches one column or row beyond the last: in place, the blur plans
+// that reach like the tiled-source and tiled-destination blurs and gives
+// their pixels, with the pixels beyond the edge constant, reflected or
+// wrapped around to the first tile.
+TEST_F(BlurReach, BoxAtTheFarEdgeOfTheLargestImage) {
+  struct EdgeCase {
+    const char *name;
+    int width;
+    int height;
+    int tileWidth;
+    int tileHeight;
+    VekROI roi;
+  };
+  const EdgeCase cases[] = {
+      {"right edge", INT_MAX, 16, 65536, 8, {0, INT_MAX - 40, 0, 40, 16}},
+      {"bottom edge", 32, INT_MAX, 32, 65536, {0, 0, INT_MAX - 40, 32, 40}},
+  };
+  for (const EdgeCase &k : cases) {
+    for (int mode :
+         {VEK_BORDER_CONSTANT, VEK_BORDER_REFLECT, VEK_BORDER_WRAP}) {
+      SCOPED_TRACE(std::string(k.name) + ", mode " + std::to_string(mode));
+      reset();
+      VekROI roi = k.roi;
+      PatternTiles source(k.width, k.height, k.tileWidth, k.tileHeight);
+      source.image()->roi = &roi;
+      vekSetBorderMode(source.image(), mode, 15, 0);
+      OwnedImage expected({VEK_DEPTH_1U, 1, 0, roi.width, roi.height});
+      vekBlur(source.image(), expected.get(), 3, 3, 1, 1);
+      PatternTiles target(k.width, k.height, k.tileWidth, k.tileHeight);
+      target.image()->roi = &roi;
+      vekBlur(source.image(), target.image(), 3, 3, 1, 1);
+      vekBlur(source.image(), source.image(), 3, 3, 1, 1);
+      EXPECT_TRUE(reports().empty());
+      EXPECT_TRUE(source.allReleased());
+      for (int y = 0; y < roi.height; ++y) {
+        for (int x = 0; x < roi.width; ++x) {
+          const bool want = sampleBits(expected.get(), x, y, 0) != 0;
+          const int atX = roi.xOffset + x;
+          const int atY = roi.yOffset + y;
+          ASSERT_EQ(target.pixel(atX, atY), want) << x << "," << y;
+          ASSERT_EQ(source.pixel(atX, atY), want) << x << "," << y;
+        }
       }
     }
   }
