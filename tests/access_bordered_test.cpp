@@ -521,4 +521,40 @@ TEST(AccessBordered, MatchesThePerPixelModel) {
   }
 }
 
+// A rectangle hundreds of periods larger than the image under reflect or
+// wrap: the pixels match the model, yet the image is read only for one period
+// of each axis per band, however large the rectangle.
+TEST(AccessBordered, FarReachReadsOnePeriod) {
+  struct Case {
+    int depth;
+    int nChannels;
+    int order;
+    int mode;
+  };
+  const Case cases[] = {
+      {VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, VEK_BORDER_REFLECT},
+      {VEK_DEPTH_16U, 2, VEK_DATA_ORDER_PLANE, VEK_BORDER_WRAP},
+      {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, VEK_BORDER_REFLECT},
+      {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, VEK_BORDER_WRAP},
+  };
+  std::mt19937 random(37);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "depth " << c.depth << " mode " << c.mode);
+    OwnedImage image({c.depth, c.nChannels, c.order, 8, 5});
+    fillRandom(image.get(), random);
+    setModes(image.get(), {c.mode, c.mode, c.mode, c.mode});
+    TileHost host(*image, 8, 8);
+    int rowStep = 0;
+    BufferPtr buffer(
+        ownGetBorderedRect(host.image(), -203, -151, 413, 311, &rowStep));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(
+        compareWithModel(*image, -203, -151, 413, 311, buffer.get(), rowStep),
+        "");
+    EXPECT_LE(host.calls().size(), 60u);
+    EXPECT_TRUE(host.protocolErrors().empty());
+  }
+}
+
 }  // namespace

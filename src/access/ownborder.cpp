@@ -234,17 +234,68 @@ AxisRun mappedRun(int64_t c, int n, int mode, int limit) {
   return {first, first - length + 1, length};
 }
 
-// Reads the buffer block of columns x rows at (column, row) with both of its
-// image coordinates mapped by a reflect or wrap mode, one run of image
-// pixels per read.
+// The number of positions after which a reflect or wrap mode maps an axis of
+// n pixels to the same image coordinates again.
+int64_t mappedPeriod(int n, int mode) {
+  return mode == VEK_BORDER_WRAP ? n : 2 * int64_t{n};
+}
+
+// Completes buffer columns column + period .. column + columns - 1 of rows
+// row .. row + rows - 1 from the columns one period to their left.
+void repeatColumns(const BorderedFetch &f, int column, int columns, int period,
+                   int row, int rows) {
+  for (int p = 0; p < f.planes; ++p) {
+    for (int r = row; r < row + rows; ++r) {
+      char *start = rowAt(f.buffer, p, r, f.rowStep, f.planeStep);
+      if (f.pixelBytes != 0) {
+        spreadBlocks(start + static_cast<intptr_t>(column) * f.pixelBytes,
+                     period, columns, f.pixelBytes);
+        continue;
+      }
+      for (int c = column + period; c < column + columns; ++c) {
+        if (ownTestBit(start, c - period)) ownSetBit(start, c);
+      }
+    }
+  }
+}
+
+// Completes buffer rows row + period .. row + rows - 1 over columns column ..
+// column + columns - 1 from the rows one period above them.
+void repeatRows(const BorderedFetch &f, int column, int columns, int row,
+                int rows, int period) {
+  for (int p = 0; p < f.planes; ++p) {
+    for (int r = row + period; r < row + rows; ++r) {
+      char *to = rowAt(f.buffer, p, r, f.rowStep, f.planeStep);
+      const char *from = rowAt(f.buffer, p, r - period, f.rowStep, f.planeStep);
+      if (f.pixelBytes == 0) {
+        orBitRange(reinterpret_cast<unsigned char *>(to),
+                   reinterpret_cast<const unsigned char *>(from), column,
+                   columns);
+        continue;
+      }
+      const intptr_t offset = static_cast<intptr_t>(column) * f.pixelBytes;
+      std::memcpy(to + offset, from + offset,
+                  static_cast<size_t>(columns) * f.pixelBytes);
+    }
+  }
+}
+
+// Fills the buffer block of columns x rows at (column, row) with both of its
+// image coordinates mapped by a reflect or wrap mode: the first period of
+// each axis read one run of image pixels at a time, the rest repeated from
+// it, so that a block far larger than the image costs reads for one period.
 bool readMapped(const BorderedFetch &f, int column, int columns, int row,
                 int rows, int mode) {
-  for (int r = 0; r < rows;) {
+  const int readColumns = static_cast<int>(
+      std::min<int64_t>(columns, mappedPeriod(f.image->width, mode)));
+  const int readRows = static_cast<int>(
+      std::min<int64_t>(rows, mappedPeriod(f.image->height, mode)));
+  for (int r = 0; r < readRows;) {
     const AxisRun ys =
-        mappedRun(int64_t{f.y} + row + r, f.image->height, mode, rows - r);
-    for (int c = 0; c < columns;) {
+        mappedRun(int64_t{f.y} + row + r, f.image->height, mode, readRows - r);
+    for (int c = 0; c < readColumns;) {
       const AxisRun xs = mappedRun(int64_t{f.x} + column + c, f.image->width,
-                                   mode, columns - c);
+                                   mode, readColumns - c);
       if (!readRun(f, xs.first, ys.first, xs.last, ys.last, column + c,
                    row + r)) {
         return false;
@@ -253,6 +304,8 @@ bool readMapped(const BorderedFetch &f, int column, int columns, int row,
     }
     r += ys.length;
   }
+  repeatColumns(f, column, columns, readColumns, row, readRows);
+  repeatRows(f, column, columns, row, rows, readRows);
   return true;
 }
 

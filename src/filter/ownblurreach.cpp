@@ -2,6 +2,9 @@
 // no tile is written back while a block still to come reads it.
 #include "filter/ownblurreach.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // The tiles marked along one axis: a flag per tile and the list of the
@@ -27,19 +30,25 @@ void ownClearMarks(OwnTileMarks *marks) {
 
 // Marks the tiles of the image coordinates that positions from..to of an
 // axis of length n read: the inside ones directly, outside positions mapped
-// by lowMode below 0 and by highMode from n on.
-void ownMarkTiles(int from, int to, int n, int lowMode, int highMode, int tile,
-                  OwnTileMarks *marks) {
-  const int first = from > 0 ? from : 0;
-  const int last = to < n - 1 ? to : n - 1;
-  for (int t = first / tile; first <= last && t <= last / tile; ++t) {
-    ownMarkTile(marks, t);
+// by lowMode below 0 and by highMode from n on. Outside the image every mode
+// repeats within 2n positions (the reflection's period, which the wrap's and
+// the replication's divide), so at most 2n positions per side are mapped.
+void ownMarkTiles(int64_t from, int64_t to, int n, int lowMode, int highMode,
+                  int tile, OwnTileMarks *marks) {
+  const int64_t period = 2 * int64_t{n};
+  const int64_t first = std::max<int64_t>(from, 0);
+  const int64_t last = std::min<int64_t>(to, n - 1);
+  for (int64_t t = first / tile; first <= last && t <= last / tile; ++t) {
+    ownMarkTile(marks, static_cast<int>(t));
   }
-  for (int c = from; c <= to && c < 0; ++c) {
+  const int64_t lowEnd = std::min<int64_t>(to, -1);
+  for (int64_t c = std::max(from, lowEnd - period + 1); c <= lowEnd; ++c) {
     const int m = ownMapBorderCoordinate(c, n, lowMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
-  for (int c = n > from ? n : from; c <= to; ++c) {
+  const int64_t highBegin = std::max<int64_t>(from, n);
+  const int64_t highEnd = std::min(to, highBegin + period - 1);
+  for (int64_t c = highBegin; c <= highEnd; ++c) {
     const int m = ownMapBorderCoordinate(c, n, highMode).coordinate;
     if (m >= 0) ownMarkTile(marks, m / tile);
   }
@@ -49,9 +58,9 @@ void ownMarkTiles(int from, int to, int n, int lowMode, int highMode, int tile,
 // y0..y1 may read. Rows above and below the image map their columns by the
 // top and bottom modes, rows inside by the left and right modes; the tiles
 // read lie among the marked columns crossed with the marked rows.
-void ownMarkFetch(const VekImage *image, int x0, int x1, int y0, int y1,
-                  int tileWidth, int tileHeight, OwnTileMarks *columns,
-                  OwnTileMarks *rows) {
+void ownMarkFetch(const VekImage *image, int64_t x0, int64_t x1, int64_t y0,
+                  int64_t y1, int tileWidth, int tileHeight,
+                  OwnTileMarks *columns, OwnTileMarks *rows) {
   const int *mode = image->borderMode;
   const int w = image->width;
   const int h = image->height;
@@ -85,11 +94,12 @@ int ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
 
   VekPiece p{};
   while (ownNextPiece(grid, &p)) {
-    const int x0 = grid->originX[0] + p.x - margins.left;
-    const int y0 = grid->originY[0] + p.y - margins.top;
-    ownMarkFetch(image, x0, x0 + margins.left + p.width + margins.right - 1, y0,
-                 y0 + margins.top + p.height + margins.bottom - 1, tileWidth,
-                 tileHeight, &columns, &rows);
+    // The fetch's far edges may lie beyond the int range.
+    const int64_t x0 = int64_t{grid->originX[0]} + p.x - margins.left;
+    const int64_t y0 = int64_t{grid->originY[0]} + p.y - margins.top;
+    const int64_t x1 = x0 + margins.left + p.width + margins.right - 1;
+    const int64_t y1 = y0 + margins.top + p.height + margins.bottom - 1;
+    ownMarkFetch(image, x0, x1, y0, y1, tileWidth, tileHeight, &columns, &rows);
     for (int r = 0; r < rows.count; ++r) {
       for (int c = 0; c < columns.count; ++c) {
         lastReader[rows.list[r] * tilesX + columns.list[c]] = p.index;
