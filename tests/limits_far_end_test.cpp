@@ -21,14 +21,6 @@
 #include "support/images.h"
 #include "support/reports.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEK_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // Anonymous memory of a given size whose pages are made only when touched.
@@ -179,14 +171,6 @@ class LimitsFarEnd : public ReportsTest {
   VekROI window_{};
 };
 
-bool skipHugeMappings() {
-#ifdef VEK_TEST_ASAN
-  return true;
-#else
-  return false;
-#endif
-}
-
 constexpr model::Box kBox{5, 3, 2, 1};
 
 // Operations that write the huge image's region, from a small image of the
@@ -220,7 +204,6 @@ const WritingOp kWritingOps[] = {
 // Copy, logic and blur write the region of the huge image as they write a
 // small one, and nothing around it.
 TEST_F(LimitsFarEnd, OperationsWriteTheLastPixels) {
-  if (skipHugeMappings()) GTEST_SKIP() << "huge mappings skipped under ASan";
   for (const Layout &layout : kLayouts) {
     for (const WritingOp &op : kWritingOps) {
       if (layout.format.depth == VEK_DEPTH_32F && op.integerOnly) continue;
@@ -240,7 +223,6 @@ TEST_F(LimitsFarEnd, OperationsWriteTheLastPixels) {
 // Copy and blur read the last pixels of the huge image, the blur's box
 // reaching beyond its right and bottom edges.
 TEST_F(LimitsFarEnd, OperationsReadTheLastPixels) {
-  if (skipHugeMappings()) GTEST_SKIP() << "huge mappings skipped under ASan";
   for (const Layout &layout : kLayouts) {
     for (const bool blur : {false, true}) {
       SCOPED_TRACE(std::string(layout.name) + (blur ? ", blur" : ", copy"));
@@ -265,7 +247,6 @@ TEST_F(LimitsFarEnd, OperationsReadTheLastPixels) {
 // The bordered fetch of a rectangle around the last pixels, one pixel
 // beyond the right and bottom edges, gives what the border rule gives.
 TEST_F(LimitsFarEnd, BorderedFetchAroundTheLastPixels) {
-  if (skipHugeMappings()) GTEST_SKIP() << "huge mappings skipped under ASan";
   for (const Layout &layout : kLayouts) {
     if (layout.region.coi != 0) continue;  // the fetch takes every channel
     SCOPED_TRACE(layout.name);
