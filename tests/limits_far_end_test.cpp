@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/ownrect.h"
@@ -79,57 +82,153 @@ const Layout kLayouts[] = {
      {3, 4096 - 9, 174762 - 3, 9, 3}},
 };
 
+// A tiled image of any size whose tiles are made, zeroed, when first got;
+// they keep what is written into them.
+class LazyTiles {
+ public:
+  LazyTiles(const Format &f, int tileWidth, int tileHeight)
+      : tile_{f.depth, f.channels, f.order, tileWidth, tileHeight, f.align} {
+    info_ = {callBack, this, nullptr, tileWidth, tileHeight};
+    header_.nChannels = f.channels;
+    header_.depth = f.depth;
+    header_.dataOrder = f.order;
+    header_.dataAlign = f.align;
+    header_.width = f.width;
+    header_.height = f.height;
+    header_.tileInfo = &info_;
+  }
+  LazyTiles(const LazyTiles &) = delete;
+  LazyTiles &operator=(const LazyTiles &) = delete;
+
+  VekImage *image() { return &header_; }
+  int held() const { return held_; }
+  uint32_t bits(int x, int y, int c) {
+    return sampleBits(tileOf(x, y), x % tile_.width, y % tile_.height, c);
+  }
+  void setBits(int x, int y, int c, uint32_t bits) {
+    setSampleBits(tileOf(x, y), x % tile_.width, y % tile_.height, c, bits);
+  }
+
+ private:
+  VekImage *tileAt(int xIndex, int yIndex) {
+    const std::pair<int, int> index{xIndex, yIndex};
+    auto found = tiles_.find(index);
+    if (found == tiles_.end()) {
+      found = tiles_.emplace(index, OwnedImage(tile_)).first;
+    }
+    return found->second.get();
+  }
+  VekImage *tileOf(int x, int y) {
+    return tileAt(x / tile_.width, y / tile_.height);
+  }
+  static void callBack(const VekImage *image, int xIndex, int yIndex,
+                       int mode) {
+    auto *host = static_cast<LazyTiles *>(image->tileInfo->id);
+    if (mode == VEK_RELEASE_TILE) {
+      --host->held_;
+      return;
+    }
+    ++host->held_;
+    image->tileInfo->tileData = host->tileAt(xIndex, yIndex)->imageData;
+  }
+
+  Format tile_;
+  std::map<std::pair<int, int>, OwnedImage> tiles_;
+  int held_ = 0;
+  VekTileInfo info_;
+  VekImage header_{};
+};
+
+// A huge tiled image with small tiles, made only where touched: rows and
+// planes far beyond the int range. Regions end at the last column and row,
+// so that the pixels around them that any check reads are few.
+struct TiledLayout {
+  Layout layout;
+  int tileWidth;
+  int tileHeight;
+};
+
+const TiledLayout kTiledLayouts[] = {
+    {{"four 32F channels, INT_MAX wide",
+      {VEK_DEPTH_32F, 4, 0, INT_MAX, 16},
+      {0, INT_MAX - 5, 13, 5, 3}},
+     16,
+     8},
+    {{"8-bit, INT_MAX high",
+      {VEK_DEPTH_8U, 1, 0, 24, INT_MAX},
+      {0, 19, INT_MAX - 3, 5, 3}},
+     16,
+     8},
+    {{"1-bit, INT_MAX wide and high",
+      {VEK_DEPTH_1U, 1, 0, INT_MAX, INT_MAX},
+      {0, INT_MAX - 20, INT_MAX - 4, 20, 4}},
+     64,
+     8},
+    {{"three 16U planes, INT_MAX wide",
+      {VEK_DEPTH_16U, 3, 1, INT_MAX, 16},
+      {0, INT_MAX - 7, 13, 7, 3}},
+     16,
+     8},
+    {{"the last of three 16U planes, INT_MAX wide",
+      {VEK_DEPTH_16U, 3, 1, INT_MAX, 16},
+      {3, INT_MAX - 7, 13, 7, 3}},
+     16,
+     8},
+};
+
 class LimitsFarEnd : public ReportsTest {
  protected:
-  // Makes the huge image of a layout, its pixels around the region random;
-  // false (with the test skipped) where the memory cannot be mapped.
+  // Makes the huge untiled image of a layout over lazy pages; false where
+  // the memory cannot be mapped.
   bool makeHuge(const Layout &layout) {
     const Format &f = layout.format;
-    huge_.reset(vekCreateImageHeader(
+    pages_.reset();  // one huge mapping at a time, for 32-bit address spaces
+    header_.reset(vekCreateImageHeader(
         f.channels, 0, f.depth, "RGBA", "RGBA", f.order, VEK_ORIGIN_TL, f.align,
         f.width, f.height, nullptr, nullptr, nullptr, nullptr));
-    if (huge_ == nullptr) return false;
-    pages_ = std::make_unique<LazyPages>(static_cast<size_t>(huge_->dataSize));
+    if (header_ == nullptr) return false;
+    pages_ =
+        std::make_unique<LazyPages>(static_cast<size_t>(header_->dataSize));
     if (pages_->data() == nullptr) return false;
-    huge_->imageData = pages_->data();
-    region_ = layout.region;
-    // Border modes that read different pixels on each side.
-    const int modes[4] = {VEK_BORDER_CONSTANT, VEK_BORDER_WRAP,
-                          VEK_BORDER_REPLICATE, VEK_BORDER_REFLECT};
-    for (int side = 0; side < 4; ++side) {
-      huge_->borderMode[side] = modes[side];
-      huge_->borderConst[side] = 77 + side;
-    }
-    huge_->roi = nullptr;
-    window_ = windowOf(region_);
-    // The window, and the first pixels, which wrapped borders read.
-    const VekROI first{0, 0, 0, std::min(f.width, 2), std::min(f.height, 2)};
-    for (const VekROI &at : {window_, first}) {
-      for (int y = at.yOffset; y < at.yOffset + at.height; ++y) {
-        for (int x = at.xOffset; x < at.xOffset + at.width; ++x) {
-          for (int c = 0; c < f.channels; ++c) {
-            setSampleValue(huge_.get(), x, y, c, pick(-100, 100));
-          }
-        }
-      }
-    }
-    huge_->roi = &region_;
+    header_->imageData = pages_->data();
+    huge_ = header_.get();
+    tiles_.reset();
+    prepare(layout, VEK_BORDER_WRAP);
     return true;
   }
 
-  // The region grown by a pixel on every side that the image has; what an
-  // operation on the region leaves there is checked.
+  // Makes the huge tiled image of a layout.
+  void makeTiled(const Layout &layout, int tileWidth, int tileHeight) {
+    tiles_ = std::make_unique<LazyTiles>(layout.format, tileWidth, tileHeight);
+    huge_ = tiles_->image();
+    prepare(layout, VEK_BORDER_REFLECT);
+  }
+
+  uint32_t hugeBits(int x, int y, int c) const {
+    return tiles_ ? tiles_->bits(x, y, c) : sampleBits(huge_, x, y, c);
+  }
+  void setHugeBits(int x, int y, int c, uint32_t bits) {
+    if (tiles_) {
+      tiles_->setBits(x, y, c, bits);
+    } else {
+      setSampleBits(huge_, x, y, c, bits);
+    }
+  }
+
+  // The region grown by two pixels on every side that the image has: what
+  // an operation on the region leaves there is checked, and the blur's box
+  // reads no farther.
   VekROI windowOf(const VekROI &r) const {
-    const int left = r.xOffset > 0 ? 1 : 0;
-    const int top = r.yOffset > 0 ? 1 : 0;
-    const int right = r.xOffset + r.width < huge_->width ? 1 : 0;
-    const int bottom = r.yOffset + r.height < huge_->height ? 1 : 0;
+    const int left = std::min(r.xOffset, 2);
+    const int top = std::min(r.yOffset, 2);
+    const int right = std::min(huge_->width - r.xOffset - r.width, 2);
+    const int bottom = std::min(huge_->height - r.yOffset - r.height, 2);
     return {0, r.xOffset - left, r.yOffset - top, r.width + left + right,
             r.height + top + bottom};
   }
 
-  // The huge image's pixels in the window, as a small image whose region is
-  // the huge one's.
+  // The huge image's pixels in the window, as a small image with the huge
+  // one's region and border settings.
   OwnedImage snapshot() const {
     const Format f{huge_->depth, huge_->nChannels, huge_->dataOrder,
                    window_.width, window_.height};
@@ -138,14 +237,16 @@ class LimitsFarEnd : public ReportsTest {
       for (int x = 0; x < window_.width; ++x) {
         for (int c = 0; c < f.channels; ++c) {
           setSampleBits(small.get(), x, y, c,
-                        sampleBits(huge_.get(), window_.xOffset + x,
-                                   window_.yOffset + y, c));
+                        hugeBits(window_.xOffset + x, window_.yOffset + y, c));
         }
       }
     }
     small.setRoi(region_.coi, region_.xOffset - window_.xOffset,
                  region_.yOffset - window_.yOffset, region_.width,
                  region_.height);
+    std::memcpy(small->borderMode, huge_->borderMode, sizeof huge_->borderMode);
+    std::memcpy(small->borderConst, huge_->borderConst,
+                sizeof huge_->borderConst);
     return small;
   }
 
@@ -160,15 +261,73 @@ class LimitsFarEnd : public ReportsTest {
     return small;
   }
 
-  double pick(int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(rng_);
+  // Runs check on every huge image in turn: the untiled layouts that can be
+  // mapped, then the tiled ones, whose tiles must all be given back.
+  template <class Check>
+  void forEachImage(Check check) {
+    std::string unmapped;
+    for (const Layout &layout : kLayouts) {
+      if (!makeHuge(layout)) {
+        unmapped += std::string(" ") + layout.name + ";";
+        continue;
+      }
+      SCOPED_TRACE(layout.name);
+      check(layout);
+    }
+    for (const TiledLayout &t : kTiledLayouts) {
+      makeTiled(t.layout, t.tileWidth, t.tileHeight);
+      SCOPED_TRACE(std::string("tiled, ") + t.layout.name);
+      check(t.layout);
+      EXPECT_EQ(tiles_->held(), 0);
+    }
+    if (!unmapped.empty()) GTEST_SKIP() << "cannot map" << unmapped;
+  }
+
+  // The image a model reads the huge image's pixels from: the huge image
+  // itself where it is untiled, else the window's snapshot, which holds all
+  // the pixels the box and the border modes of a tiled one reach.
+  const VekImage *modelSource(const OwnedImage &window) const {
+    return tiles_ ? window.get() : huge_;
   }
 
   std::mt19937 rng_{41};
-  HeaderPtr huge_;
+  VekImage *huge_ = nullptr;
+  HeaderPtr header_;
   std::unique_ptr<LazyPages> pages_;
+  std::unique_ptr<LazyTiles> tiles_;
   VekROI region_{};
   VekROI window_{};
+
+ private:
+  // Border modes that read different pixels on each side, the bottom one
+  // given; random pixels in the window and in the first pixels, which
+  // wrapped borders read.
+  void prepare(const Layout &layout, int bottomMode) {
+    const Format &f = layout.format;
+    region_ = layout.region;
+    const int modes[4] = {VEK_BORDER_CONSTANT, bottomMode, VEK_BORDER_REPLICATE,
+                          VEK_BORDER_REFLECT};
+    for (int side = 0; side < 4; ++side) {
+      huge_->borderMode[side] = modes[side];
+      huge_->borderConst[side] = 77 + side;
+    }
+    huge_->roi = nullptr;
+    window_ = windowOf(region_);
+    const VekROI first{0, 0, 0, std::min(f.width, 2), std::min(f.height, 2)};
+    OwnedImage values({f.depth, f.channels, f.order, 1, 1});
+    for (const VekROI &at : {window_, first}) {
+      for (int y = at.yOffset; y < at.yOffset + at.height; ++y) {
+        for (int x = at.xOffset; x < at.xOffset + at.width; ++x) {
+          for (int c = 0; c < f.channels; ++c) {
+            setSampleValue(values.get(), 0, 0, c,
+                           std::uniform_int_distribution<int>(-100, 100)(rng_));
+            setHugeBits(x, y, c, sampleBits(values.get(), 0, 0, c));
+          }
+        }
+      }
+    }
+    huge_->roi = &region_;
+  }
 };
 
 constexpr model::Box kBox{5, 3, 2, 1};
@@ -204,61 +363,63 @@ const WritingOp kWritingOps[] = {
 // Copy, logic and blur write the region of the huge image as they write a
 // small one, and nothing around it.
 TEST_F(LimitsFarEnd, OperationsWriteTheLastPixels) {
-  for (const Layout &layout : kLayouts) {
+  forEachImage([&](const Layout &layout) {
     for (const WritingOp &op : kWritingOps) {
       if (layout.format.depth == VEK_DEPTH_32F && op.integerOnly) continue;
-      SCOPED_TRACE(std::string(layout.name) + ", " + op.name);
+      SCOPED_TRACE(op.name);
       reset();
-      if (!makeHuge(layout)) GTEST_SKIP() << "cannot map " << layout.name;
       OwnedImage small = smallRandom();
       OwnedImage expected = snapshot();
       op.model(expected.get(), small.get());
-      op.run(huge_.get(), small.get());
+      op.run(huge_, small.get());
       EXPECT_TRUE(reports().empty());
       EXPECT_EQ(firstDifference(expected.bytes(), snapshot().bytes()), "");
     }
-  }
+  });
 }
 
 // Copy and blur read the last pixels of the huge image, the blur's box
 // reaching beyond its right and bottom edges.
 TEST_F(LimitsFarEnd, OperationsReadTheLastPixels) {
-  for (const Layout &layout : kLayouts) {
+  forEachImage([&](const Layout &) {
+    const OwnedImage window = snapshot();
+    const VekImage *source = modelSource(window);
     for (const bool blur : {false, true}) {
-      SCOPED_TRACE(std::string(layout.name) + (blur ? ", blur" : ", copy"));
+      SCOPED_TRACE(blur ? "vekBlur from" : "vekCopy from");
       reset();
-      if (!makeHuge(layout)) GTEST_SKIP() << "cannot map " << layout.name;
       OwnedImage expected = smallRandom();
       OwnedImage actual = OwnedImage::copyOf(expected.get());
       if (blur) {
-        model::blur(huge_.get(), expected.get(), kBox);
-        vekBlur(huge_.get(), actual.get(), kBox.nCols, kBox.nRows, kBox.anchorX,
+        model::blur(source, expected.get(), kBox);
+        vekBlur(huge_, actual.get(), kBox.nCols, kBox.nRows, kBox.anchorX,
                 kBox.anchorY);
       } else {
-        model::copy(huge_.get(), expected.get());
-        vekCopy(huge_.get(), actual.get());
+        model::copy(source, expected.get());
+        vekCopy(huge_, actual.get());
       }
       EXPECT_TRUE(reports().empty());
       EXPECT_EQ(firstDifference(expected.bytes(), actual.bytes()), "");
     }
-  }
+  });
 }
 
 // The bordered fetch of a rectangle around the last pixels, one pixel
 // beyond the right and bottom edges, gives what the border rule gives.
 TEST_F(LimitsFarEnd, BorderedFetchAroundTheLastPixels) {
-  for (const Layout &layout : kLayouts) {
-    if (layout.region.coi != 0) continue;  // the fetch takes every channel
-    SCOPED_TRACE(layout.name);
-    if (!makeHuge(layout)) GTEST_SKIP() << "cannot map " << layout.name;
+  forEachImage([&](const Layout &layout) {
+    if (layout.region.coi != 0) return;  // the fetch takes every channel
+    const OwnedImage window = snapshot();
+    const VekImage *source = modelSource(window);
+    // Where the fetch's first pixel lies in the model's source.
+    const int64_t shiftX = source == huge_ ? 0 : window_.xOffset;
+    const int64_t shiftY = source == huge_ ? 0 : window_.yOffset;
     huge_->roi = nullptr;
     const int x = region_.xOffset - 1;
     const int y = region_.yOffset - 1;
     const int width = huge_->width - x + 1;
     const int height = huge_->height - y + 1;
     int rowStep = 0;
-    BufferPtr buffer(
-        ownGetBorderedRect(huge_.get(), x, y, width, height, &rowStep));
+    BufferPtr buffer(ownGetBorderedRect(huge_, x, y, width, height, &rowStep));
     ASSERT_NE(buffer, nullptr);
     // The buffer as an image of its own, in the huge image's layout.
     VekImage fetched = *huge_;
@@ -267,17 +428,18 @@ TEST_F(LimitsFarEnd, BorderedFetchAroundTheLastPixels) {
     fetched.widthStep = rowStep;
     fetched.dataSize = rowStep * height;
     fetched.imageData = buffer.get();
+    fetched.tileInfo = nullptr;
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i) {
         for (int c = 0; c < huge_->nChannels; ++c) {
-          ASSERT_EQ(sampleValue(&fetched, i, j, c),
-                    model::borderedSample(huge_.get(), int64_t{x} + i,
-                                          int64_t{y} + j, c))
+          ASSERT_EQ(
+              sampleValue(&fetched, i, j, c),
+              model::borderedSample(source, x - shiftX + i, y - shiftY + j, c))
               << i << "," << j << "," << c;
         }
       }
     }
-  }
+  });
 }
 
 }  // namespace
