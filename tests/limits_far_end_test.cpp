@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "access/ownrect.h"
 #include "copy/owncopy.h"
@@ -314,6 +313,7 @@ class LimitsFarEnd : public ReportsTest {
     huge_->roi = nullptr;
     window_ = windowOf(region_);
     const VekROI first{0, 0, 0, std::min(f.width, 2), std::min(f.height, 2)};
+    // One pixel that turns a random value into the bits of the depth.
     OwnedImage values({f.depth, f.channels, f.order, 1, 1});
     for (const VekROI &at : {window_, first}) {
       for (int y = at.yOffset; y < at.yOffset + at.height; ++y) {
