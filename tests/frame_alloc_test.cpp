@@ -108,6 +108,11 @@ TEST_F(FrameCreate, SizesUpToTheIntLimit) {
       {1, VEK_DEPTH_8U, 0, 4, kLargestStep / 4 + 1, 0, 0},
       {4, VEK_DEPTH_8U, 1, 4, kLargestStep / 16, 4, kLargestStep - 12},
       {4, VEK_DEPTH_8U, 1, 4, kLargestStep / 16 + 1, 0, 0},
+      // Rows and planes of exactly 2^31 bytes, and the largest below.
+      {2, VEK_DEPTH_16U, 0, 1 << 29, 1, 0, 0},
+      {4, VEK_DEPTH_32F, 0, (1 << 27) - 1, 1, INT_MAX - 15, INT_MAX - 15},
+      {2, VEK_DEPTH_8U, 1, 1 << 14, 1 << 16, 0, 0},
+      {2, VEK_DEPTH_8U, 1, 1 << 14, (1 << 16) - 1, 1 << 14, INT_MAX - 32767},
       // Products that wrap a 64-bit intermediate.
       {INT_MAX, VEK_DEPTH_8U, 0, INT_MAX, 1, 0, 0},
       {1 << 30, VEK_DEPTH_32S, 0, 1 << 30, 1, 0, 0},

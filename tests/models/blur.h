@@ -80,9 +80,10 @@ inline void blur(const VekImage *src, VekImage *dst, const Box &box) {
         double sum = 0;
         for (int v = 0; v < box.nRows; ++v) {
           for (int u = 0; u < box.nCols; ++u) {
-            sum +=
-                borderedSample(src, from.x + i - box.anchorX + u,
-                               from.y + j - box.anchorY + v, from.channels[k]);
+            // Wide: the box may reach past the last int coordinate.
+            sum += borderedSample(src, int64_t{from.x} + i - box.anchorX + u,
+                                  int64_t{from.y} + j - box.anchorY + v,
+                                  from.channels[k]);
           }
         }
         results.push_back({to.x + i, to.y + j, to.channels[k],

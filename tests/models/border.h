@@ -18,8 +18,9 @@ inline int mapCoordinate(int64_t c, int n, int mode) {
     case VEK_BORDER_REPLICATE:
       return static_cast<int>(std::clamp<int64_t>(c, 0, n - 1));
     case VEK_BORDER_REFLECT: {
-      const int64_t m = ((c % (2 * n)) + 2 * n) % (2 * n);
-      return static_cast<int>(m < n ? m : 2 * n - 1 - m);
+      const int64_t period = int64_t{2} * n;  // past the int range for wide n
+      const int64_t m = ((c % period) + period) % period;
+      return static_cast<int>(m < n ? m : period - 1 - m);
     }
     default:
       return static_cast<int>(((c % n) + n) % n);
