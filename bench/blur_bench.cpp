@@ -7,13 +7,15 @@
 #include <random>
 #include <vector>
 
+#include "cases.h"
 #include "frame/ownframe.h"
 #include "vek.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using benchcases::kHeight;
+using benchcases::kWidth;
+using benchcases::setPixelsPerIteration;
 constexpr int kTile = 64;
 
 VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles) {
@@ -40,12 +42,6 @@ VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles) {
   return image;
 }
 
-void setPixelsPerIteration(benchmark::State &state) {
-  state.counters["ns/pixel"] = benchmark::Counter(
-      kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate |
-                            benchmark::Counter::kInvert);
-}
-
 // Arguments: depth, channels, box size.
 void runBlur(benchmark::State &state, int order) {
   const int depth = static_cast<int>(state.range(0));
@@ -64,21 +60,7 @@ void runBlur(benchmark::State &state, int order) {
 }
 
 void BM_Blur(benchmark::State &state) { runBlur(state, VEK_DATA_ORDER_PIXEL); }
-BENCHMARK(BM_Blur)
-    ->ArgNames({"depth", "channels", "box"})
-    ->Args({VEK_DEPTH_8U, 1, 3})
-    ->Args({VEK_DEPTH_8U, 1, 5})
-    ->Args({VEK_DEPTH_8U, 1, 15})
-    ->Args({VEK_DEPTH_8U, 1, 31})
-    ->Args({VEK_DEPTH_8U, 3, 3})
-    ->Args({VEK_DEPTH_8U, 3, 5})
-    ->Args({VEK_DEPTH_8U, 3, 15})
-    ->Args({VEK_DEPTH_8U, 3, 31})
-    ->Args({VEK_DEPTH_16U, 1, 5})
-    ->Args({VEK_DEPTH_32F, 1, 5})
-    ->Args({VEK_DEPTH_16U, 3, 5})
-    ->Args({VEK_DEPTH_32F, 3, 5})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur)->Apply(benchcases::blurCases);
 
 void BM_BlurPlanar(benchmark::State &state) {
   runBlur(state, VEK_DATA_ORDER_PLANE);

@@ -6,12 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "cases.h"
 #include "copy/owncopy.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using benchcases::kHeight;
+using benchcases::kWidth;
+using benchcases::runMemcpy;
 
 VekImage *makeImage(int depth, int channels, int width, int height) {
   VekImage *image = vekCreateImageHeader(
@@ -27,17 +29,6 @@ VekImage *makeImage(int depth, int channels, int width, int height) {
 
 void release(VekImage *image) {
   vekDeallocate(image, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
-}
-
-// memcpy of the same number of bytes, the yardstick of the others.
-void runMemcpy(benchmark::State &state, int64_t bytes) {
-  std::vector<char> from(static_cast<size_t>(bytes), 1);
-  std::vector<char> to(static_cast<size_t>(bytes));
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void BM_CopyWhole8u3(benchmark::State &state) {

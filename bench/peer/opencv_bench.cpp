@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "../cases.h"
 #include "vek.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using benchcases::kHeight;
+using benchcases::kWidth;
+using benchcases::runMemcpy;
+using benchcases::setPixelsPerIteration;
 
 int cvDepth(int vekDepth) {
   switch (vekDepth) {
@@ -38,12 +41,6 @@ int64_t bytesOf(const cv::Mat &mat) {
   return static_cast<int64_t>(mat.total() * mat.elemSize());
 }
 
-void setPixelsPerIteration(benchmark::State &state) {
-  state.counters["ns/pixel"] = benchmark::Counter(
-      kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate |
-                            benchmark::Counter::kInvert);
-}
-
 // Arguments: depth (vek's code), channels, box size. Normalized box with the
 // anchor at its centre, pixels beyond the edge 0 as with vek's default border.
 void BM_Blur(benchmark::State &state) {
@@ -60,21 +57,7 @@ void BM_Blur(benchmark::State &state) {
   }
   setPixelsPerIteration(state);
 }
-BENCHMARK(BM_Blur)
-    ->ArgNames({"depth", "channels", "box"})
-    ->Args({VEK_DEPTH_8U, 1, 3})
-    ->Args({VEK_DEPTH_8U, 1, 5})
-    ->Args({VEK_DEPTH_8U, 1, 15})
-    ->Args({VEK_DEPTH_8U, 1, 31})
-    ->Args({VEK_DEPTH_8U, 3, 3})
-    ->Args({VEK_DEPTH_8U, 3, 5})
-    ->Args({VEK_DEPTH_8U, 3, 15})
-    ->Args({VEK_DEPTH_8U, 3, 31})
-    ->Args({VEK_DEPTH_16U, 1, 5})
-    ->Args({VEK_DEPTH_32F, 1, 5})
-    ->Args({VEK_DEPTH_16U, 3, 5})
-    ->Args({VEK_DEPTH_32F, 3, 5})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur)->Apply(benchcases::blurCases);
 
 void BM_CopyWhole8u3(benchmark::State &state) {
   cv::Mat src = randomMat(CV_8UC3, 256);
@@ -111,16 +94,6 @@ void BM_CopyMasked8u3(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * bytesOf(src));
 }
 BENCHMARK(BM_CopyMasked8u3);
-
-void runMemcpy(benchmark::State &state, int64_t bytes) {
-  std::vector<char> from(static_cast<size_t>(bytes), 1);
-  std::vector<char> to(static_cast<size_t>(bytes));
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-}
 
 void BM_MemcpyRgb(benchmark::State &state) {
   runMemcpy(state, int64_t{kWidth} * 3 * kHeight);
