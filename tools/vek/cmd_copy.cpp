@@ -1,0 +1,100 @@
+// vek copy: vekCopy with a region, a channel and a mask.
+#include <memory>
+
+#include "command.h"
+#include "imagefile.h"
+#include "report.h"
+
+namespace {
+
+// A 1-bit image set wherever any channel of the picture is not 0.
+std::shared_ptr<VekImage> loadMask(const std::string &path) {
+  const Raster picture = readImage(path);
+  VekImage *mask = vekCreateImageHeader(
+      1, 0, VEK_DEPTH_1U, "GRAY", "G", VEK_DATA_ORDER_PIXEL, VEK_ORIGIN_TL,
+      VEK_ALIGN_8BYTES, picture.width, picture.height, nullptr, nullptr,
+      nullptr, nullptr);
+  checkLibrary();
+  std::shared_ptr<VekImage> owner(mask, [](VekImage *image) {
+    vekDeallocate(image, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+  });
+  vekAllocateImage(mask, 1, 0);
+  checkLibrary();
+  const Raster bytes = convertRaster(picture, SampleType::U8);
+  for (int y = 0; y < bytes.height; ++y) {
+    auto *row = reinterpret_cast<unsigned char *>(mask->imageData) +
+                size_t(y) * mask->widthStep;
+    for (int x = 0; x < bytes.width; ++x)
+      for (int c = 0; c < bytes.channels; ++c)
+        if (bytes.row(y)[x * bytes.channels + c] != 0)
+          row[x >> 3] |= 0x80 >> (x & 7);
+  }
+  return owner;
+}
+
+Operation prepareCopy(const Options &options) {
+  Operation operation;
+  auto roi = std::make_shared<VekROI>();
+  bool hasRoi = false;
+  int coi = 0;
+  if (options.has("roi")) {
+    const std::vector<int> v =
+        parseInts("roi", options.value("roi"), 4, "x,y,w,h");
+    vekSetROI(roi.get(), 0, v[0], v[1], v[2], v[3]);
+    hasRoi = true;
+  }
+  if (options.has("coi")) coi = parseInt("coi", options.value("coi"));
+  std::shared_ptr<VekImage> mask;
+  if (options.has("mask")) mask = loadMask(options.value("mask"));
+  operation.keep = {roi, mask};
+  const VekROI region = *roi;
+  operation.outputShape = [hasRoi, coi, region](const Shape &in) {
+    Shape out = in;
+    if (hasRoi) {
+      // The part of the region inside the image, when it starts inside.
+      out.width = region.xOffset >= 0 && region.xOffset < in.width
+                      ? std::min(region.width, in.width - region.xOffset)
+                      : region.width;
+      out.height = region.yOffset >= 0 && region.yOffset < in.height
+                       ? std::min(region.height, in.height - region.yOffset)
+                       : region.height;
+    }
+    if (coi != 0) out.channels = 1;
+    return out;
+  };
+  VekROI *roiRecord = roi.get();
+  VekImage *maskImage = mask.get();
+  operation.run = [hasRoi, coi, roiRecord, maskImage](VekImage *src,
+                                                      VekImage *dst) {
+    if (hasRoi || coi != 0) {
+      if (!hasRoi) vekSetROI(roiRecord, coi, 0, 0, src->width, src->height);
+      roiRecord->coi = coi;
+      src->roi = roiRecord;
+    }
+    dst->maskImage = maskImage;
+    vekCopy(src, dst);
+    src->roi = nullptr;
+    dst->maskImage = nullptr;
+  };
+  return operation;
+}
+
+}  // namespace
+
+Command copyCommand() {
+  Command command;
+  command.name = "copy";
+  command.summary =
+      "Copy a region, one channel, or the pixels under a mask (vekCopy).";
+  command.example = "vek copy --roi 10,10,200,100 --coi 2 in.png green.png";
+  command.options = {
+      {"roi", "x,y,w,h", "copy the region of w x h pixels at (x, y)"},
+      {"coi", "N", "copy only channel N (1-based) into a one-channel image"},
+      {"mask", "FILE",
+       "copy only where FILE (same size) is not 0; other pixels are 0"},
+  };
+  command.prepare = prepareCopy;
+  command.demoArgs = {"--roi", "64,32,256,160", "--coi", "1"};
+  command.benchArgs = {};
+  return command;
+}

@@ -1,0 +1,89 @@
+// The commands of the tool. An image operation is one entry of the command
+// table: its options, a function that turns parsed options into an
+// Operation, the arguments of its panel on the demo sheet and of its bench
+// case. The driver does the rest (files, depth and order, tiles, errors).
+#ifndef VEK_TOOL_COMMAND_H
+#define VEK_TOOL_COMMAND_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "raster.h"
+#include "vek.h"
+
+// Size and channel count of an image, as an operation sees it.
+struct Shape {
+  int width;
+  int height;
+  int channels;
+};
+
+// What one run of an operation does, once its options are read.
+struct Operation {
+  // The destination's shape from the source's (the same by default).
+  std::function<Shape(const Shape &)> outputShape = [](const Shape &s) {
+    return s;
+  };
+  // Sets regions, borders and masks on the two images and calls the library.
+  std::function<void(VekImage *src, VekImage *dst)> run;
+  // Keeps whatever run refers to (region records, mask images) alive.
+  std::vector<std::shared_ptr<void>> keep;
+};
+
+struct Command {
+  const char *name;
+  const char *summary;
+  const char *example;          // shown by --help
+  const char *usage = nullptr;  // operands, for commands with their own main
+  std::vector<OptionSpec> options;
+  // Builds the operation; throws ToolError for a bad option value.
+  std::function<Operation(const Options &)> prepare;
+  std::vector<std::string> demoArgs;   // options of the demo panel
+  std::vector<std::string> benchArgs;  // options of the bench case
+  // Set for commands that are not image operations (demo, bench); they take
+  // their operands and options themselves.
+  std::function<int(const std::vector<std::string> &)> main;
+};
+
+const std::vector<Command> &commandTable();
+const Command *findCommand(const std::string &name);
+
+// Options every image operation takes.
+const std::vector<OptionSpec> &commonOptions();
+
+// How an image operation runs, from the common options.
+struct Settings {
+  bool hasDepth = false;
+  SampleType depth = SampleType::U8;  // working depth when hasDepth
+  bool planar = false;
+  bool tiled = false;
+  int tileWidth = 0;
+  int tileHeight = 0;
+  size_t tileCacheBytes = size_t(64) << 20;
+};
+Settings readSettings(const Options &options);
+
+// Parses args for an image operation (the operands excluded) and prepares it.
+Operation prepareOperation(const Command &command, const Options &options);
+Options parseCommandOptions(const Command &command,
+                            const std::vector<std::string> &args);
+
+// Runs an operation from file to file; throws ToolError or LibraryRefusal.
+void runOnFiles(const Operation &operation, const Settings &settings,
+                const std::string &input, const std::string &output);
+// Runs an operation on pixels in memory; the result has the input's type.
+Raster runInMemory(const Operation &operation, const Settings &settings,
+                   const Raster &input);
+
+void printCommandHelp(const Command &command);
+int demoMain(const std::vector<std::string> &args);
+int benchMain(const std::vector<std::string> &args);
+
+// The operations' entries, one function per command.
+Command copyCommand();
+Command blurCommand();
+
+#endif

@@ -1,0 +1,51 @@
+// The command table. A new operation adds one entry here (its Command comes
+// from its own cmd_NAME.cpp).
+#include "command.h"
+
+namespace {
+
+Command demoCommand() {
+  Command command;
+  command.name = "demo";
+  command.summary =
+      "Draw a test picture, run every operation on it and write one PNG per "
+      "operation and the labelled contact sheet demo.png into OUTDIR "
+      "(default: demo).";
+  command.usage = "[OUTDIR]";
+  command.example = "vek demo build/demo";
+  command.options = {{"help", nullptr, "show this help"}};
+  command.main = demoMain;
+  return command;
+}
+
+Command benchCommand() {
+  Command command;
+  command.name = "bench";
+  command.summary =
+      "Time every operation on a synthetic 8-bit RGB picture and print "
+      "nanoseconds per pixel.";
+  command.usage = "[--size WxH]";
+  command.example = "vek bench --size 1920x1080";
+  command.options = {{"size", "WxH", "size of the picture (default 1024x768)"},
+                     {"help", nullptr, "show this help"}};
+  command.main = benchMain;
+  return command;
+}
+
+}  // namespace
+
+const std::vector<Command> &commandTable() {
+  static const std::vector<Command> table = {
+      copyCommand(),
+      blurCommand(),
+      demoCommand(),
+      benchCommand(),
+  };
+  return table;
+}
+
+const Command *findCommand(const std::string &name) {
+  for (const Command &command : commandTable())
+    if (name == command.name) return &command;
+  return nullptr;
+}

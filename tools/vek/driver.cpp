@@ -1,0 +1,181 @@
+// Runs an image operation: reads the input, gives the library its images
+// (untiled, or tiled through the tile host), writes the output.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "command.h"
+#include "imagefile.h"
+#include "images.h"
+#include "outfile.h"
+#include "report.h"
+#include "store.h"
+
+namespace {
+
+const std::vector<OptionSpec> kCommonOptions = {
+    {"depth", "8u|16u|32f",
+     "convert the input to this depth before the operation (and back for "
+     "8/16-bit output)"},
+    {"planar", nullptr, "run the operation on planar images"},
+    {"tile", "WxH",
+     "run through the tile callback with tiles of WxH pixels (multiples of "
+     "8); PNM/PFM files are then read and written in place"},
+    {"tile-cache", "BYTES",
+     "bound of the tile cache, such as 256k or 64M (default 64M)"},
+    {"help", nullptr, "show this help"},
+};
+
+void runOnStores(const Operation &operation, const Settings &settings,
+                 PixelStore &in, PixelStore &out) {
+  const SampleType type = settings.hasDepth ? settings.depth : in.type();
+  const VekLayout inLayout{in.width(), in.height(), in.channels(), type,
+                           settings.planar};
+  const VekLayout outLayout{out.width(), out.height(), out.channels(), type,
+                            settings.planar};
+  if (!settings.tiled) {
+    UntiledImage src(inLayout);
+    UntiledImage dst(outLayout);
+    checkLibrary();
+    src.load(in);
+    operation.run(src.image(), dst.image());
+    checkLibrary();
+    dst.save(out);
+    return;
+  }
+  const size_t cache = settings.tileCacheBytes / 2;
+  TileHost src(in, inLayout, settings.tileWidth, settings.tileHeight, cache,
+               false);
+  TileHost dst(out, outLayout, settings.tileWidth, settings.tileHeight, cache,
+               true);
+  checkLibrary();
+  dst.showProgress(isatty(STDERR_FILENO) == 1);
+  operation.run(src.image(), dst.image());
+  // A file that failed under a tile explains a refusal of the library.
+  src.finish();
+  dst.finish();
+  checkLibrary();
+}
+
+bool isPnmFormat(FileFormat format) {
+  return format == FileFormat::Pnm || format == FileFormat::Pfm;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec> &commonOptions() { return kCommonOptions; }
+
+Settings readSettings(const Options &options) {
+  Settings settings;
+  if (options.has("depth")) {
+    settings.hasDepth = true;
+    settings.depth = parseSampleType(options.value("depth"));
+  }
+  settings.planar = options.has("planar");
+  if (options.has("tile")) {
+    const Size size = parseSize("tile", options.value("tile"));
+    if (size.width <= 0 || size.height <= 0 || size.width % 8 != 0 ||
+        size.height % 8 != 0)
+      throw ToolError("--tile: sizes must be positive multiples of 8, got '" +
+                      options.value("tile") + "'");
+    settings.tiled = true;
+    settings.tileWidth = size.width;
+    settings.tileHeight = size.height;
+  }
+  if (options.has("tile-cache"))
+    settings.tileCacheBytes =
+        parseBytes("tile-cache", options.value("tile-cache"));
+  return settings;
+}
+
+Options parseCommandOptions(const Command &command,
+                            const std::vector<std::string> &args) {
+  std::vector<const OptionSpec *> allowed;
+  for (const OptionSpec &spec : command.options) allowed.push_back(&spec);
+  for (const OptionSpec &spec : kCommonOptions) allowed.push_back(&spec);
+  return parseOptions(command.name, args, allowed);
+}
+
+Operation prepareOperation(const Command &command, const Options &options) {
+  Operation operation = command.prepare(options);
+  checkLibrary();
+  return operation;
+}
+
+void runOnFiles(const Operation &operation, const Settings &settings,
+                const std::string &input, const std::string &output) {
+  const FileFormat inFormat = formatOfPath(input);
+  const FileFormat outFormat = formatOfPath(output);
+  std::unique_ptr<PixelStore> in;
+  Raster inRaster;
+  if (settings.tiled && isPnmFormat(inFormat)) {
+    in = std::make_unique<FileStore>(PnmFile::openRead(input));
+  } else {
+    inRaster = readImage(input);
+    in = std::make_unique<RasterStore>(inRaster);
+  }
+  const Shape shape =
+      operation.outputShape({in->width(), in->height(), in->channels()});
+  const SampleType outType = storedType(outFormat, in->type());
+  if (settings.tiled && isPnmFormat(outFormat)) {
+    if (shape.width <= 0 || shape.height <= 0)
+      throw ToolError("output of " + std::to_string(shape.width) + " x " +
+                      std::to_string(shape.height) + " pixels holds nothing");
+    OutputFile file(output);
+    FileStore out(PnmFile::create(file, shape.width, shape.height,
+                                  shape.channels, outType));
+    runOnStores(operation, settings, *in, out);
+    file.commit();
+    return;
+  }
+  Raster outRaster;
+  shapeRaster(outRaster, shape.width, shape.height, shape.channels, outType);
+  RasterStore out(outRaster);
+  runOnStores(operation, settings, *in, out);
+  writeImage(output, outRaster);
+}
+
+Raster runInMemory(const Operation &operation, const Settings &settings,
+                   const Raster &input) {
+  Raster copy = input;
+  RasterStore in(copy);
+  const Shape shape =
+      operation.outputShape({input.width, input.height, input.channels});
+  Raster result;
+  shapeRaster(result, shape.width, shape.height, shape.channels, input.type);
+  RasterStore out(result);
+  runOnStores(operation, settings, in, out);
+  return result;
+}
+
+namespace {
+
+void printOptionList(const std::vector<OptionSpec> &options) {
+  for (const OptionSpec &spec : options) {
+    std::string left = std::string("--") + spec.name;
+    if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+    std::printf("  %-24s %s\n", left.c_str(), spec.help);
+  }
+}
+
+}  // namespace
+
+void printCommandHelp(const Command &command) {
+  if (command.main) {
+    std::printf("Usage: vek %s %s\n%s\n\nOptions:\n", command.name,
+                command.usage, command.summary);
+    printOptionList(command.options);
+    std::printf("\nExample:\n  %s\n", command.example);
+    return;
+  }
+  std::printf("Usage: vek %s [options] INPUT OUTPUT\n%s\n", command.name,
+              command.summary);
+  std::printf("\nOptions:\n");
+  printOptionList(command.options);
+  printOptionList(kCommonOptions);
+  std::printf(
+      "\nFiles: .png, .jpg/.jpeg, .pgm/.ppm/.pnm (8 or 16 bits), .pfm "
+      "(float).\n\nExample:\n  %s\n",
+      command.example);
+}

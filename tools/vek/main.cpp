@@ -1,0 +1,71 @@
+// vek: runs the library's operations on picture files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "report.h"
+
+namespace {
+
+void printUsage(FILE *out) {
+  std::fprintf(out,
+               "Usage: vek COMMAND [options] INPUT OUTPUT\n"
+               "       vek COMMAND --help\n"
+               "       vek --version\n\nCommands:\n");
+  for (const Command &command : commandTable())
+    std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+  std::fprintf(out, "\nExample:\n  vek blur --box 5x5 in.png out.png\n");
+}
+
+int runCommand(const Command &command, const std::vector<std::string> &args) {
+  if (command.main) return command.main(args);
+  const Options options = parseCommandOptions(command, args);
+  if (options.has("help")) {
+    printCommandHelp(command);
+    return kExitOk;
+  }
+  if (options.operands.size() != 2)
+    throw ToolError(std::string(command.name) +
+                    ": expected INPUT and OUTPUT files (see vek " +
+                    command.name + " --help)");
+  const Settings settings = readSettings(options);
+  const Operation operation = prepareOperation(command, options);
+  runOnFiles(operation, settings, options.operands[0], options.operands[1]);
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  installErrorHandler();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printUsage(stderr);
+    return kExitBadInput;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    printUsage(stdout);
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::printf("vek %s\n", VEK_TOOL_VERSION);
+    return kExitOk;
+  }
+  const Command *command = findCommand(args[0]);
+  try {
+    if (command == nullptr)
+      throw ToolError("unknown command '" + args[0] + "' (see vek --help)");
+    return runCommand(*command,
+                      std::vector<std::string>(args.begin() + 1, args.end()));
+  } catch (const LibraryRefusal &refusal) {
+    std::fprintf(stderr, "vek: %s\n", refusal.what());
+    return kExitRefused;
+  } catch (const ToolError &error) {
+    std::fprintf(stderr, "vek: %s\n", error.what());
+    return kExitBadInput;
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "vek: out of memory\n");
+    return kExitBadInput;
+  }
+}
