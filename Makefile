@@ -1,5 +1,6 @@
-# Thin wrapper over CMake: `make demo` builds and runs the demo, `make test`
-# builds and runs the whole test suite.
+# Thin wrapper over CMake: `make demo` builds the vek tool and writes its
+# demo pictures into $(BUILD)/demo, `make test` builds and runs the whole test
+# suite.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -12,9 +13,8 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vek_demo
-	mkdir -p $(BUILD)/demo
-	$(BUILD)/examples/vek_demo $(BUILD)/demo
+	cmake --build $(BUILD) -j $(JOBS) --target vek_tool
+	$(BUILD)/tools/vek/vek demo $(BUILD)/demo
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
