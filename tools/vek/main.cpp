@@ -8,14 +8,14 @@
 
 namespace {
 
-void printUsage(FILE *out) {
-  std::fprintf(out,
-               "Usage: vek COMMAND [options] INPUT OUTPUT\n"
-               "       vek COMMAND --help\n"
-               "       vek --version\n\nCommands:\n");
+void printUsage() {
+  std::printf(
+      "Usage: vek COMMAND [options] INPUT OUTPUT\n"
+      "       vek COMMAND --help\n"
+      "       vek --version\n\nCommands:\n");
   for (const Command &command : commandTable())
-    std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
-  std::fprintf(out, "\nExample:\n  vek blur --box 5x5 in.png out.png\n");
+    std::printf("  %-8s %s\n", command.name, command.summary);
+  std::printf("\nExample:\n  vek blur --box 5x5 in.png out.png\n");
 }
 
 int runCommand(const Command &command, const std::vector<std::string> &args) {
@@ -41,11 +41,11 @@ int main(int argc, char **argv) {
   installErrorHandler();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    printUsage(stderr);
+    std::fprintf(stderr, "vek: no command (see vek --help)\n");
     return kExitBadInput;
   }
   if (args[0] == "--help" || args[0] == "-h") {
-    printUsage(stdout);
+    printUsage();
     return kExitOk;
   }
   if (args[0] == "--version") {

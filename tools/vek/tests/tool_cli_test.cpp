@@ -1,0 +1,154 @@
+// Command lines and what the tool answers: exit status, message, and no
+// output file (nor a temporary one) left behind by a failed run.
+#include <string>
+#include <vector>
+
+#include "imagefile.h"
+#include "toolrun.h"
+
+namespace {
+
+struct CommandCase {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string message;  // expected in stderr ("" for none), or in stdout
+                        // when exitCode is 0
+};
+
+class CommandLineTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    writeImage(path("in.png"), makePicture(40, 30, 3, SampleType::U8, 1));
+    writeImage(path("gray.pgm"), makePicture(40, 30, 1, SampleType::U8, 2));
+    // Broken files of the kinds people meet.
+    const std::string png = readBytes("in.png");
+    writeBytes("half.png", png.substr(0, png.size() / 2));
+    writeBytes("lying.ppm", "P6\n100 100\n255\n" + std::string(3000, 'x'));
+    writeBytes("empty.pgm", "P5\n0 0\n255\n");
+    writeBytes("huge.ppm",
+               "P6\n2147483647 2147483647\n255\n" + std::string(64, 'x'));
+    writeBytes("toowide.ppm", "P6\n4294967296 1\n255\n" + std::string(64, 'x'));
+    writeBytes("text.pgm", "P2\n2 2\n255\n1 2 3 4\n");
+    writeBytes("junk.png", "this is not a picture");
+    writeBytes("junk.jpg", "\xff\xd8\xff\xe0 cut");
+  }
+};
+
+const CommandCase kCases[] = {
+    {{"--version"}, 0, "vek 1.0.0"},
+    {{"--help"}, 0, "blur"},
+    {{"blur", "--help"}, 0, "Example:"},
+    {{"copy", "--help"}, 0, "--mask FILE"},
+    {{"demo", "--help"}, 0, "Example:"},
+    {{"bench", "--help"}, 0, "--size WxH"},
+    {{}, 1, "vek: no command (see vek --help)"},
+    {{"frobnicate", "in.png", "out.png"},
+     1,
+     "vek: unknown command 'frobnicate'"},
+    // Refused by the library: its message, status 2.
+    {{"blur", "--box", "3x3", "--anchor", "5,0", "in.png", "out.png"},
+     2,
+     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
+    {{"blur", "--box", "3x3", "--anchor", "-1,0", "in.png", "out.png"},
+     2,
+     "vek: vekBlur: Bad argument: (anchorX<0||anchorY<0)\n"},
+    {{"blur", "--box", "0x3", "in.png", "out.png"},
+     2,
+     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
+    {{"copy", "--coi", "4", "in.png", "out.png"},
+     2,
+     "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
+    {{"copy", "--roi", "-1,0,5,5", "in.png", "out.png"},
+     2,
+     "vek: vekCopy: Incorrect offset of ROI of the image: Incorrect Image\n"},
+    {{"blur", "--tile", "16x16", "--box", "3x3", "--anchor", "3,3", "in.png",
+      "out.ppm"},
+     2,
+     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
+    // Bad options: status 1 and a message naming the option.
+    {{"blur", "--box", "3", "in.png", "out.png"},
+     1,
+     "vek: --box: expected WxH, got '3'"},
+    {{"blur", "--bogus", "in.png", "out.png"},
+     1,
+     "vek: blur: unknown option '--bogus'"},
+    {{"blur", "in.png", "out.png", "--box"},
+     1,
+     "vek: blur: option '--box' needs a value (WxH)"},
+    {{"blur", "--planar=yes", "in.png", "out.png"},
+     1,
+     "option '--planar' takes no value"},
+    {{"blur", "--border", "middle=wrap", "in.png", "out.png"},
+     1,
+     "vek: --border: expected SIDE=MODE"},
+    {{"blur", "--border", "top=swirl", "in.png", "out.png"},
+     1,
+     "vek: --border: unknown mode 'swirl'"},
+    {{"blur", "--depth", "12u", "in.png", "out.png"},
+     1,
+     "vek: unknown depth '12u'"},
+    {{"blur", "--tile", "30x30", "in.png", "out.png"},
+     1,
+     "vek: --tile: sizes must be positive multiples of 8"},
+    {{"copy", "--roi", "1,2,3", "in.png", "out.png"},
+     1,
+     "vek: --roi: expected x,y,w,h"},
+    {{"blur", "in.png"}, 1, "vek: blur: expected INPUT and OUTPUT"},
+    {{"blur", "in.png", "out.gif"}, 1, "out.gif: unknown file type"},
+    {{"copy", "in.png", "out.jpg", "--depth", "16u"}, 0, ""},
+    {{"copy", "--coi", "1", "in.png", "out.jpg"}, 0, ""},
+    // Bad files: status 1, a clear message, no crash.
+    {{"blur", "missing.png", "out.png"}, 1, "vek: cannot open missing.png"},
+    {{"blur", "half.png", "out.png"}, 1, "half.png: not a readable PNG file"},
+    {{"blur", "junk.png", "out.png"}, 1, "junk.png: not a readable PNG file"},
+    {{"blur", "junk.jpg", "out.png"}, 1, "junk.jpg: not a readable JPEG file"},
+    {{"blur", "lying.ppm", "out.ppm"}, 1, "lying.ppm: header says 100 x 100"},
+    {{"blur", "--tile", "16x16", "lying.ppm", "out.ppm"},
+     1,
+     "lying.ppm: header says 100 x 100"},
+    {{"blur", "empty.pgm", "out.pgm"},
+     1,
+     "empty.pgm: image of 0 x 0 pixels holds nothing"},
+    {{"blur", "huge.ppm", "out.ppm"}, 1, "huge.ppm: header says"},
+    {{"blur", "toowide.ppm", "out.ppm"}, 1, "toowide.ppm: image is too large"},
+    {{"blur", "text.pgm", "out.pgm"}, 1, "text.pgm: unsupported kind P2"},
+    {{"copy", "--mask", "half.png", "in.png", "out.png"},
+     1,
+     "half.png: not a readable PNG file"},
+    {{"blur", "in.png", "nofolder/out.png"},
+     1,
+     "vek: cannot create nofolder/out.png"},
+    {{"copy", "in.png", "out.pgm"},
+     0,
+     ""},  // a 3-channel result in .pgm is written as PPM data
+    {{"copy", "--coi", "2", "gray.pgm", "out.png"},
+     2,
+     "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
+};
+
+TEST_F(CommandLineTest, ExitCodesAndMessages) {
+  for (const CommandCase &c : kCases) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE("vek " + line);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.exitCode == 0) {
+      EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      // One line, and nothing written.
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+      EXPECT_FALSE(exists("out.png") || exists("out.ppm") || exists("out.pgm"));
+    }
+    EXPECT_TRUE(leftovers().empty());
+    unlink(path("out.png").c_str());
+    unlink(path("out.ppm").c_str());
+    unlink(path("out.pgm").c_str());
+    unlink(path("out.jpg").c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Running the vek tool from tests, in a temporary folder of the test's own.
+#ifndef VEK_TOOL_TESTS_TOOLRUN_H
+#define VEK_TOOL_TESTS_TOOLRUN_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raster.h"
+
+struct RunResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with args, from the folder dir.
+RunResult runTool(const std::vector<std::string> &args, const std::string &dir);
+
+// A deterministic picture: smooth enough for JPEG when smooth is set.
+Raster makePicture(int width, int height, int channels, SampleType type,
+                   unsigned seed, bool smooth = false);
+// Equal size, channels, type and samples.
+::testing::AssertionResult sameRaster(const Raster &a, const Raster &b);
+// Equal shapes and float samples within tolerance of each other.
+::testing::AssertionResult nearRaster(const Raster &a, const Raster &b,
+                                      float tolerance);
+
+// A fixture with a temporary folder, removed afterwards.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  RunResult run(const std::vector<std::string> &args) const {
+    return runTool(args, dir_);
+  }
+  void writeBytes(const std::string &name, const std::string &bytes) const;
+  std::string readBytes(const std::string &name) const;
+  bool exists(const std::string &name) const;
+  // Names in the folder that look like left-over temporary outputs.
+  std::vector<std::string> leftovers() const;
+
+  std::string dir_;
+};
+
+#endif
