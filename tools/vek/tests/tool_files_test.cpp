@@ -98,7 +98,8 @@ TEST_F(RoundTripTest, JpegWithinItsLoss) {
   }
 }
 
-// Picture files that installed packages ship, a few of each kind.
+// Picture files that installed packages ship: a few of each kind, at most
+// two from one folder.
 std::vector<std::string> shippedPictures(const std::string &extension,
                                          size_t limit) {
   std::vector<std::string> found;
@@ -110,6 +111,7 @@ std::vector<std::string> shippedPictures(const std::string &extension,
         while (dirent *entry = readdir(folder)) names.push_back(entry->d_name);
         closedir(folder);
         std::sort(names.begin(), names.end());
+        int inThisFolder = 0;
         for (const std::string &name : names) {
           if (found.size() >= limit || name[0] == '.') continue;
           const std::string full = dir + "/" + name;
@@ -120,8 +122,11 @@ std::vector<std::string> shippedPictures(const std::string &extension,
           else if (S_ISREG(info.st_mode) && info.st_size < (1 << 20) &&
                    name.size() > extension.size() &&
                    name.compare(name.size() - extension.size(),
-                                extension.size(), extension) == 0)
+                                extension.size(), extension) == 0 &&
+                   inThisFolder < 2) {
             found.push_back(full);
+            ++inThisFolder;
+          }
         }
       };
   walk("/usr/share", 0);
