@@ -1,0 +1,117 @@
+// The tool's tile host catches a library that breaks the tile protocol, and
+// keeps its cache within bounds on pictures larger than the cache.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "images.h"
+#include "report.h"
+#include "store.h"
+#include "toolrun.h"
+
+namespace {
+
+constexpr int kTile = 8;
+
+struct HostCase {
+  const char *name;
+  void (*misuse)(const VekImage *image);
+  const char *message;  // "" when the host must find nothing
+};
+
+void get(const VekImage *image, int x, int y, int mode) {
+  image->tileInfo->callBack(image, x, y, mode);
+}
+void release(const VekImage *image, int x, int y) {
+  image->tileInfo->callBack(image, x, y, VEK_RELEASE_TILE);
+}
+
+const HostCase kCases[] = {
+    {"get and release in order",
+     [](const VekImage *image) {
+       get(image, 0, 0, VEK_GET_TILE_TO_READ);
+       char *first = image->tileInfo->tileData;
+       get(image, 1, 0, VEK_GET_TILE_TO_READ);
+       get(image, 1, 0, VEK_GET_TILE_TO_READ);  // held twice
+       release(image, 1, 0);
+       release(image, 1, 0);
+       image->tileInfo->tileData = first;
+       release(image, 0, 0);
+     },
+     ""},
+    {"tile written after a get for reading",
+     [](const VekImage *image) {
+       get(image, 1, 1, VEK_GET_TILE_TO_READ);
+       image->tileInfo->tileData[5] ^= 1;
+       release(image, 1, 1);
+     },
+     "a tile got for reading was written (tile 1,1)"},
+    {"get for writing on the source",
+     [](const VekImage *image) { get(image, 0, 1, VEK_GET_TILE_TO_WRITE); },
+     "get for writing on the source (tile 0,1)"},
+    {"release without a get",
+     [](const VekImage *image) { release(image, 2, 0); },
+     "release of a tile not held (tile 2,0)"},
+    {"release with another tile's pointer",
+     [](const VekImage *image) {
+       get(image, 0, 0, VEK_GET_TILE_TO_READ);
+       get(image, 1, 0, VEK_GET_TILE_TO_READ);
+       release(image, 0, 0);
+     },
+     "release with another tile's pointer (tile 0,0)"},
+    {"tile never released",
+     [](const VekImage *image) { get(image, 2, 1, VEK_GET_TILE_TO_READ); },
+     "tile still held at the end (tile 2,1)"},
+    {"tile outside the image",
+     [](const VekImage *image) { get(image, 3, 0, VEK_GET_TILE_TO_READ); },
+     "get of a tile outside the image (tile 3,0)"},
+};
+
+TEST(TileHostTest, FindsEveryBreachOfTheProtocol) {
+  for (const HostCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Raster picture = makePicture(20, 12, 3, SampleType::U8, 1);
+    RasterStore store(picture);
+    TileHost host(store, {20, 12, 3, SampleType::U8, false}, kTile, kTile,
+                  size_t(1) << 20, false);
+    c.misuse(host.image());
+    std::string found;
+    try {
+      host.finish();
+    } catch (const ToolError &error) {
+      found = error.what();
+    }
+    if (*c.message == '\0')
+      EXPECT_EQ(found, "");
+    else
+      EXPECT_NE(found.find(c.message), std::string::npos) << found;
+  }
+}
+
+// A blur through two hosts whose cache holds a small part of the picture:
+// the result is the untiled one and the cache stays near its bound.
+TEST(TileHostTest, CacheStaysBounded) {
+  Raster picture = makePicture(160, 120, 3, SampleType::U16, 2);
+  Raster untiled = picture, tiled = picture;
+  const VekLayout layout{160, 120, 3, SampleType::U16, false};
+  {
+    RasterStore in(picture), out(untiled);
+    UntiledImage src(layout), dst(layout);
+    src.load(in);
+    vekBlur(src.image(), dst.image(), 5, 5, 2, 2);
+    dst.save(out);
+  }
+  const size_t cache = 12 * 1024;  // the picture is 115200 bytes
+  RasterStore in(picture), out(tiled);
+  TileHost src(in, layout, 16, 16, cache, false);
+  TileHost dst(out, layout, 16, 16, cache, true);
+  vekBlur(src.image(), dst.image(), 5, 5, 2, 2);
+  src.finish();
+  dst.finish();
+  EXPECT_TRUE(sameRaster(tiled, untiled));
+  // Held tiles may go past the bound; here one row of ten 1.5 kB tiles.
+  EXPECT_LE(src.peakCacheBytes(), cache + 10 * 1536);
+  EXPECT_LE(dst.peakCacheBytes(), cache + 10 * 1536);
+}
+
+}  // namespace
