@@ -50,7 +50,8 @@ Operation prepareCopy(const Options &options) {
   const VekROI region = *roi;
   operation.outputShape = [hasRoi, coi, region](const Shape &in) {
     Shape out = in;
-    if (hasRoi) {
+    // A region without pixels keeps the input's size: the library judges it.
+    if (hasRoi && region.width > 0 && region.height > 0) {
       // The part of the region inside the image, when it starts inside.
       out.width = region.xOffset >= 0 && region.xOffset < in.width
                       ? std::min(region.width, in.width - region.xOffset)

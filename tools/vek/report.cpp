@@ -53,7 +53,7 @@ bool hasMaskText(int plain) {
 // "unknown" for the one the library does report (tiles that did not come).
 std::string statusLabel(int status) {
   if (status == VEK_STS_ERROR) return "VEK_STS_ERROR";
-  return statusText(status);
+  return ::statusText(status);
 }
 
 int keepFirstFault(int status, const char *funcName, const char *context,
@@ -68,16 +68,12 @@ int keepFirstFault(int status, const char *funcName, const char *context,
 
 }  // namespace
 
-const char *statusText(int status) {
+std::string statusText(int status) {
   if (status <= 0 && -status < kPlainCount && kPlainTexts[-status] != nullptr)
     return kPlainTexts[-status];
-  static std::string maskTexts[kPlainCount];
-  int plain = -status - VEK_MASK_STATUS_SHIFT;
-  if (plain >= 0 && plain < kPlainCount && hasMaskText(plain)) {
-    if (maskTexts[plain].empty())
-      maskTexts[plain] = std::string("Mask. ") + kPlainTexts[plain];
-    return maskTexts[plain].c_str();
-  }
+  const int plain = -status - VEK_MASK_STATUS_SHIFT;
+  if (plain >= 0 && plain < kPlainCount && hasMaskText(plain))
+    return std::string("Mask. ") + kPlainTexts[plain];
   return kUnknown;
 }
 

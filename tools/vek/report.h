@@ -29,6 +29,6 @@ void installErrorHandler();
 // Throws LibraryRefusal once the library has reported a fault.
 void checkLibrary();
 // The library's wording of a status code.
-const char *statusText(int status);
+std::string statusText(int status);
 
 #endif

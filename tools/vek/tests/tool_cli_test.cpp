@@ -62,6 +62,10 @@ const CommandCase kCases[] = {
     {{"copy", "--roi", "-1,0,5,5", "in.png", "out.png"},
      2,
      "vek: vekCopy: Incorrect offset of ROI of the image: Incorrect Image\n"},
+    {{"copy", "--roi", "0,0,0,5", "in.png", "out.png"},
+     2,
+     "vek: vekCopy: Incorrect size of ROI in the image header: Incorrect "
+     "Image\n"},
     {{"blur", "--tile", "16x16", "--box", "3x3", "--anchor", "3,3", "in.png",
       "out.ppm"},
      2,
