@@ -1,5 +1,9 @@
-// The command table. A new operation adds one entry here (its Command comes
-// from its own cmd_NAME.cpp).
+// The command table. To add an operation: write cmd_NAME.cpp with a
+// function that fills its Command (name, summary, example, options, prepare,
+// demoArgs, benchArgs), declare it in command.h, list it below and in
+// CMakeLists.txt, and give it rows in the tests (the command-line table of
+// tool_cli_test.cpp, kOperations of tool_results_test.cpp). The demo sheet
+// and the bench pick it up from the table.
 #include "command.h"
 
 namespace {
