@@ -55,6 +55,15 @@ inline Rgb yuvToRgb(int depth, double y, double u, double v) {
   return {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
 }
 
+// The offsets that the 8-bit planar fast path adds to Y: 65536 Y is a
+// multiple of 2^16, so Y comes out of the scaling whole.
+inline Rgb planar8uOffsets(double u, double v) {
+  u -= 128;
+  v -= 128;
+  return {scaledDown(74710 * v, 16), scaledDown(-25820 * u - 38075 * v, 16),
+          scaledDown(133168 * u, 16)};
+}
+
 // The 8-bit planar fast path.
 inline Rgb planar8uToRgb(double y, double u, double v) {
   u -= 128;
