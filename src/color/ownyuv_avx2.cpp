@@ -1,12 +1,267 @@
-// AVX2 row kernels of the YUV to RGB conversion: the shared kernels compiled
+// AVX2 row kernels of the YUV to RGB conversion. The 8-bit kernels run 32
+// pixels at a time: three-channel pixels are split into Y, U and V bytes and
+// joined again with in-lane byte shuffles (each 128-bit lane holds 16
+// pixels), the colours computed in 16-bit lanes with products wide enough
+// to be exact. The other kernels and layouts are the shared kernels compiled
 // for 256-bit registers (64-bit hosts only, whose scalar level computes
 // doubles in SSE2 registers too, so the double kernels agree to the bit).
+#include <immintrin.h>
+
+#include <cstdint>
+
 #include "color/ownyuvrows.h"
 
+namespace {
+
+// Shuffle control that gathers, for pixel i = 0..15 of a lane, byte
+// 3 i + channel of the lane's 48 bytes from their 16-byte chunk `chunk`
+// (zero where the byte lies in another chunk).
+__m256i splitMask(int channel, int chunk) {
+  alignas(16) int8_t m[16];
+  for (int i = 0; i < 16; ++i) {
+    const int byte = 3 * i + channel;
+    m[i] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
+  }
+  return _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
+}
+
+// The reverse: byte q of output chunk `chunk` is channel (16 chunk + q) % 3
+// of pixel (16 chunk + q) / 3; this mask takes the bytes of one channel.
+__m256i joinMask(int channel, int chunk) {
+  alignas(16) int8_t m[16];
+  for (int q = 0; q < 16; ++q) {
+    const int byte = 16 * chunk + q;
+    m[q] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -128);
+  }
+  return _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
+}
+
+struct Masks {
+  __m256i split[3][3];  // [channel][chunk]
+  __m256i join[3][3];
+};
+
+Masks makeMasks() {
+  Masks k;
+  for (int c = 0; c < 3; ++c) {
+    for (int j = 0; j < 3; ++j) {
+      k.split[c][j] = splitMask(c, j);
+      k.join[c][j] = joinMask(c, j);
+    }
+  }
+  return k;
+}
+
+const Masks &masks() {
+  static const Masks k = makeMasks();
+  return k;
+}
+
+// 96 bytes of 32 three-channel pixels: pixels 0..15 in the low lanes,
+// 16..31 in the high lanes.
+void loadPixels(const char *p, __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    const __m128i lo =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+    const __m128i hi =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 48 + 16 * j));
+    chunk[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
+}
+
+void storePixels(char *p, const __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * j),
+                     _mm256_castsi256_si128(chunk[j]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 48 + 16 * j),
+                     _mm256_extracti128_si256(chunk[j], 1));
+  }
+}
+
+__m256i splitChannel(const Masks &k, const __m256i chunk[3], int c) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(chunk[0], k.split[c][0]),
+                      _mm256_shuffle_epi8(chunk[1], k.split[c][1])),
+      _mm256_shuffle_epi8(chunk[2], k.split[c][2]));
+}
+
+// Channels in memory order (the first colour stored first).
+void joinChannels(const Masks &k, const __m256i channel[3], __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    chunk[j] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(channel[0], k.join[0][j]),
+                        _mm256_shuffle_epi8(channel[1], k.join[1][j])),
+        _mm256_shuffle_epi8(channel[2], k.join[2][j]));
+  }
+}
+
+__m256i loadBytes(const char *p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+void storeBytes(char *p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+
+// Two 16-bit coefficients for _mm256_madd_epi16 on (first, second) pairs.
+__m256i pairOf(int first, int second) {
+  return _mm256_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16) |
+      static_cast<uint16_t>(first)));
+}
+
+// floor((a x v + b x u) / 2^shift) for 16 pixels of 16-bit v and u, a and b
+// 16-bit coefficients, as 16-bit lanes.
+template <int kShift>
+__m256i scaledSum(__m256i v, __m256i u, __m256i coefficients) {
+  const __m256i lo = _mm256_srai_epi32(
+      _mm256_madd_epi16(_mm256_unpacklo_epi16(v, u), coefficients), kShift);
+  const __m256i hi = _mm256_srai_epi32(
+      _mm256_madd_epi16(_mm256_unpackhi_epi16(v, u), coefficients), kShift);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+// The colours of 16 pixels per lane half (y, u, v widened to 16 bits, u and
+// v already offset), before clamping. The general kernel: 37222 =
+// 2^15 + 4454 and 66883 = 2 x 2^15 + 1347, so the multiples of 2^15 leave
+// the shift whole and every coefficient fits 16 bits.
+struct General8u {
+  static constexpr int kMiddle = 127;
+  static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
+    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
+                              scaledSum<15>(v, u, pairOf(4454, -31)));
+    out[1] = _mm256_add_epi16(y, scaledSum<15>(v, u, pairOf(-18949, -12974)));
+    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+                              scaledSum<15>(v, u, pairOf(-53, 1347)));
+  }
+};
+
+// The planar fast path: 74710 = 2^16 + 9174, -38075 = -2^16 + 27461 and
+// 133168 = 2 x 2^16 + 2096; a single product's floor is its high half.
+struct Planar8u {
+  static constexpr int kMiddle = 128;
+  static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
+    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
+                              _mm256_mulhi_epi16(v, _mm256_set1_epi16(9174)));
+    out[1] = _mm256_add_epi16(_mm256_sub_epi16(y, v),
+                              scaledSum<16>(v, u, pairOf(27461, -25820)));
+    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+                              _mm256_mulhi_epi16(u, _mm256_set1_epi16(2096)));
+  }
+};
+
+// R, G and B bytes of 32 pixels from their Y, U and V bytes, clamped to
+// 0..255 by the unsigned saturation of the packs.
+template <class K>
+void convert32(__m256i y, __m256i u, __m256i v, __m256i rgb[3]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i middle = _mm256_set1_epi16(K::kMiddle);
+  __m256i lo[3];
+  __m256i hi[3];
+  K::colours(_mm256_unpacklo_epi8(y, zero),
+             _mm256_sub_epi16(_mm256_unpacklo_epi8(u, zero), middle),
+             _mm256_sub_epi16(_mm256_unpacklo_epi8(v, zero), middle), lo);
+  K::colours(_mm256_unpackhi_epi8(y, zero),
+             _mm256_sub_epi16(_mm256_unpackhi_epi8(u, zero), middle),
+             _mm256_sub_epi16(_mm256_unpackhi_epi8(v, zero), middle), hi);
+  for (int c = 0; c < 3; ++c) rgb[c] = _mm256_packus_epi16(lo[c], hi[c]);
+}
+
+// Stores R, G, B as three-channel pixels, in RGB or BGR order.
+void storeColours(const Masks &k, char *d, const __m256i rgb[3],
+                  bool rgbOrder) {
+  const __m256i ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                              rgbOrder ? rgb[2] : rgb[0]};
+  __m256i chunk[3];
+  joinChannels(k, ordered, chunk);
+  storePixels(d, chunk);
+}
+
+// The pixels the vector loop leaves go through the shared kernel.
+template <class Scalar>
+void finishRow(VekYuvRow row, int done) {
+  row.y += done * row.srcStep;
+  row.u += done * row.srcStep;
+  row.v += done * row.srcStep;
+  row.r += done * row.dstStep;
+  row.g += done * row.dstStep;
+  row.b += done * row.dstStep;
+  row.width -= done;
+  ownYuvRows<Scalar>(row);
+}
+
+// Three-channel pixels into three-channel pixels.
+template <class K>
+int pixelsIntoPixels(const VekYuvRow &row) {
+  const Masks &k = masks();
+  const bool rgbOrder = row.r < row.b;
+  char *d = rgbOrder ? row.r : row.b;
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i chunk[3];
+    loadPixels(row.y + 3 * x, chunk);
+    __m256i rgb[3];
+    convert32<K>(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
+                 splitChannel(k, chunk, 2), rgb);
+    storeColours(k, d + 3 * x, rgb, rgbOrder);
+  }
+  return x;
+}
+
+// Planes into three-channel pixels.
+template <class K>
+int planesIntoPixels(const VekYuvRow &row) {
+  const Masks &k = masks();
+  const bool rgbOrder = row.r < row.b;
+  char *d = rgbOrder ? row.r : row.b;
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i rgb[3];
+    convert32<K>(loadBytes(row.y + x), loadBytes(row.u + x),
+                 loadBytes(row.v + x), rgb);
+    // A plane's 32 samples lie 0..15 in the low lanes and 16..31 in the
+    // high ones, as storePixels takes them.
+    storeColours(k, d + 3 * x, rgb, rgbOrder);
+  }
+  return x;
+}
+
+// Planes into planes.
+template <class K>
+int planesIntoPlanes(const VekYuvRow &row) {
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i rgb[3];
+    convert32<K>(loadBytes(row.y + x), loadBytes(row.u + x),
+                 loadBytes(row.v + x), rgb);
+    storeBytes(row.r + x, rgb[0]);
+    storeBytes(row.g + x, rgb[1]);
+    storeBytes(row.b + x, rgb[2]);
+  }
+  return x;
+}
+
+template <class K, class Scalar>
+void rows8u(const VekYuvRow &row) {
+  int done = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    done = pixelsIntoPixels<K>(row);
+  } else if (row.srcStep == 1 && row.dstStep == 3) {
+    done = planesIntoPixels<K>(row);
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    done = planesIntoPlanes<K>(row);
+  }
+  finishRow<Scalar>(row, done);
+}
+
+}  // namespace
+
 void ownFillYuvRowsAvx2(VekYuvRowTable *table) {
-  table->rows[VEK_YUV_8U] = ownYuvRows<OwnYuv8u>;
+  table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
   table->rows[VEK_YUV_16U] = ownYuvRows<OwnYuv16u>;
   table->rows[VEK_YUV_32S] = ownYuvRows<OwnYuvDouble<int32_t>>;
   table->rows[VEK_YUV_32F] = ownYuvRows<OwnYuvDouble<float>>;
-  table->rows[VEK_YUV_PLANAR_8U] = ownYuvRows<OwnYuvPlanar8u>;
+  table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
 }
