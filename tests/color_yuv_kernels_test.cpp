@@ -117,12 +117,15 @@ struct RowCase {
 // that a kernel reaching past its pixels faults.
 class GuardedChannels {
  public:
-  GuardedChannels(int width, int step, int bytes, std::mt19937 &rng)
+  // edges: every byte 0 or 0xFF, so that samples lie at the ends of their
+  // range, where the clamps and the widest products are.
+  GuardedChannels(int width, int step, int bytes, std::mt19937 &rng, bool edges)
       : size_(
             static_cast<size_t>(std::max(1, ((width - 1) * step + 3) * bytes))),
         memory_(size_) {
     for (size_t i = 0; i < size_; ++i) {
-      memory_.data()[i] = static_cast<char>(rng());
+      const auto byte = static_cast<char>(rng());
+      memory_.data()[i] = edges ? static_cast<char>(byte < 0 ? -1 : 0) : byte;
     }
     if (bytes == 4) tameFloats();
   }
@@ -166,31 +169,34 @@ TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
   for (int level = 1; level <= ownCpuLevel(); ++level) {
     for (const RowCase &k : cases) {
       for (int width : {1, 2, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {
-        const unsigned seed = static_cast<unsigned>(rng());
-        std::mt19937 a(seed);
-        std::mt19937 b(seed);
-        GuardedChannels src(width, k.srcStep, k.sampleBytes, a);
-        GuardedChannels expected(width, k.dstStep, k.sampleBytes, a);
-        GuardedChannels srcAgain(width, k.srcStep, k.sampleBytes, b);
-        GuardedChannels actual(width, k.dstStep, k.sampleBytes, b);
-        auto rowOf = [&](const GuardedChannels &s, const GuardedChannels &d) {
-          VekYuvRow row{};
-          row.y = s.channel(0, width, k.srcStep, k.sampleBytes);
-          row.u = s.channel(1, width, k.srcStep, k.sampleBytes);
-          row.v = s.channel(2, width, k.srcStep, k.sampleBytes);
-          row.r = d.channel(0, width, k.dstStep, k.sampleBytes);
-          row.g = d.channel(1, width, k.dstStep, k.sampleBytes);
-          row.b = d.channel(2, width, k.dstStep, k.sampleBytes);
-          row.srcStep = k.srcStep;
-          row.dstStep = k.dstStep;
-          row.width = width;
-          return row;
-        };
-        ownYuvRowKernelAt(VEK_CPU_SCALAR, k.kernel)(rowOf(src, expected));
-        ownYuvRowKernelAt(level, k.kernel)(rowOf(srcAgain, actual));
-        EXPECT_EQ(actual.bytes(), expected.bytes())
-            << "level " << level << " kernel " << k.kernel << " steps "
-            << k.srcStep << "/" << k.dstStep << " width " << width;
+        for (bool edges : {false, true}) {
+          const unsigned seed = static_cast<unsigned>(rng());
+          std::mt19937 a(seed);
+          std::mt19937 b(seed);
+          GuardedChannels src(width, k.srcStep, k.sampleBytes, a, edges);
+          GuardedChannels expected(width, k.dstStep, k.sampleBytes, a, false);
+          GuardedChannels srcAgain(width, k.srcStep, k.sampleBytes, b, edges);
+          GuardedChannels actual(width, k.dstStep, k.sampleBytes, b, false);
+          auto rowOf = [&](const GuardedChannels &s, const GuardedChannels &d) {
+            VekYuvRow row{};
+            row.y = s.channel(0, width, k.srcStep, k.sampleBytes);
+            row.u = s.channel(1, width, k.srcStep, k.sampleBytes);
+            row.v = s.channel(2, width, k.srcStep, k.sampleBytes);
+            row.r = d.channel(0, width, k.dstStep, k.sampleBytes);
+            row.g = d.channel(1, width, k.dstStep, k.sampleBytes);
+            row.b = d.channel(2, width, k.dstStep, k.sampleBytes);
+            row.srcStep = k.srcStep;
+            row.dstStep = k.dstStep;
+            row.width = width;
+            return row;
+          };
+          ownYuvRowKernelAt(VEK_CPU_SCALAR, k.kernel)(rowOf(src, expected));
+          ownYuvRowKernelAt(level, k.kernel)(rowOf(srcAgain, actual));
+          EXPECT_EQ(actual.bytes(), expected.bytes())
+              << "level " << level << " kernel " << k.kernel << " steps "
+              << k.srcStep << "/" << k.dstStep << " width " << width
+              << (edges ? " edges" : "");
+        }
       }
     }
   }

@@ -13,26 +13,29 @@
 
 namespace {
 
-// Shuffle control that gathers, for pixel i = 0..15 of a lane, byte
-// 3 i + channel of the lane's 48 bytes from their 16-byte chunk `chunk`
-// (zero where the byte lies in another chunk).
-__m256i splitMask(int channel, int chunk) {
+// Shuffle control that gathers, for pixel i of a lane, sample 3 i + channel
+// of the lane's 48 bytes (samples of `bytes` bytes) from their 16-byte chunk
+// `chunk` (zero where the sample lies in another chunk).
+__m256i splitMask(int channel, int chunk, int bytes) {
   alignas(16) int8_t m[16];
-  for (int i = 0; i < 16; ++i) {
-    const int byte = 3 * i + channel;
-    m[i] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
+  for (int q = 0; q < 16; ++q) {
+    const int byte = (3 * (q / bytes) + channel) * bytes + q % bytes;
+    m[q] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
 }
 
-// The reverse: byte q of output chunk `chunk` is channel (16 chunk + q) % 3
-// of pixel (16 chunk + q) / 3; this mask takes the bytes of one channel.
-__m256i joinMask(int channel, int chunk) {
+// The reverse: byte q of output chunk `chunk` belongs to sample
+// (16 chunk + q) / bytes, channel (sample % 3) of pixel sample / 3; this
+// mask takes the bytes of one channel.
+__m256i joinMask(int channel, int chunk, int bytes) {
   alignas(16) int8_t m[16];
   for (int q = 0; q < 16; ++q) {
     const int byte = 16 * chunk + q;
-    m[q] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -128);
+    const int sample = byte / bytes;
+    m[q] = static_cast<int8_t>(
+        sample % 3 == channel ? sample / 3 * bytes + byte % bytes : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
@@ -43,24 +46,26 @@ struct Masks {
   __m256i join[3][3];
 };
 
-Masks makeMasks() {
+Masks makeMasks(int bytes) {
   Masks k;
   for (int c = 0; c < 3; ++c) {
     for (int j = 0; j < 3; ++j) {
-      k.split[c][j] = splitMask(c, j);
-      k.join[c][j] = joinMask(c, j);
+      k.split[c][j] = splitMask(c, j, bytes);
+      k.join[c][j] = joinMask(c, j, bytes);
     }
   }
   return k;
 }
 
+// The masks of 8- or 16-bit samples.
+template <int kBytes>
 const Masks &masks() {
-  static const Masks k = makeMasks();
+  static const Masks k = makeMasks(kBytes);
   return k;
 }
 
-// 96 bytes of 32 three-channel pixels: pixels 0..15 in the low lanes,
-// 16..31 in the high lanes.
+// 96 bytes of three-channel pixels: the first 48 bytes in the low lanes,
+// the next 48 in the high lanes.
 void loadPixels(const char *p, __m256i chunk[3]) {
   for (int j = 0; j < 3; ++j) {
     const __m128i lo =
@@ -182,12 +187,13 @@ void storeColours(const Masks &k, char *d, const __m256i rgb[3],
 // The pixels the vector loop leaves go through the shared kernel.
 template <class Scalar>
 void finishRow(VekYuvRow row, int done) {
-  row.y += done * row.srcStep;
-  row.u += done * row.srcStep;
-  row.v += done * row.srcStep;
-  row.r += done * row.dstStep;
-  row.g += done * row.dstStep;
-  row.b += done * row.dstStep;
+  const intptr_t bytes = sizeof(typename Scalar::Sample);
+  row.y += done * row.srcStep * bytes;
+  row.u += done * row.srcStep * bytes;
+  row.v += done * row.srcStep * bytes;
+  row.r += done * row.dstStep * bytes;
+  row.g += done * row.dstStep * bytes;
+  row.b += done * row.dstStep * bytes;
   row.width -= done;
   ownYuvRows<Scalar>(row);
 }
@@ -195,7 +201,7 @@ void finishRow(VekYuvRow row, int done) {
 // Three-channel pixels into three-channel pixels.
 template <class K>
 int pixelsIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks();
+  const Masks &k = masks<1>();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -213,7 +219,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 // Planes into three-channel pixels.
 template <class K>
 int planesIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks();
+  const Masks &k = masks<1>();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -243,6 +249,75 @@ int planesIntoPlanes(const VekYuvRow &row) {
   return x;
 }
 
+// The 16-bit kernel on 16 pixels of Y, U and V samples: u' = U - 32768 and
+// v' = V - 32768 fit 16 bits, and u = u' + 1, v = v' + 1 move each sum of
+// products by a constant. The sums fit 32 bits; the packs clamp to 0..65535.
+void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sign = _mm256_set1_epi16(-32768);
+  const __m256i u = _mm256_xor_si256(us, sign);
+  const __m256i v = _mm256_xor_si256(vs, sign);
+  __m256i half[2][3];
+  for (int h = 0; h < 2; ++h) {
+    const __m256i pairs =
+        h == 0 ? _mm256_unpacklo_epi16(v, u) : _mm256_unpackhi_epi16(v, u);
+    const __m256i y = h == 0 ? _mm256_unpacklo_epi16(ys, zero)
+                             : _mm256_unpackhi_epi16(ys, zero);
+    const __m256i u32 =
+        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, u)
+                                 : _mm256_unpackhi_epi16(zero, u),
+                          16);
+    const __m256i v32 =
+        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, v)
+                                 : _mm256_unpackhi_epi16(zero, v),
+                          16);
+    auto term = [&](int a, int b, int constant) {
+      return _mm256_srai_epi32(
+          _mm256_add_epi32(_mm256_madd_epi16(pairs, pairOf(a, b)),
+                           _mm256_set1_epi32(constant)),
+          15);
+    };
+    half[h][0] = _mm256_add_epi32(
+        _mm256_add_epi32(y, _mm256_add_epi32(v32, _mm256_set1_epi32(1))),
+        term(4454, -31, 4423));
+    half[h][1] = _mm256_add_epi32(y, term(-18949, -12974, -31923));
+    half[h][2] = _mm256_add_epi32(
+        _mm256_add_epi32(y, _mm256_add_epi32(_mm256_add_epi32(u32, u32),
+                                             _mm256_set1_epi32(2))),
+        term(-53, 1347, 1294));
+  }
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] = _mm256_packus_epi32(half[0][c], half[1][c]);
+  }
+}
+
+void rows16u(const VekYuvRow &row) {
+  int x = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    const Masks &k = masks<2>();
+    const bool rgbOrder = row.r < row.b;
+    char *d = rgbOrder ? row.r : row.b;
+    for (; x + 16 <= row.width; x += 16) {
+      __m256i chunk[3];
+      loadPixels(row.y + 6 * x, chunk);
+      __m256i rgb[3];
+      colours16u(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
+                 splitChannel(k, chunk, 2), rgb);
+      storeColours(k, d + 6 * x, rgb, rgbOrder);
+    }
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    for (; x + 16 <= row.width; x += 16) {
+      __m256i rgb[3];
+      colours16u(loadBytes(row.y + 2 * x), loadBytes(row.u + 2 * x),
+                 loadBytes(row.v + 2 * x), rgb);
+      storeBytes(row.r + 2 * x, rgb[0]);
+      storeBytes(row.g + 2 * x, rgb[1]);
+      storeBytes(row.b + 2 * x, rgb[2]);
+    }
+  }
+  finishRow<OwnYuv16u>(row, x);
+}
+
 template <class K, class Scalar>
 void rows8u(const VekYuvRow &row) {
   int done = 0;
@@ -260,7 +335,7 @@ void rows8u(const VekYuvRow &row) {
 
 void ownFillYuvRowsAvx2(VekYuvRowTable *table) {
   table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
-  table->rows[VEK_YUV_16U] = ownYuvRows<OwnYuv16u>;
+  table->rows[VEK_YUV_16U] = rows16u;
   table->rows[VEK_YUV_32S] = ownYuvRows<OwnYuvDouble<int32_t>>;
   table->rows[VEK_YUV_32F] = ownYuvRows<OwnYuvDouble<float>>;
   table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;

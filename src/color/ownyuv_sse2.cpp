@@ -129,12 +129,13 @@ void storeColours(const __m128i rgb[2][3], char *d, bool rgbOrder) {
 
 template <class Scalar>
 void finishRow(VekYuvRow row, int done) {
-  row.y += done * row.srcStep;
-  row.u += done * row.srcStep;
-  row.v += done * row.srcStep;
-  row.r += done * row.dstStep;
-  row.g += done * row.dstStep;
-  row.b += done * row.dstStep;
+  const intptr_t bytes = sizeof(typename Scalar::Sample);
+  row.y += done * row.srcStep * bytes;
+  row.u += done * row.srcStep * bytes;
+  row.v += done * row.srcStep * bytes;
+  row.r += done * row.dstStep * bytes;
+  row.g += done * row.dstStep * bytes;
+  row.b += done * row.dstStep * bytes;
   row.width -= done;
   ownYuvRows<Scalar>(row);
 }
