@@ -163,6 +163,7 @@ TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
       {VEK_YUV_8U, 1, 1, 1},  {VEK_YUV_16U, 2, 3, 3},
       {VEK_YUV_16U, 2, 1, 1}, {VEK_YUV_32S, 4, 3, 3},
       {VEK_YUV_32S, 4, 1, 1}, {VEK_YUV_32F, 4, 4, 3},
+      {VEK_YUV_32F, 4, 3, 3}, {VEK_YUV_8U, 1, 1, 3},
       {VEK_YUV_32F, 4, 1, 1}, {VEK_YUV_PLANAR_8U, 1, 1, 3},
   };
   std::mt19937 rng(15);

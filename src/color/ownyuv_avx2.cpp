@@ -318,6 +318,109 @@ void rows16u(const VekYuvRow &row) {
   finishRow<OwnYuv16u>(row, x);
 }
 
+// Float samples, 8 pixels at a time. Lane positions {0, 3, 6}, {1, 4, 7}
+// and {2, 5} of three registers of pixels hold each channel exactly once, so
+// a channel is two blends and one permutation away, and back.
+constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
+constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
+constexpr int kPlaces2 = 0x24;  // positions 2, 5
+
+__m256i lanes(int a, int b, int c, int d, int e, int f, int g, int h) {
+  return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
+}
+
+void splitFloats(const float *p, __m256 yuv[3]) {
+  const __m256 a = _mm256_loadu_ps(p);
+  const __m256 b = _mm256_loadu_ps(p + 8);
+  const __m256 c = _mm256_loadu_ps(p + 16);
+  yuv[0] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces1), a, kPlaces0),
+      lanes(0, 3, 6, 1, 4, 7, 2, 5));
+  yuv[1] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces2), a, kPlaces1),
+      lanes(1, 4, 7, 2, 5, 0, 3, 6));
+  yuv[2] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces0), a, kPlaces2),
+      lanes(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+// Channels in memory order.
+void joinFloats(const __m256 channel[3], float *p) {
+  const __m256 x =
+      _mm256_permutevar8x32_ps(channel[0], lanes(0, 3, 6, 1, 4, 7, 2, 5));
+  const __m256 y =
+      _mm256_permutevar8x32_ps(channel[1], lanes(5, 0, 3, 6, 1, 4, 7, 2));
+  const __m256 z =
+      _mm256_permutevar8x32_ps(channel[2], lanes(2, 5, 0, 3, 6, 1, 4, 7));
+  _mm256_storeu_ps(
+      p, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces1), x, kPlaces0));
+  _mm256_storeu_ps(
+      p + 8, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces2), x, kPlaces1));
+  _mm256_storeu_ps(
+      p + 16, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces0), x, kPlaces2));
+}
+
+// The double-precision kernel on 4 pixels, each step as the scalar kernel
+// takes it.
+void colours4(__m256d y, __m256d u, __m256d v, __m128 out[3]) {
+  out[0] = _mm256_cvtpd_ps(
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(1.135920183), v)));
+  out[1] = _mm256_cvtpd_ps(_mm256_sub_pd(
+      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(0.3959190767), u)),
+      _mm256_mul_pd(_mm256_set1_pd(0.5782887929), v)));
+  out[2] = _mm256_cvtpd_ps(
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(2.041101518), u)));
+}
+
+void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
+  __m128 half[2][3];
+  for (int h = 0; h < 2; ++h) {
+    __m256d wide[3];
+    for (int c = 0; c < 3; ++c) {
+      wide[c] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(yuv[c])
+                                       : _mm256_extractf128_ps(yuv[c], 1));
+    }
+    colours4(wide[0], wide[1], wide[2], half[h]);
+  }
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(half[0][c]), half[1][c], 1);
+  }
+}
+
+void rows32f(const VekYuvRow &row) {
+  int x = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    const bool rgbOrder = row.r < row.b;
+    float *d = reinterpret_cast<float *>(rgbOrder ? row.r : row.b);
+    const float *s = reinterpret_cast<const float *>(row.y);
+    for (; x + 8 <= row.width; x += 8) {
+      __m256 yuv[3];
+      splitFloats(s + 3 * x, yuv);
+      __m256 rgb[3];
+      colours32f(yuv, rgb);
+      const __m256 ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                                 rgbOrder ? rgb[2] : rgb[0]};
+      joinFloats(ordered, d + 3 * x);
+    }
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    auto at = [](const char *p, int x) {
+      return reinterpret_cast<const float *>(p) + x;
+    };
+    for (; x + 8 <= row.width; x += 8) {
+      const __m256 yuv[3] = {_mm256_loadu_ps(at(row.y, x)),
+                             _mm256_loadu_ps(at(row.u, x)),
+                             _mm256_loadu_ps(at(row.v, x))};
+      __m256 rgb[3];
+      colours32f(yuv, rgb);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.r) + x, rgb[0]);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.g) + x, rgb[1]);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.b) + x, rgb[2]);
+    }
+  }
+  finishRow<OwnYuvDouble<float>>(row, x);
+}
+
 template <class K, class Scalar>
 void rows8u(const VekYuvRow &row) {
   int done = 0;
@@ -337,6 +440,6 @@ void ownFillYuvRowsAvx2(VekYuvRowTable *table) {
   table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
   table->rows[VEK_YUV_16U] = rows16u;
   table->rows[VEK_YUV_32S] = ownYuvRows<OwnYuvDouble<int32_t>>;
-  table->rows[VEK_YUV_32F] = ownYuvRows<OwnYuvDouble<float>>;
+  table->rows[VEK_YUV_32F] = rows32f;
   table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
 }
