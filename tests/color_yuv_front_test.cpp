@@ -3,7 +3,9 @@
 // that untiled images convert.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,32 @@ TEST_F(Yuv2RgbPixels, PlanarDestinationTakesColoursByLetter) {
 }
 
 // 66883 x 32768 does not fit 31 bits: the products must not wrap.
+// A planar 8-bit source of four planes into pixels converts as the same
+// source without its fourth plane: the fast path from the first three.
+TEST_F(Yuv2RgbPixels, FourPlaneSourceIntoPixelsConvertsItsFirstThreePlanes) {
+  std::mt19937 rng(4);
+  OwnedImage four = yuvImage(VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PLANE, 37, 3);
+  OwnedImage three = yuvImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PLANE, 37, 3);
+  fillRandom(four.get(), rng);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 37; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        setSampleBits(three.get(), x, y, c, sampleBits(four.get(), x, y, c));
+      }
+    }
+  }
+  OwnedImage fromFour = rgbImage(VEK_DEPTH_8U, VEK_DATA_ORDER_PIXEL, 37, 3);
+  OwnedImage fromThree = rgbImage(VEK_DEPTH_8U, VEK_DATA_ORDER_PIXEL, 37, 3);
+  vekYUV2RGB(four.get(), fromFour.get());
+  vekYUV2RGB(three.get(), fromThree.get());
+  EXPECT_EQ(fromFour.bytes(), fromThree.bytes());
+  setYuv(four.get(), 0, 0, 100, 128, 128);
+  vekYUV2RGB(four.get(), fromFour.get());
+  EXPECT_EQ(pixelOf(fromFour.get(), 0, 0),
+            (std::vector<double>{100, 100, 100}));
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(Yuv2RgbPixels, SixteenBitBlueClampsAtBothEnds) {
   OwnedImage src = yuvImage(VEK_DEPTH_16U, 3, VEK_DATA_ORDER_PIXEL, 2, 1);
   OwnedImage dst = rgbImage(VEK_DEPTH_16U, VEK_DATA_ORDER_PIXEL, 2, 1);
