@@ -99,7 +99,9 @@ TEST_F(Yuv2RgbProperty, RandomImagesMatchTheModel) {
                                               : planeSeqs[pick(rng, 0, 3)]);
     for (int side = 0; side < 4; ++side) {
       src.picture()->borderMode[side] = pick(rng, 0, 3);
-      src.picture()->borderConst[side] = static_cast<int>(rng());
+      // Constants a float holds exactly, so that 32F borders are the same
+      // value wherever they are computed.
+      src.picture()->borderConst[side] = pick(rng, -(1 << 24), 1 << 24);
     }
     const int tiling = pick(rng, 0, 3);  // bit 0: source tiled, bit 1: dest
     if (tiling & 1) src.tile(8 * pick(rng, 1, 3), 8 * pick(rng, 1, 2));

@@ -1,10 +1,12 @@
 // AVX2 row kernels of the YUV to RGB conversion. The 8-bit kernels run 32
-// pixels at a time: three-channel pixels are split into Y, U and V bytes and
-// joined again with in-lane byte shuffles (each 128-bit lane holds 16
-// pixels), the colours computed in 16-bit lanes with products wide enough
-// to be exact. The other kernels and layouts are the shared kernels compiled
-// for 256-bit registers (64-bit hosts only, whose scalar level computes
-// doubles in SSE2 registers too, so the double kernels agree to the bit).
+// pixels at a time and the 16-bit kernel 16: three-channel pixels are split
+// into Y, U and V and joined again with in-lane byte shuffles (each 128-bit
+// lane holds 48 bytes' pixels), the colours computed in 16- or 32-bit lanes
+// with products wide enough to be exact. The float kernel runs 8 pixels in
+// double precision, step by step as the scalar kernel (64-bit hosts only,
+// whose scalar level computes doubles in SSE2 registers too, so the results
+// agree to the bit). Other layouts, and 32-bit integers, take the shared
+// kernels compiled for 256-bit registers.
 #include <immintrin.h>
 
 #include <cstdint>

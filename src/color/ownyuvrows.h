@@ -5,6 +5,7 @@
 #ifndef VEK_OWNYUVROWS_H
 #define VEK_OWNYUVROWS_H
 
+#include <cfloat>
 #include <cstdint>
 
 #include "color/ownyuv.h"
@@ -48,6 +49,17 @@ inline int32_t ownStoreSample(double x, int32_t *) {
 
 inline float ownStoreSample(double x, float *) { return static_cast<float>(x); }
 
+// A step's result rounded to double. Where the unit computes wider (x87),
+// only a store rounds.
+inline double ownRoundedDouble(double x) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile double stored = x;
+    return stored;
+  } else {
+    return x;
+  }
+}
+
 template <typename S>
 struct OwnYuvDouble {
   using Sample = S;
@@ -55,9 +67,10 @@ struct OwnYuvDouble {
     const double y = ys;
     const double u = us;
     const double v = vs;
-    *r = ownStoreSample(y + 1.135920183 * v, r);
-    *g = ownStoreSample(y - 0.3959190767 * u - 0.5782887929 * v, g);
-    *b = ownStoreSample(y + 2.041101518 * u, b);
+    auto d = ownRoundedDouble;
+    *r = ownStoreSample(d(y + d(1.135920183 * v)), r);
+    *g = ownStoreSample(d(d(y - d(0.3959190767 * u)) - d(0.5782887929 * v)), g);
+    *b = ownStoreSample(d(y + d(2.041101518 * u)), b);
   }
 };
 

@@ -48,9 +48,15 @@ inline Rgb yuvToRgb(int depth, double y, double u, double v) {
     return {std::clamp(y + o.r, 0.0, high), std::clamp(y + o.g, 0.0, high),
             std::clamp(y + o.b, 0.0, high)};
   }
-  const double r = y + 1.135920183 * v;
-  const double g = y - 0.3959190767 * u - 0.5782887929 * v;
-  const double b = y + 2.041101518 * u;
+  // Each step in double precision; where the unit computes wider (x87)
+  // only a store rounds.
+  auto d = [](double x) {
+    volatile double stored = x;
+    return static_cast<double>(stored);
+  };
+  const double r = d(y + d(1.135920183 * v));
+  const double g = d(d(y - d(0.3959190767 * u)) - d(0.5782887929 * v));
+  const double b = d(y + d(2.041101518 * u));
   if (depth == VEK_DEPTH_32S) return {toInt32(r), toInt32(g), toInt32(b)};
   return {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
 }
