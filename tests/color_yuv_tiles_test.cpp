@@ -49,7 +49,8 @@ void expectConverted(const VekImage *src, const VekImage *dst,
   for (int y = 0; y < dst->height; ++y) {
     for (int x = 0; x < dst->width; ++x) {
       const bool written = bordered || (x < src->width && y < src->height);
-      const model::Rgb e = model::expectedPixel(src, dst, x, y, bordered);
+      model::Rgb e{};
+      if (written) e = model::expectedPixel(src, dst, x, y, bordered);
       const double colours[3] = {e.r, e.g, e.b};
       for (int c = 0; c < 3; ++c) {
         const size_t index =
