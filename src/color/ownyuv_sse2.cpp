@@ -3,10 +3,10 @@
 // split into Y, U and V by five rounds of byte interleaving (each round
 // takes the byte at place i of the 96 to place 2 i mod 95, five rounds to
 // 32 i mod 95, which is 32 c + p for byte c of pixel p) and joined again by
-// five rounds of the inverse. The colours are computed in 16-bit lanes as
-// the AVX2 kernels do. 16-bit samples take the shared kernels compiled for
-// SSE2; the double-precision kernels keep the scalar level's, which 32-bit
-// hosts compute on the x87 unit.
+// five rounds of the inverse. The 16-bit kernel does the same on 48 samples
+// in four rounds. The colours are computed in 16- and 32-bit lanes as the
+// AVX2 kernels do. The double-precision kernels keep the scalar level's,
+// which 32-bit hosts compute on the x87 unit.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -187,6 +187,109 @@ int planesIntoPlanes(const VekYuvRow &row) {
   return x;
 }
 
+// 16-bit samples, 16 pixels: the same rounds on 48 samples take sample i
+// to 2 i mod 47, four of them 3 p + c to 16 c + p.
+void interleaveRound16(__m128i c[6]) {
+  const __m128i out[6] = {
+      _mm_unpacklo_epi16(c[0], c[3]), _mm_unpackhi_epi16(c[0], c[3]),
+      _mm_unpacklo_epi16(c[1], c[4]), _mm_unpackhi_epi16(c[1], c[4]),
+      _mm_unpacklo_epi16(c[2], c[5]), _mm_unpackhi_epi16(c[2], c[5])};
+  for (int j = 0; j < 6; ++j) c[j] = out[j];
+}
+
+// The even samples, then the odd ones, each sign-extended to 32 bits so
+// that the signed pack gives them back unchanged.
+void deinterleaveRound16(__m128i c[6]) {
+  __m128i out[6];
+  for (int j = 0; j < 3; ++j) {
+    const __m128i a = c[2 * j];
+    const __m128i b = c[2 * j + 1];
+    out[j] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    out[3 + j] = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+  }
+  for (int j = 0; j < 6; ++j) c[j] = out[j];
+}
+
+// 32-bit lanes clamped to 0..65535 and packed to 16 bits.
+__m128i packClamped16(__m128i lo, __m128i hi) {
+  const __m128i high = _mm_set1_epi32(65535);
+  const __m128i middle = _mm_set1_epi32(32768);
+  auto clamp = [&](__m128i x) {
+    x = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
+    const __m128i over = _mm_cmpgt_epi32(x, high);
+    x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, high));
+    return _mm_sub_epi32(x, middle);
+  };
+  return _mm_xor_si128(_mm_packs_epi32(clamp(lo), clamp(hi)),
+                       _mm_set1_epi16(-32768));
+}
+
+// The 16-bit kernel on 8 pixels: u' = U - 32768 and v' = V - 32768 fit 16
+// bits, and u = u' + 1, v = v' + 1 move each sum of products by a constant.
+void colours16u(__m128i ys, __m128i us, __m128i vs, __m128i rgb[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sign = _mm_set1_epi16(-32768);
+  const __m128i u = _mm_xor_si128(us, sign);
+  const __m128i v = _mm_xor_si128(vs, sign);
+  __m128i half[2][3];
+  for (int h = 0; h < 2; ++h) {
+    const __m128i pairs =
+        h == 0 ? _mm_unpacklo_epi16(v, u) : _mm_unpackhi_epi16(v, u);
+    const __m128i y =
+        h == 0 ? _mm_unpacklo_epi16(ys, zero) : _mm_unpackhi_epi16(ys, zero);
+    const __m128i u32 = _mm_srai_epi32(
+        h == 0 ? _mm_unpacklo_epi16(zero, u) : _mm_unpackhi_epi16(zero, u), 16);
+    const __m128i v32 = _mm_srai_epi32(
+        h == 0 ? _mm_unpacklo_epi16(zero, v) : _mm_unpackhi_epi16(zero, v), 16);
+    auto term = [&](int a, int b, int constant) {
+      return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, pairOf(a, b)),
+                                          _mm_set1_epi32(constant)),
+                            15);
+    };
+    half[h][0] =
+        _mm_add_epi32(_mm_add_epi32(y, _mm_add_epi32(v32, _mm_set1_epi32(1))),
+                      term(4454, -31, 4423));
+    half[h][1] = _mm_add_epi32(y, term(-18949, -12974, -31923));
+    half[h][2] = _mm_add_epi32(
+        _mm_add_epi32(
+            y, _mm_add_epi32(_mm_add_epi32(u32, u32), _mm_set1_epi32(2))),
+        term(-53, 1347, 1294));
+  }
+  for (int c = 0; c < 3; ++c) rgb[c] = packClamped16(half[0][c], half[1][c]);
+}
+
+void rows16u(const VekYuvRow &row) {
+  int x = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    const bool rgbOrder = row.r < row.b;
+    char *d = rgbOrder ? row.r : row.b;
+    for (; x + 16 <= row.width; x += 16) {
+      __m128i c[6];
+      for (int j = 0; j < 6; ++j) c[j] = loadBytes(row.y + 6 * x + 16 * j);
+      for (int round = 0; round < 4; ++round) interleaveRound16(c);
+      __m128i rgb[2][3];
+      colours16u(c[0], c[2], c[4], rgb[0]);
+      colours16u(c[1], c[3], c[5], rgb[1]);
+      const int first = rgbOrder ? 0 : 2;
+      __m128i out[6] = {rgb[0][first], rgb[1][first],     rgb[0][1],
+                        rgb[1][1],     rgb[0][2 - first], rgb[1][2 - first]};
+      for (int round = 0; round < 4; ++round) deinterleaveRound16(out);
+      for (int j = 0; j < 6; ++j) storeBytes(d + 6 * x + 16 * j, out[j]);
+    }
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    for (; x + 8 <= row.width; x += 8) {
+      __m128i rgb[3];
+      colours16u(loadBytes(row.y + 2 * x), loadBytes(row.u + 2 * x),
+                 loadBytes(row.v + 2 * x), rgb);
+      storeBytes(row.r + 2 * x, rgb[0]);
+      storeBytes(row.g + 2 * x, rgb[1]);
+      storeBytes(row.b + 2 * x, rgb[2]);
+    }
+  }
+  finishRow<OwnYuv16u>(row, x);
+}
+
 template <class K, class Scalar>
 void rows8u(const VekYuvRow &row) {
   int done = 0;
@@ -204,6 +307,6 @@ void rows8u(const VekYuvRow &row) {
 
 void ownFillYuvRowsSse2(VekYuvRowTable *table) {
   table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
-  table->rows[VEK_YUV_16U] = ownYuvRows<OwnYuv16u>;
+  table->rows[VEK_YUV_16U] = rows16u;
   table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
 }
