@@ -1,0 +1,50 @@
+// Colour conversion: the checks of vekYUV2RGB's images, the conversion of
+// strided pixel stores chosen by depth, and the walk over a written image's
+// tiles.
+#ifndef VEK_OWNCOLOR_H
+#define VEK_OWNCOLOR_H
+
+#include "access/owntiles.h"
+
+// 1 when both headers exist and have pixels or tiles; else 0 after a report.
+int ownCheckColorPointers(const VekImage *src, const VekImage *dst,
+                          const char *funcName);
+// 1 when src (of the given colour model and channel sequence, compared on
+// their lengths) may be converted into dst; else 0 after the first fault's
+// report.
+int ownCheckColorImages(const VekImage *src, const VekImage *dst,
+                        const char *funcName, const char *colourModel,
+                        int modelLength, const char *channelSeq, int seqLength);
+// The planes of a planar destination that R, G and B go to, found among its
+// channel letters; false when a colour has no plane of the image.
+bool ownFindRgbPlanes(const VekImage *dst, int plane[3]);
+
+// Converts rows x width pixels of src's format at srcPixels into dst's format
+// at dstPixels, choosing the kernel by src's depth (reported when it has
+// none). Planes lie srcPlaneRows (dstPlaneRows) rows apart.
+void ownYUV2RGB(const VekImage *src, const VekImage *dst, const char *srcPixels,
+                char *dstPixels, int srcRowStep, int rows, int width,
+                int dstRowStep, int srcPlaneRows, int dstPlaneRows);
+// The same from the first three planes of an 8-bit planar store into a
+// pixel-order dst, with its own coefficients.
+void ownYUV2RGBPlanar8u(const VekImage *dst, const char *srcPixels,
+                        char *dstPixels, int srcRowStep, int rows, int width,
+                        int dstRowStep, int srcPlaneRows);
+
+// A walk over the tiles of a written image, row by row, each got for
+// writing; an untiled image is one piece, its own pixels.
+struct VekTileWriteWalk {
+  const VekImage *image;
+  VekPieceGrid grid;
+  VekPiece piece;      // the tile's part of the image, cut at its edges
+  VekTileLease lease;  // the tile held, to ownReturnTile
+  bool missed;         // the last get came back null
+};
+
+void ownStartTileWrite(VekTileWriteWalk *walk, const VekImage *image);
+// Moves to the next tile and gets it into *tile (null when the host had
+// none); false after the last one. After a null tile the rest of its tile
+// row is skipped; a null first tile of a row ends the walk.
+bool ownNextTileToWrite(VekTileWriteWalk *walk, char **tile);
+
+#endif

@@ -1,0 +1,447 @@
+// AVX2 row kernels of the YUV to RGB conversion. The 8-bit kernels run 32
+// pixels at a time and the 16-bit kernel 16: three-channel pixels are split
+// into Y, U and V and joined again with in-lane byte shuffles (each 128-bit
+// lane holds 48 bytes' pixels), the colours computed in 16- or 32-bit lanes
+// with products wide enough to be exact. The float kernel runs 8 pixels in
+// double precision, step by step as the scalar kernel (64-bit hosts only,
+// whose scalar level computes doubles in SSE2 registers too, so the results
+// agree to the bit). Other layouts, and 32-bit integers, take the shared
+// kernels compiled for 256-bit registers.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "color/ownyuvrows.h"
+
+namespace {
+
+// Shuffle control that gathers, for pixel i of a lane, sample 3 i + channel
+// of the lane's 48 bytes (samples of `bytes` bytes) from their 16-byte chunk
+// `chunk` (zero where the sample lies in another chunk).
+__m256i splitMask(int channel, int chunk, int bytes) {
+  alignas(16) int8_t m[16];
+  for (int q = 0; q < 16; ++q) {
+    const int byte = (3 * (q / bytes) + channel) * bytes + q % bytes;
+    m[q] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
+  }
+  return _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
+}
+
+// The reverse: byte q of output chunk `chunk` belongs to sample
+// (16 chunk + q) / bytes, channel (sample % 3) of pixel sample / 3; this
+// mask takes the bytes of one channel.
+__m256i joinMask(int channel, int chunk, int bytes) {
+  alignas(16) int8_t m[16];
+  for (int q = 0; q < 16; ++q) {
+    const int byte = 16 * chunk + q;
+    const int sample = byte / bytes;
+    m[q] = static_cast<int8_t>(
+        sample % 3 == channel ? sample / 3 * bytes + byte % bytes : -128);
+  }
+  return _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
+}
+
+struct Masks {
+  __m256i split[3][3];  // [channel][chunk]
+  __m256i join[3][3];
+};
+
+Masks makeMasks(int bytes) {
+  Masks k;
+  for (int c = 0; c < 3; ++c) {
+    for (int j = 0; j < 3; ++j) {
+      k.split[c][j] = splitMask(c, j, bytes);
+      k.join[c][j] = joinMask(c, j, bytes);
+    }
+  }
+  return k;
+}
+
+// The masks of 8- or 16-bit samples.
+template <int kBytes>
+const Masks &masks() {
+  static const Masks k = makeMasks(kBytes);
+  return k;
+}
+
+// 96 bytes of three-channel pixels: the first 48 bytes in the low lanes,
+// the next 48 in the high lanes.
+void loadPixels(const char *p, __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    const __m128i lo =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+    const __m128i hi =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 48 + 16 * j));
+    chunk[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
+}
+
+void storePixels(char *p, const __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * j),
+                     _mm256_castsi256_si128(chunk[j]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 48 + 16 * j),
+                     _mm256_extracti128_si256(chunk[j], 1));
+  }
+}
+
+__m256i splitChannel(const Masks &k, const __m256i chunk[3], int c) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(chunk[0], k.split[c][0]),
+                      _mm256_shuffle_epi8(chunk[1], k.split[c][1])),
+      _mm256_shuffle_epi8(chunk[2], k.split[c][2]));
+}
+
+// Channels in memory order (the first colour stored first).
+void joinChannels(const Masks &k, const __m256i channel[3], __m256i chunk[3]) {
+  for (int j = 0; j < 3; ++j) {
+    chunk[j] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(channel[0], k.join[0][j]),
+                        _mm256_shuffle_epi8(channel[1], k.join[1][j])),
+        _mm256_shuffle_epi8(channel[2], k.join[2][j]));
+  }
+}
+
+__m256i loadBytes(const char *p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+void storeBytes(char *p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+
+// Two 16-bit coefficients for _mm256_madd_epi16 on (first, second) pairs.
+__m256i pairOf(int first, int second) {
+  return _mm256_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16) |
+      static_cast<uint16_t>(first)));
+}
+
+// floor((a x v + b x u) / 2^shift) for 16 pixels of 16-bit v and u, a and b
+// 16-bit coefficients, as 16-bit lanes.
+template <int kShift>
+__m256i scaledSum(__m256i v, __m256i u, __m256i coefficients) {
+  const __m256i lo = _mm256_srai_epi32(
+      _mm256_madd_epi16(_mm256_unpacklo_epi16(v, u), coefficients), kShift);
+  const __m256i hi = _mm256_srai_epi32(
+      _mm256_madd_epi16(_mm256_unpackhi_epi16(v, u), coefficients), kShift);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+// The colours of 16 pixels per lane half (y, u, v widened to 16 bits, u and
+// v already offset), before clamping. The general kernel: 37222 =
+// 2^15 + 4454 and 66883 = 2 x 2^15 + 1347, so the multiples of 2^15 leave
+// the shift whole and every coefficient fits 16 bits.
+struct General8u {
+  static constexpr int kMiddle = 127;
+  static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
+    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
+                              scaledSum<15>(v, u, pairOf(4454, -31)));
+    out[1] = _mm256_add_epi16(y, scaledSum<15>(v, u, pairOf(-18949, -12974)));
+    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+                              scaledSum<15>(v, u, pairOf(-53, 1347)));
+  }
+};
+
+// The planar fast path: 74710 = 2^16 + 9174, -38075 = -2^16 + 27461 and
+// 133168 = 2 x 2^16 + 2096; a single product's floor is its high half.
+struct Planar8u {
+  static constexpr int kMiddle = 128;
+  static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
+    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
+                              _mm256_mulhi_epi16(v, _mm256_set1_epi16(9174)));
+    out[1] = _mm256_add_epi16(_mm256_sub_epi16(y, v),
+                              scaledSum<16>(v, u, pairOf(27461, -25820)));
+    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+                              _mm256_mulhi_epi16(u, _mm256_set1_epi16(2096)));
+  }
+};
+
+// R, G and B bytes of 32 pixels from their Y, U and V bytes, clamped to
+// 0..255 by the unsigned saturation of the packs.
+template <class K>
+void convert32(__m256i y, __m256i u, __m256i v, __m256i rgb[3]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i middle = _mm256_set1_epi16(K::kMiddle);
+  __m256i lo[3];
+  __m256i hi[3];
+  K::colours(_mm256_unpacklo_epi8(y, zero),
+             _mm256_sub_epi16(_mm256_unpacklo_epi8(u, zero), middle),
+             _mm256_sub_epi16(_mm256_unpacklo_epi8(v, zero), middle), lo);
+  K::colours(_mm256_unpackhi_epi8(y, zero),
+             _mm256_sub_epi16(_mm256_unpackhi_epi8(u, zero), middle),
+             _mm256_sub_epi16(_mm256_unpackhi_epi8(v, zero), middle), hi);
+  for (int c = 0; c < 3; ++c) rgb[c] = _mm256_packus_epi16(lo[c], hi[c]);
+}
+
+// Stores R, G, B as three-channel pixels, in RGB or BGR order.
+void storeColours(const Masks &k, char *d, const __m256i rgb[3],
+                  bool rgbOrder) {
+  const __m256i ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                              rgbOrder ? rgb[2] : rgb[0]};
+  __m256i chunk[3];
+  joinChannels(k, ordered, chunk);
+  storePixels(d, chunk);
+}
+
+// The pixels the vector loop leaves go through the shared kernel.
+template <class Scalar>
+void finishRow(VekYuvRow row, int done) {
+  const intptr_t bytes = sizeof(typename Scalar::Sample);
+  row.y += done * row.srcStep * bytes;
+  row.u += done * row.srcStep * bytes;
+  row.v += done * row.srcStep * bytes;
+  row.r += done * row.dstStep * bytes;
+  row.g += done * row.dstStep * bytes;
+  row.b += done * row.dstStep * bytes;
+  row.width -= done;
+  ownYuvRows<Scalar>(row);
+}
+
+// Three-channel pixels into three-channel pixels.
+template <class K>
+int pixelsIntoPixels(const VekYuvRow &row) {
+  const Masks &k = masks<1>();
+  const bool rgbOrder = row.r < row.b;
+  char *d = rgbOrder ? row.r : row.b;
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i chunk[3];
+    loadPixels(row.y + 3 * x, chunk);
+    __m256i rgb[3];
+    convert32<K>(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
+                 splitChannel(k, chunk, 2), rgb);
+    storeColours(k, d + 3 * x, rgb, rgbOrder);
+  }
+  return x;
+}
+
+// Planes into three-channel pixels.
+template <class K>
+int planesIntoPixels(const VekYuvRow &row) {
+  const Masks &k = masks<1>();
+  const bool rgbOrder = row.r < row.b;
+  char *d = rgbOrder ? row.r : row.b;
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i rgb[3];
+    convert32<K>(loadBytes(row.y + x), loadBytes(row.u + x),
+                 loadBytes(row.v + x), rgb);
+    // A plane's 32 samples lie 0..15 in the low lanes and 16..31 in the
+    // high ones, as storePixels takes them.
+    storeColours(k, d + 3 * x, rgb, rgbOrder);
+  }
+  return x;
+}
+
+// Planes into planes.
+template <class K>
+int planesIntoPlanes(const VekYuvRow &row) {
+  int x = 0;
+  for (; x + 32 <= row.width; x += 32) {
+    __m256i rgb[3];
+    convert32<K>(loadBytes(row.y + x), loadBytes(row.u + x),
+                 loadBytes(row.v + x), rgb);
+    storeBytes(row.r + x, rgb[0]);
+    storeBytes(row.g + x, rgb[1]);
+    storeBytes(row.b + x, rgb[2]);
+  }
+  return x;
+}
+
+// The 16-bit kernel on 16 pixels of Y, U and V samples: u' = U - 32768 and
+// v' = V - 32768 fit 16 bits, and u = u' + 1, v = v' + 1 move each sum of
+// products by a constant. The sums fit 32 bits; the packs clamp to 0..65535.
+void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sign = _mm256_set1_epi16(-32768);
+  const __m256i u = _mm256_xor_si256(us, sign);
+  const __m256i v = _mm256_xor_si256(vs, sign);
+  __m256i half[2][3];
+  for (int h = 0; h < 2; ++h) {
+    const __m256i pairs =
+        h == 0 ? _mm256_unpacklo_epi16(v, u) : _mm256_unpackhi_epi16(v, u);
+    const __m256i y = h == 0 ? _mm256_unpacklo_epi16(ys, zero)
+                             : _mm256_unpackhi_epi16(ys, zero);
+    const __m256i u32 =
+        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, u)
+                                 : _mm256_unpackhi_epi16(zero, u),
+                          16);
+    const __m256i v32 =
+        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, v)
+                                 : _mm256_unpackhi_epi16(zero, v),
+                          16);
+    auto term = [&](int a, int b, int constant) {
+      return _mm256_srai_epi32(
+          _mm256_add_epi32(_mm256_madd_epi16(pairs, pairOf(a, b)),
+                           _mm256_set1_epi32(constant)),
+          15);
+    };
+    half[h][0] = _mm256_add_epi32(
+        _mm256_add_epi32(y, _mm256_add_epi32(v32, _mm256_set1_epi32(1))),
+        term(4454, -31, 4423));
+    half[h][1] = _mm256_add_epi32(y, term(-18949, -12974, -31923));
+    half[h][2] = _mm256_add_epi32(
+        _mm256_add_epi32(y, _mm256_add_epi32(_mm256_add_epi32(u32, u32),
+                                             _mm256_set1_epi32(2))),
+        term(-53, 1347, 1294));
+  }
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] = _mm256_packus_epi32(half[0][c], half[1][c]);
+  }
+}
+
+void rows16u(const VekYuvRow &row) {
+  int x = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    const Masks &k = masks<2>();
+    const bool rgbOrder = row.r < row.b;
+    char *d = rgbOrder ? row.r : row.b;
+    for (; x + 16 <= row.width; x += 16) {
+      __m256i chunk[3];
+      loadPixels(row.y + 6 * x, chunk);
+      __m256i rgb[3];
+      colours16u(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
+                 splitChannel(k, chunk, 2), rgb);
+      storeColours(k, d + 6 * x, rgb, rgbOrder);
+    }
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    for (; x + 16 <= row.width; x += 16) {
+      __m256i rgb[3];
+      colours16u(loadBytes(row.y + 2 * x), loadBytes(row.u + 2 * x),
+                 loadBytes(row.v + 2 * x), rgb);
+      storeBytes(row.r + 2 * x, rgb[0]);
+      storeBytes(row.g + 2 * x, rgb[1]);
+      storeBytes(row.b + 2 * x, rgb[2]);
+    }
+  }
+  finishRow<OwnYuv16u>(row, x);
+}
+
+// Float samples, 8 pixels at a time. Lane positions {0, 3, 6}, {1, 4, 7}
+// and {2, 5} of three registers of pixels hold each channel exactly once, so
+// a channel is two blends and one permutation away, and back.
+constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
+constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
+constexpr int kPlaces2 = 0x24;  // positions 2, 5
+
+__m256i lanes(int a, int b, int c, int d, int e, int f, int g, int h) {
+  return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
+}
+
+void splitFloats(const float *p, __m256 yuv[3]) {
+  const __m256 a = _mm256_loadu_ps(p);
+  const __m256 b = _mm256_loadu_ps(p + 8);
+  const __m256 c = _mm256_loadu_ps(p + 16);
+  yuv[0] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces1), a, kPlaces0),
+      lanes(0, 3, 6, 1, 4, 7, 2, 5));
+  yuv[1] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces2), a, kPlaces1),
+      lanes(1, 4, 7, 2, 5, 0, 3, 6));
+  yuv[2] = _mm256_permutevar8x32_ps(
+      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces0), a, kPlaces2),
+      lanes(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+// Channels in memory order.
+void joinFloats(const __m256 channel[3], float *p) {
+  const __m256 x =
+      _mm256_permutevar8x32_ps(channel[0], lanes(0, 3, 6, 1, 4, 7, 2, 5));
+  const __m256 y =
+      _mm256_permutevar8x32_ps(channel[1], lanes(5, 0, 3, 6, 1, 4, 7, 2));
+  const __m256 z =
+      _mm256_permutevar8x32_ps(channel[2], lanes(2, 5, 0, 3, 6, 1, 4, 7));
+  _mm256_storeu_ps(
+      p, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces1), x, kPlaces0));
+  _mm256_storeu_ps(
+      p + 8, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces2), x, kPlaces1));
+  _mm256_storeu_ps(
+      p + 16, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces0), x, kPlaces2));
+}
+
+// The double-precision kernel on 4 pixels, each step as the scalar kernel
+// takes it.
+void colours4(__m256d y, __m256d u, __m256d v, __m128 out[3]) {
+  out[0] = _mm256_cvtpd_ps(
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(1.135920183), v)));
+  out[1] = _mm256_cvtpd_ps(_mm256_sub_pd(
+      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(0.3959190767), u)),
+      _mm256_mul_pd(_mm256_set1_pd(0.5782887929), v)));
+  out[2] = _mm256_cvtpd_ps(
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(2.041101518), u)));
+}
+
+void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
+  __m128 half[2][3];
+  for (int h = 0; h < 2; ++h) {
+    __m256d wide[3];
+    for (int c = 0; c < 3; ++c) {
+      wide[c] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(yuv[c])
+                                       : _mm256_extractf128_ps(yuv[c], 1));
+    }
+    colours4(wide[0], wide[1], wide[2], half[h]);
+  }
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(half[0][c]), half[1][c], 1);
+  }
+}
+
+void rows32f(const VekYuvRow &row) {
+  int x = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    const bool rgbOrder = row.r < row.b;
+    float *d = reinterpret_cast<float *>(rgbOrder ? row.r : row.b);
+    const float *s = reinterpret_cast<const float *>(row.y);
+    for (; x + 8 <= row.width; x += 8) {
+      __m256 yuv[3];
+      splitFloats(s + 3 * x, yuv);
+      __m256 rgb[3];
+      colours32f(yuv, rgb);
+      const __m256 ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                                 rgbOrder ? rgb[2] : rgb[0]};
+      joinFloats(ordered, d + 3 * x);
+    }
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    auto at = [](const char *p, int x) {
+      return reinterpret_cast<const float *>(p) + x;
+    };
+    for (; x + 8 <= row.width; x += 8) {
+      const __m256 yuv[3] = {_mm256_loadu_ps(at(row.y, x)),
+                             _mm256_loadu_ps(at(row.u, x)),
+                             _mm256_loadu_ps(at(row.v, x))};
+      __m256 rgb[3];
+      colours32f(yuv, rgb);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.r) + x, rgb[0]);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.g) + x, rgb[1]);
+      _mm256_storeu_ps(reinterpret_cast<float *>(row.b) + x, rgb[2]);
+    }
+  }
+  finishRow<OwnYuvDouble<float>>(row, x);
+}
+
+template <class K, class Scalar>
+void rows8u(const VekYuvRow &row) {
+  int done = 0;
+  if (row.srcStep == 3 && row.dstStep == 3) {
+    done = pixelsIntoPixels<K>(row);
+  } else if (row.srcStep == 1 && row.dstStep == 3) {
+    done = planesIntoPixels<K>(row);
+  } else if (row.srcStep == 1 && row.dstStep == 1) {
+    done = planesIntoPlanes<K>(row);
+  }
+  finishRow<Scalar>(row, done);
+}
+
+}  // namespace
+
+void ownFillYuvRowsAvx2(VekYuvRowTable *table) {
+  table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
+  table->rows[VEK_YUV_16U] = rows16u;
+  table->rows[VEK_YUV_32S] = ownYuvRows<OwnYuvDouble<int32_t>>;
+  table->rows[VEK_YUV_32F] = rows32f;
+  table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
+}

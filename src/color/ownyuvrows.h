@@ -1,0 +1,126 @@
+// The YUV to RGB kernels on one pixel and on rows, written once over the
+// sample type; each instruction-set file compiles them with its own flags
+// (internal linkage keeps the copies apart), so every level computes the
+// same integers and the same doubles.
+#ifndef VEK_OWNYUVROWS_H
+#define VEK_OWNYUVROWS_H
+
+#include <cfloat>
+#include <cstdint>
+
+#include "color/ownyuv.h"
+
+namespace {
+
+template <typename Wide>
+Wide ownClampTo(Wide x, Wide high) {
+  return x < 0 ? 0 : x > high ? high : x;
+}
+
+// 8- and 16-bit samples: offsets from the middle, products scaled by 2^15,
+// shifts rounding toward minus infinity. Wide holds the products without
+// wrapping (66883 x 32768 needs more than 31 bits).
+template <typename S, typename Wide, int kMiddle>
+struct OwnYuvFixed {
+  using Sample = S;
+  static void convert(S ys, S us, S vs, S *r, S *g, S *b) {
+    constexpr Wide kHigh = (Wide{1} << (8 * sizeof(S))) - 1;
+    const Wide y = ys;
+    const Wide u = Wide{us} - kMiddle;
+    const Wide v = Wide{vs} - kMiddle;
+    *r = static_cast<S>(
+        ownClampTo<Wide>(y + ((37222 * v - 31 * u) >> 15), kHigh));
+    *g = static_cast<S>(
+        ownClampTo<Wide>(y + ((-12974 * u - 18949 * v) >> 15), kHigh));
+    *b = static_cast<S>(
+        ownClampTo<Wide>(y + ((66883 * u - 53 * v) >> 15), kHigh));
+  }
+};
+
+using OwnYuv8u = OwnYuvFixed<uint8_t, int32_t, 127>;
+using OwnYuv16u = OwnYuvFixed<uint16_t, int64_t, 32767>;
+
+// 32-bit samples in double precision.
+inline int32_t ownStoreSample(double x, int32_t *) {
+  if (x <= -2147483648.0) return INT32_MIN;
+  if (x >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(x);
+}
+
+inline float ownStoreSample(double x, float *) { return static_cast<float>(x); }
+
+// A step's result rounded to double. Where the unit computes wider (x87),
+// only a store rounds.
+inline double ownRoundedDouble(double x) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile double stored = x;
+    return stored;
+  } else {
+    return x;
+  }
+}
+
+template <typename S>
+struct OwnYuvDouble {
+  using Sample = S;
+  static void convert(S ys, S us, S vs, S *r, S *g, S *b) {
+    const double y = ys;
+    const double u = us;
+    const double v = vs;
+    auto d = ownRoundedDouble;
+    *r = ownStoreSample(d(y + d(1.135920183 * v)), r);
+    *g = ownStoreSample(d(d(y - d(0.3959190767 * u)) - d(0.5782887929 * v)), g);
+    *b = ownStoreSample(d(y + d(2.041101518 * u)), b);
+  }
+};
+
+// The 8-bit planar fast path: offsets from 128, products scaled by 2^16.
+struct OwnYuvPlanar8u {
+  using Sample = uint8_t;
+  static void convert(uint8_t ys, uint8_t us, uint8_t vs, uint8_t *r,
+                      uint8_t *g, uint8_t *b) {
+    const int32_t y = 65536 * int32_t{ys};
+    const int32_t u = int32_t{us} - 128;
+    const int32_t v = int32_t{vs} - 128;
+    *r = static_cast<uint8_t>(ownClampTo<int32_t>((y + 74710 * v) >> 16, 255));
+    *g = static_cast<uint8_t>(
+        ownClampTo<int32_t>((y - 25820 * u - 38075 * v) >> 16, 255));
+    *b = static_cast<uint8_t>(ownClampTo<int32_t>((y + 133168 * u) >> 16, 255));
+  }
+};
+
+// A row with the steps fixed (0: taken from the row), so that the compiler
+// lays the loop out for the common layouts.
+template <class K, int kSrcStep, int kDstStep>
+void ownYuvRowAs(const VekYuvRow &row) {
+  using S = typename K::Sample;
+  const S *y = reinterpret_cast<const S *>(row.y);
+  const S *u = reinterpret_cast<const S *>(row.u);
+  const S *v = reinterpret_cast<const S *>(row.v);
+  S *r = reinterpret_cast<S *>(row.r);
+  S *g = reinterpret_cast<S *>(row.g);
+  S *b = reinterpret_cast<S *>(row.b);
+  const intptr_t ss = kSrcStep != 0 ? kSrcStep : row.srcStep;
+  const intptr_t ds = kDstStep != 0 ? kDstStep : row.dstStep;
+  for (intptr_t i = 0; i < row.width; ++i) {
+    K::convert(y[i * ss], u[i * ss], v[i * ss], r + i * ds, g + i * ds,
+               b + i * ds);
+  }
+}
+
+template <class K>
+void ownYuvRows(const VekYuvRow &row) {
+  if (row.srcStep == 1 && row.dstStep == 1) {
+    ownYuvRowAs<K, 1, 1>(row);
+  } else if (row.srcStep == 1 && row.dstStep == 3) {
+    ownYuvRowAs<K, 1, 3>(row);
+  } else if (row.srcStep == 3 && row.dstStep == 3) {
+    ownYuvRowAs<K, 3, 3>(row);
+  } else {
+    ownYuvRowAs<K, 0, 0>(row);
+  }
+}
+
+}  // namespace
+
+#endif

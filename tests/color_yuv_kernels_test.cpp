@@ -1,0 +1,206 @@
+// The YUV to RGB kernels: the 8-bit kernels over every Y, U, V triple in
+// each layout they serve, and every dispatch level's row kernels against the
+// scalar ones on rows that end at a guard page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "color/owncolor.h"
+#include "color/ownyuv.h"
+#include "frame/owncpu.h"
+#include "models/yuv.h"
+#include "support/guarded.h"
+#include "support/images.h"
+
+namespace {
+
+void setCodes(VekImage *image, const char *model, const char *seq) {
+  std::memcpy(image->colorModel, model, 4);
+  std::memcpy(image->channelSeq, seq, 4);
+}
+
+// Every 8-bit triple: for each V, an image whose pixel (x, y) holds Y = x
+// and U = y.
+struct Exhaustive8u {
+  int srcOrder;
+  int dstOrder;
+  const char *seq;
+  bool fastPath;
+  const char *name;
+};
+
+class Yuv2RgbExhaustive : public ::testing::TestWithParam<Exhaustive8u> {};
+
+TEST_P(Yuv2RgbExhaustive, EveryTripleMatchesTheModel) {
+  const Exhaustive8u &p = GetParam();
+  OwnedImage src({VEK_DEPTH_8U, 3, p.srcOrder, 256, 256});
+  OwnedImage dst({VEK_DEPTH_8U, 3, p.dstOrder, 256, 256});
+  setCodes(src.get(), "YUV\0", "YUV\0");
+  setCodes(dst.get(), "RGB\0", p.seq);
+  int channel[3];
+  model::rgbChannels(dst.get(), channel);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      setSampleBits(src.get(), x, y, 0, x);
+      setSampleBits(src.get(), x, y, 1, y);
+    }
+  }
+  // Each colour is Y plus an offset of U and V, clamped: the model gives the
+  // offsets as the colours of Y = 0 before clamping.
+  long mismatches = 0;
+  for (int v = 0; v < 256; ++v) {
+    for (int y = 0; y < 256; ++y) {
+      char *row = sampleAddress(src.get(), 0, y, 2);
+      const int step = p.srcOrder == VEK_DATA_ORDER_PIXEL ? 3 : 1;
+      for (int x = 0; x < 256; ++x) row[x * step] = static_cast<char>(v);
+    }
+    if (p.fastPath) {
+      ownYUV2RGBPlanar8u(dst.get(), src->imageData, dst->imageData,
+                         src->widthStep, 256, 256, dst->widthStep, 256);
+    } else {
+      ownYUV2RGB(src.get(), dst.get(), src->imageData, dst->imageData,
+                 src->widthStep, 256, 256, dst->widthStep, 256, 256);
+    }
+    for (int u = 0; u < 256; ++u) {
+      const model::Rgb at0 = p.fastPath ? model::planar8uOffsets(u, v)
+                                        : model::fixedOffsets(u, v, 127);
+      const int offset[3] = {static_cast<int>(at0.r), static_cast<int>(at0.g),
+                             static_cast<int>(at0.b)};
+      for (int c = 0; c < 3; ++c) {
+        const unsigned char *row = reinterpret_cast<unsigned char *>(
+            sampleAddress(dst.get(), 0, u, channel[c]));
+        const int step = p.dstOrder == VEK_DATA_ORDER_PIXEL ? 3 : 1;
+        for (int yv = 0; yv < 256; ++yv) {
+          const int expected = std::clamp(yv + offset[c], 0, 255);
+          if (row[yv * step] != expected && mismatches++ < 5) {
+            ADD_FAILURE() << "Y " << yv << " U " << u << " V " << v
+                          << " colour " << c << ": " << int{row[yv * step]}
+                          << " instead of " << expected;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Yuv2RgbExhaustive,
+    ::testing::Values(Exhaustive8u{VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PIXEL,
+                                   "RGB\0", false, "PixelRgb"},
+                      Exhaustive8u{VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PIXEL,
+                                   "BGR\0", false, "PixelBgr"},
+                      Exhaustive8u{VEK_DATA_ORDER_PLANE, VEK_DATA_ORDER_PLANE,
+                                   "BRG\0", false, "Planar"},
+                      Exhaustive8u{VEK_DATA_ORDER_PLANE, VEK_DATA_ORDER_PIXEL,
+                                   "RGB\0", true, "PlanarIntoPixels"},
+                      Exhaustive8u{VEK_DATA_ORDER_PLANE, VEK_DATA_ORDER_PIXEL,
+                                   "BGR\0", true, "PlanarIntoBgrPixels"}),
+    [](const ::testing::TestParamInfo<Exhaustive8u> &info) {
+      return std::string(info.param.name);
+    });
+
+// One row kernel and layout: sample bytes, source and destination steps in
+// samples (1: planes).
+struct RowCase {
+  int kernel;
+  int sampleBytes;
+  int srcStep;
+  int dstStep;
+};
+
+// Rows of random samples, each channel's run ending at a guard page, so
+// that a kernel reaching past its pixels faults.
+class GuardedChannels {
+ public:
+  // edges: every byte 0 or 0xFF, so that samples lie at the ends of their
+  // range, where the clamps and the widest products are.
+  GuardedChannels(int width, int step, int bytes, std::mt19937 &rng, bool edges)
+      : size_(
+            static_cast<size_t>(std::max(1, ((width - 1) * step + 3) * bytes))),
+        memory_(size_) {
+    for (size_t i = 0; i < size_; ++i) {
+      const auto byte = static_cast<char>(rng());
+      memory_.data()[i] = edges ? static_cast<char>(byte < 0 ? -1 : 0) : byte;
+    }
+    if (bytes == 4) tameFloats();
+  }
+  // Channel c of the row: the interleaved samples, or plane c of width
+  // samples placed at the end of the memory.
+  char *channel(int c, int width, int step, int bytes) const {
+    if (step == 1) {
+      return memory_.data() + size_ -
+             static_cast<size_t>(3 - c) * width * bytes;
+    }
+    return memory_.data() + size_ -
+           static_cast<size_t>((width - 1) * step + 3) * bytes + c * bytes;
+  }
+  std::vector<char> bytes() const {
+    return std::vector<char>(memory_.data(), memory_.data() + size_);
+  }
+
+ private:
+  // Float words that are not NaN, so that equal results compare equal as
+  // bytes too.
+  void tameFloats() {
+    for (size_t i = 0; i + 4 <= size_; i += 4) {
+      float f = 0;
+      std::memcpy(&f, memory_.data() + i, 4);
+      if (!std::isfinite(f)) std::memset(memory_.data() + i, 0, 4);
+    }
+  }
+  size_t size_;
+  GuardedBytes memory_;
+};
+
+TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
+  const RowCase cases[] = {
+      {VEK_YUV_8U, 1, 3, 3},  {VEK_YUV_8U, 1, 4, 3},
+      {VEK_YUV_8U, 1, 1, 1},  {VEK_YUV_16U, 2, 3, 3},
+      {VEK_YUV_16U, 2, 1, 1}, {VEK_YUV_32S, 4, 3, 3},
+      {VEK_YUV_32S, 4, 1, 1}, {VEK_YUV_32F, 4, 4, 3},
+      {VEK_YUV_32F, 4, 3, 3}, {VEK_YUV_8U, 1, 1, 3},
+      {VEK_YUV_32F, 4, 1, 1}, {VEK_YUV_PLANAR_8U, 1, 1, 3},
+  };
+  std::mt19937 rng(15);
+  for (int level = 1; level <= ownCpuLevel(); ++level) {
+    for (const RowCase &k : cases) {
+      for (int width : {1, 2, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {
+        for (bool edges : {false, true}) {
+          const unsigned seed = static_cast<unsigned>(rng());
+          std::mt19937 a(seed);
+          std::mt19937 b(seed);
+          GuardedChannels src(width, k.srcStep, k.sampleBytes, a, edges);
+          GuardedChannels expected(width, k.dstStep, k.sampleBytes, a, false);
+          GuardedChannels srcAgain(width, k.srcStep, k.sampleBytes, b, edges);
+          GuardedChannels actual(width, k.dstStep, k.sampleBytes, b, false);
+          auto rowOf = [&](const GuardedChannels &s, const GuardedChannels &d) {
+            VekYuvRow row{};
+            row.y = s.channel(0, width, k.srcStep, k.sampleBytes);
+            row.u = s.channel(1, width, k.srcStep, k.sampleBytes);
+            row.v = s.channel(2, width, k.srcStep, k.sampleBytes);
+            row.r = d.channel(0, width, k.dstStep, k.sampleBytes);
+            row.g = d.channel(1, width, k.dstStep, k.sampleBytes);
+            row.b = d.channel(2, width, k.dstStep, k.sampleBytes);
+            row.srcStep = k.srcStep;
+            row.dstStep = k.dstStep;
+            row.width = width;
+            return row;
+          };
+          ownYuvRowKernelAt(VEK_CPU_SCALAR, k.kernel)(rowOf(src, expected));
+          ownYuvRowKernelAt(level, k.kernel)(rowOf(srcAgain, actual));
+          EXPECT_EQ(actual.bytes(), expected.bytes())
+              << "level " << level << " kernel " << k.kernel << " steps "
+              << k.srcStep << "/" << k.dstStep << " width " << width
+              << (edges ? " edges" : "");
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
