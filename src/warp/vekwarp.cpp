@@ -65,6 +65,12 @@ double *ownPositionBuffer(int columns) {
   return static_cast<double *>(ownMalloc(static_cast<int>(bytes)));
 }
 
+// Samples from one pixel to the next in the pixel-order kernels: a planar
+// image that they warp (one channel on both sides) has its pixels adjacent.
+int ownPixelStride(const VekImage *image) {
+  return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
+}
+
 // Kernel arguments shared by both directions: pointers, steps, strides and
 // the matrix.
 void ownFillKernelArgs(const VekImage *src, const VekImage *dst,
@@ -74,8 +80,8 @@ void ownFillKernelArgs(const VekImage *src, const VekImage *dst,
   *args = VekWarpArgs{};
   args->srcRowStep = src->widthStep;
   args->dstRowStep = dst->widthStep;
-  args->srcChannelStride = planar ? srcLayout.planeSize : src->nChannels;
-  args->dstChannelStride = planar ? dstLayout.planeSize : dst->nChannels;
+  args->srcChannelStride = planar ? srcLayout.planeSize : ownPixelStride(src);
+  args->dstChannelStride = planar ? dstLayout.planeSize : ownPixelStride(dst);
   args->channels = srcLayout.channelsToProcess;
   std::memcpy(args->m, m, sizeof args->m);
   ownNormalizeMatrix(args->m);
