@@ -33,7 +33,7 @@ enum class VekVisit { kSpans, kRect, kClip };
 
 // Runs the pixels of one row through the sampler: n positions in the
 // buffer, destination pixels from dstPixel on, dstStep bytes apart.
-template <typename T, bool kPlanar, int kInter, bool kClip>
+template <typename T, bool kPlanar, int kInter, int kChannels, bool kClip>
 void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
                 char *dstPixel, int n) {
   const double *xs = a.buffer;
@@ -49,8 +49,8 @@ void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
     if (kClip && !(left <= x && x <= right && top <= y && y <= bottom)) {
       continue;
     }
-    ownWarpSample<T, kInter>(source, x, y, dstPixel, dstChannelStep,
-                             a.channels);
+    ownWarpSample<T, kInter, kChannels>(source, x, y, dstPixel, dstChannelStep,
+                                        a.channels);
   }
 }
 
@@ -64,7 +64,7 @@ VekWarpSource ownSourceOf(const VekWarpArgs &a) {
           a.maxY};
 }
 
-template <typename T, bool kPlanar, int kInter>
+template <typename T, bool kPlanar, int kInter, int kChannels>
 void ownWarpSpansAt(const VekWarpArgs &a) {
   const VekWarpSource source = ownSourceOf<T, kPlanar>(a);
   const double *m = a.m;
@@ -81,8 +81,8 @@ void ownWarpSpansAt(const VekWarpArgs &a) {
       const int n = c1 - c0 + 1;
       ownPerspectiveRow(a.buffer, n, m[6] * c0 + ry, m[6], m[0] * c0 + rx, m[0],
                         m[3] * c0 + rY, m[3]);
-      ownWarpRun<T, kPlanar, kInter, false>(a, source, dstRow + c0 * pixelBytes,
-                                            n);
+      ownWarpRun<T, kPlanar, kInter, kChannels, false>(
+          a, source, dstRow + c0 * pixelBytes, n);
     }
     ry += m[7];
     rx += m[1];
@@ -91,7 +91,7 @@ void ownWarpSpansAt(const VekWarpArgs &a) {
   }
 }
 
-template <typename T, bool kPlanar, int kInter, bool kClip>
+template <typename T, bool kPlanar, int kInter, int kChannels, bool kClip>
 void ownWarpRectAt(const VekWarpArgs &a) {
   const VekWarpSource source = ownSourceOf<T, kPlanar>(a);
   const double *m = a.m;
@@ -101,7 +101,8 @@ void ownWarpRectAt(const VekWarpArgs &a) {
   char *dstRow = a.dst;
   for (int y = 0; y < a.height; ++y) {
     ownPerspectiveRow(a.buffer, a.width, ry, m[6], rx, m[0], rY, m[3]);
-    ownWarpRun<T, kPlanar, kInter, kClip>(a, source, dstRow, a.width);
+    ownWarpRun<T, kPlanar, kInter, kChannels, kClip>(a, source, dstRow,
+                                                     a.width);
     ry += m[7];
     rx += m[1];
     rY += m[4];
@@ -109,12 +110,28 @@ void ownWarpRectAt(const VekWarpArgs &a) {
   }
 }
 
+template <typename T, bool kPlanar, VekVisit kVisit, int kInter, int kChannels>
+void ownWarpVisitWith(const VekWarpArgs &a) {
+  if constexpr (kVisit == VekVisit::kSpans) {
+    ownWarpSpansAt<T, kPlanar, kInter, kChannels>(a);
+  } else {
+    ownWarpRectAt<T, kPlanar, kInter, kChannels, kVisit == VekVisit::kClip>(a);
+  }
+}
+
+// The common channel counts get loops of a known length.
 template <typename T, bool kPlanar, VekVisit kVisit, int kInter>
 void ownWarpVisit(const VekWarpArgs &a) {
-  if constexpr (kVisit == VekVisit::kSpans) {
-    ownWarpSpansAt<T, kPlanar, kInter>(a);
-  } else {
-    ownWarpRectAt<T, kPlanar, kInter, kVisit == VekVisit::kClip>(a);
+  switch (a.channels) {
+    case 1:
+      ownWarpVisitWith<T, kPlanar, kVisit, kInter, 1>(a);
+      break;
+    case 3:
+      ownWarpVisitWith<T, kPlanar, kVisit, kInter, 3>(a);
+      break;
+    default:
+      ownWarpVisitWith<T, kPlanar, kVisit, kInter, 0>(a);
+      break;
   }
 }
 

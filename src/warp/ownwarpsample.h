@@ -122,18 +122,20 @@ inline void ownStoreComputed(char *p, double v) {
   }
 }
 
-template <typename T>
+template <typename T, int kChannels>
 void ownSampleNearest(const VekWarpSource &s, double x, double y, char *dst,
                       intptr_t dstChannelStep, int channels) {
   const int ix = ownClampIndex(ownRoundNearest(x), s.maxX);
   const int iy = ownClampIndex(ownRoundNearest(y), s.maxY);
   const char *p = ownSourcePixel<T>(s, ix, iy);
-  for (int j = 0; j < channels; ++j) {
+  const int count = kChannels > 0 ? kChannels : channels;
+  for (int j = 0; j < count; ++j) {
     ownStore<T>(dst + j * dstChannelStep,
                 ownLoad<T>(p + static_cast<intptr_t>(j) * s.channelStep));
   }
 }
 
+template <int kChannels>
 inline void ownSampleLinear8u(const VekWarpSource &s, double x, double y,
                               char *dst, intptr_t dstChannelStep,
                               int channels) {
@@ -145,7 +147,8 @@ inline void ownSampleLinear8u(const VekWarpSource &s, double x, double y,
       reinterpret_cast<const uint8_t *>(ownSourcePixel<uint8_t>(s, ix, iy));
   const int dx = s.pixelStride;
   const int dy = s.rowStep;
-  for (int j = 0; j < channels; ++j) {
+  const int count = kChannels > 0 ? kChannels : channels;
+  for (int j = 0; j < count; ++j) {
     const uint8_t *p = p00 + static_cast<intptr_t>(j) * s.channelStep;
     const int a = p[0], b = p[dx], c = p[dy], d = p[dy + dx];
     const int top = 64 * a + ((64 * (b - a) * wx) >> 16);
@@ -155,7 +158,7 @@ inline void ownSampleLinear8u(const VekWarpSource &s, double x, double y,
   }
 }
 
-template <typename T>
+template <typename T, int kChannels>
 void ownSampleLinear(const VekWarpSource &s, double x, double y, char *dst,
                      intptr_t dstChannelStep, int channels) {
   double fx;
@@ -165,7 +168,8 @@ void ownSampleLinear(const VekWarpSource &s, double x, double y, char *dst,
   const char *p00 = ownSourcePixel<T>(s, ix, iy);
   const intptr_t dx = static_cast<intptr_t>(s.pixelStride) * sizeof(T);
   const intptr_t dy = s.rowStep;
-  for (int j = 0; j < channels; ++j) {
+  const int count = kChannels > 0 ? kChannels : channels;
+  for (int j = 0; j < count; ++j) {
     const char *p = p00 + static_cast<intptr_t>(j) * s.channelStep;
     const double a = ownLoad<T>(p), b = ownLoad<T>(p + dx),
                  c = ownLoad<T>(p + dy), d = ownLoad<T>(p + dy + dx);
@@ -180,6 +184,7 @@ inline int ownCubicIndex(double offset) {
   return i < 0 ? 0 : i > 1536 ? 1536 : i;
 }
 
+template <int kChannels>
 inline void ownSampleCubic8u(const VekWarpSource &s, double x, double y,
                              char *dst, intptr_t dstChannelStep, int channels) {
   const int cx = ownCubicStart(x, s.maxX);
@@ -195,7 +200,8 @@ inline void ownSampleCubic8u(const VekWarpSource &s, double x, double y,
   const auto *block =
       reinterpret_cast<const uint8_t *>(ownSourcePixel<uint8_t>(s, cx, cy));
   const int dx = s.pixelStride;
-  for (int j = 0; j < channels; ++j) {
+  const int count = kChannels > 0 ? kChannels : channels;
+  for (int j = 0; j < count; ++j) {
     const uint8_t *row = block + static_cast<intptr_t>(j) * s.channelStep;
     int v = 524288;
     for (int r = 0; r < 4; ++r, row += s.rowStep) {
@@ -209,7 +215,7 @@ inline void ownSampleCubic8u(const VekWarpSource &s, double x, double y,
   }
 }
 
-template <typename T>
+template <typename T, int kChannels>
 void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
                     intptr_t dstChannelStep, int channels) {
   const int cx = ownCubicStart(x, s.maxX);
@@ -220,7 +226,8 @@ void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
   ownCubicWeightsAt(y - cy - 1, wy);
   const char *block = ownSourcePixel<T>(s, cx, cy);
   const intptr_t dx = static_cast<intptr_t>(s.pixelStride) * sizeof(T);
-  for (int j = 0; j < channels; ++j) {
+  const int count = kChannels > 0 ? kChannels : channels;
+  for (int j = 0; j < count; ++j) {
     const char *row = block + static_cast<intptr_t>(j) * s.channelStep;
     double v = 0.0;
     for (int r = 0; r < 4; ++r, row += s.rowStep) {
@@ -242,23 +249,24 @@ void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
   }
 }
 
-// One destination pixel: every processed channel sampled at (x, y).
-template <typename T, int kInter>
+// One destination pixel: every processed channel sampled at (x, y); a
+// positive kChannels fixes the channel count at compile time.
+template <typename T, int kInter, int kChannels>
 inline void ownWarpSample(const VekWarpSource &s, double x, double y, char *dst,
                           intptr_t dstChannelStep, int channels) {
   if constexpr (kInter == VEK_INTER_NN) {
-    ownSampleNearest<T>(s, x, y, dst, dstChannelStep, channels);
+    ownSampleNearest<T, kChannels>(s, x, y, dst, dstChannelStep, channels);
   } else if constexpr (kInter == VEK_INTER_LINEAR) {
     if constexpr (std::is_same_v<T, uint8_t>) {
-      ownSampleLinear8u(s, x, y, dst, dstChannelStep, channels);
+      ownSampleLinear8u<kChannels>(s, x, y, dst, dstChannelStep, channels);
     } else {
-      ownSampleLinear<T>(s, x, y, dst, dstChannelStep, channels);
+      ownSampleLinear<T, kChannels>(s, x, y, dst, dstChannelStep, channels);
     }
   } else {
     if constexpr (std::is_same_v<T, uint8_t>) {
-      ownSampleCubic8u(s, x, y, dst, dstChannelStep, channels);
+      ownSampleCubic8u<kChannels>(s, x, y, dst, dstChannelStep, channels);
     } else {
-      ownSampleCubic<T>(s, x, y, dst, dstChannelStep, channels);
+      ownSampleCubic<T, kChannels>(s, x, y, dst, dstChannelStep, channels);
     }
   }
 }
