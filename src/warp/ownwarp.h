@@ -5,6 +5,7 @@
 #define VEK_OWNWARP_H
 
 #include <array>
+#include <cstdint>
 
 #include "access/ownrect.h"
 
@@ -102,6 +103,32 @@ const VekWarpTables &ownWarpTables();
 void ownWarpSpans1u(const VekWarpArgs *args);
 void ownWarpRect1u(const VekWarpArgs *args);
 void ownWarpRectClip1u(const VekWarpArgs *args);
+
+// The source as the samplers read it: pixel (x, y) of the first processed
+// channel at base + y x rowStep + x x pixelStride samples, channel j
+// channelStep bytes further on; limits maxX and maxY.
+struct VekWarpSource {
+  const char *base;
+  int rowStep;
+  int pixelStride;
+  int channelStep;
+  int maxX;
+  int maxY;
+};
+
+// One run of 8-bit linear samples: n positions (xs, ys), destination pixels
+// dstStep bytes apart with channels dstChannelStep bytes apart; with clip
+// (left, top, right, bottom) only positions inside it are sampled.
+using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
+                                    const double *xs, const double *ys, int n,
+                                    char *dst, intptr_t dstStep,
+                                    intptr_t dstChannelStep, int channels,
+                                    const double *clip);
+struct VekWarpRowTable {
+  VekWarpLinearRow8u linear8u;
+};
+const VekWarpRowTable &ownWarpRowTable();
+void ownFillWarpRowsAvx2(VekWarpRowTable *table);
 
 // Blends the destination pixels just outside the slanted edges of the
 // quadrangle with their inside neighbours; dstRect bounds what is touched.

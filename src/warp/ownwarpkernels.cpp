@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "frame/owncpu.h"
 #include "warp/ownwarp.h"
 #include "warp/ownwarpsample.h"
 
@@ -43,6 +45,13 @@ void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
   const intptr_t dstChannelStep =
       kPlanar ? a.dstChannelStride : static_cast<intptr_t>(sizeof(T));
   const double left = a.left, right = a.right, top = a.top, bottom = a.bottom;
+  if constexpr (std::is_same_v<T, uint8_t> && kInter == VEK_INTER_LINEAR) {
+    const double clip[4] = {left, top, right, bottom};
+    ownWarpRowTable().linear8u(&source, xs, ys, n, dstPixel, dstStep,
+                               dstChannelStep, a.channels,
+                               kClip ? clip : nullptr);
+    return;
+  }
   for (int k = 0; k < n; ++k, dstPixel += dstStep) {
     const double x = xs[k];
     const double y = ys[k];
@@ -259,6 +268,14 @@ void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
     xn += dXNum;
     yn += dYNum;
   }
+}
+
+const VekWarpRowTable &ownWarpRowTable() {
+  static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
+      ownBuildLevelTables<VekWarpRowTable>(
+          {ownLinearRow8uScalar},
+          {nullptr, nullptr, VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
+  return ownTableForLevel(kTables);
 }
 
 const VekWarpTables &ownWarpTables() {

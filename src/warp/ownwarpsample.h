@@ -1,5 +1,6 @@
 // Sampling one destination pixel of a warp from its source position:
-// nearest, linear and cubic, for 8-bit, 16-bit and float samples.
+// nearest, linear and cubic, for 8-bit, 16-bit and float samples, and the
+// scalar run of 8-bit linear samples that the vector runs fall back on.
 #ifndef VEK_OWNWARPSAMPLE_H
 #define VEK_OWNWARPSAMPLE_H
 
@@ -15,17 +16,9 @@
 
 #include "warp/ownwarp.h"
 
-// The source as the samplers read it: pixel (x, y) of channel 0 at
-// base + y x rowStep + x x pixelStride samples, channel j channelStep bytes
-// further on; positions are kept to columns 0..maxX and rows 0..maxY.
-struct VekWarpSource {
-  const char *base;
-  int rowStep;
-  int pixelStride;
-  int channelStep;
-  int maxX;
-  int maxY;
-};
+// Everything here has internal linkage: each file compiles its own copy with
+// its own instruction set.
+namespace {
 
 // Round to nearest, ties to even (the rounding mode in force).
 inline int ownRoundNearest(double v) {
@@ -90,16 +83,17 @@ inline int ownLinearStart(double v, int max, double *fraction) {
 }
 
 // 16.16 fixed-point position along one axis, computed wide so that sources
-// beyond 32767 pixels do not overflow.
+// beyond 32767 pixels do not overflow. Positions are kept to 0..max first:
+// rounding a kept position gives the kept rounded position, and at max the
+// last pair of columns is taken with the full weight on the second.
 inline int ownFixedStart(double v, int max, int *weight) {
-  int64_t f = ownRoundWide(65536.0 * v);
-  if (f < 0) f = 0;
-  if (f < int64_t{max} * 65536) {
-    *weight = static_cast<int>(f & 0xFFFF);
-    return static_cast<int>(f >> 16);
-  }
-  *weight = 65536;
-  return max - 1;
+  const double limit = static_cast<double>(max) * 65536.0;
+  const double kept =
+      v > 0.0 ? (v * 65536.0 < limit ? v * 65536.0 : limit) : 0.0;
+  const int64_t f = ownRoundWide(kept);
+  const int64_t i = f >> 16 < max - 1 ? f >> 16 : max - 1;
+  *weight = static_cast<int>(f - (i << 16));
+  return static_cast<int>(i);
 }
 
 // Lagrange weights of the points -1, 0, 1, 2 at offset t.
@@ -249,6 +243,20 @@ void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
   }
 }
 
+inline bool ownInsideClip(const double *clip, double x, double y) {
+  return clip[0] <= x && x <= clip[2] && clip[1] <= y && y <= clip[3];
+}
+
+inline void ownLinearRow8uScalar(const VekWarpSource *source, const double *xs,
+                                 const double *ys, int n, char *dst,
+                                 intptr_t dstStep, intptr_t dstChannelStep,
+                                 int channels, const double *clip) {
+  for (int k = 0; k < n; ++k, dst += dstStep) {
+    if (clip != nullptr && !ownInsideClip(clip, xs[k], ys[k])) continue;
+    ownSampleLinear8u<0>(*source, xs[k], ys[k], dst, dstChannelStep, channels);
+  }
+}
+
 // One destination pixel: every processed channel sampled at (x, y); a
 // positive kChannels fixes the channel count at compile time.
 template <typename T, int kInter, int kChannels>
@@ -270,5 +278,7 @@ inline void ownWarpSample(const VekWarpSource &s, double x, double y, char *dst,
     }
   }
 }
+
+}  // namespace
 
 #endif
