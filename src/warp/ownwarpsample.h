@@ -247,13 +247,35 @@ inline bool ownInsideClip(const double *clip, double x, double y) {
   return clip[0] <= x && x <= clip[2] && clip[1] <= y && y <= clip[3];
 }
 
+template <int kChannels>
+inline void ownLinearRun8u(const VekWarpSource *source, const double *xs,
+                           const double *ys, int n, char *dst, intptr_t dstStep,
+                           intptr_t dstChannelStep, int channels,
+                           const double *clip) {
+  for (int k = 0; k < n; ++k, dst += dstStep) {
+    if (clip != nullptr && !ownInsideClip(clip, xs[k], ys[k])) continue;
+    ownSampleLinear8u<kChannels>(*source, xs[k], ys[k], dst, dstChannelStep,
+                                 channels);
+  }
+}
+
 inline void ownLinearRow8uScalar(const VekWarpSource *source, const double *xs,
                                  const double *ys, int n, char *dst,
                                  intptr_t dstStep, intptr_t dstChannelStep,
                                  int channels, const double *clip) {
-  for (int k = 0; k < n; ++k, dst += dstStep) {
-    if (clip != nullptr && !ownInsideClip(clip, xs[k], ys[k])) continue;
-    ownSampleLinear8u<0>(*source, xs[k], ys[k], dst, dstChannelStep, channels);
+  switch (channels) {
+    case 1:
+      ownLinearRun8u<1>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                        channels, clip);
+      break;
+    case 3:
+      ownLinearRun8u<3>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                        channels, clip);
+      break;
+    default:
+      ownLinearRun8u<0>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                        channels, clip);
+      break;
   }
 }
 
