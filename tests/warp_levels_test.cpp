@@ -59,19 +59,19 @@ TEST_F(WarpLevels, EveryLevelGivesTheScalarBytes) {
                            {w - 0.6, 1.3},
                            {w - 2.4, h - 0.45},
                            {0.8, h - 1.7}};
-      for (int warpFlag = 0; warpFlag < 2; ++warpFlag) {
+      for (int job = 0; job < 4; ++job) {
+        const int warpFlag = job % 2;
+        const int inter = job < 2 ? VEK_INTER_LINEAR : VEK_INTER_CUBIC;
         SCOPED_TRACE("channels " + std::to_string(c.channels) + " order " +
                      std::to_string(c.order) + " coi " + std::to_string(c.coi) +
                      " flag " + std::to_string(warpFlag));
         OwnedImage scalar = OwnedImage::copyOf(dst.get());
         ownLimitCpuLevel(VEK_CPU_SCALAR);
-        vekWarpPerspectiveQ(src.get(), scalar.get(), quad, warpFlag,
-                            VEK_INTER_LINEAR);
+        vekWarpPerspectiveQ(src.get(), scalar.get(), quad, warpFlag, inter);
         for (int level = VEK_CPU_SSE2; level <= suiteLevel_; ++level) {
           OwnedImage vector = OwnedImage::copyOf(dst.get());
           ownLimitCpuLevel(level);
-          vekWarpPerspectiveQ(src.get(), vector.get(), quad, warpFlag,
-                              VEK_INTER_LINEAR);
+          vekWarpPerspectiveQ(src.get(), vector.get(), quad, warpFlag, inter);
           EXPECT_EQ(firstDifference(scalar.bytes(), vector.bytes()), "")
               << "level " << level;
         }

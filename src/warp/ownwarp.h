@@ -126,6 +126,7 @@ using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
                                     const double *clip);
 struct VekWarpRowTable {
   VekWarpLinearRow8u linear8u;
+  VekWarpLinearRow8u cubic8u;  // the same run with cubic samples
 };
 const VekWarpRowTable &ownWarpRowTable();
 void ownFillWarpRowsAvx2(VekWarpRowTable *table);

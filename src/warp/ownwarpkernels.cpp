@@ -45,11 +45,12 @@ void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
   const intptr_t dstChannelStep =
       kPlanar ? a.dstChannelStride : static_cast<intptr_t>(sizeof(T));
   const double left = a.left, right = a.right, top = a.top, bottom = a.bottom;
-  if constexpr (std::is_same_v<T, uint8_t> && kInter == VEK_INTER_LINEAR) {
+  if constexpr (std::is_same_v<T, uint8_t> && kInter != VEK_INTER_NN) {
     const double clip[4] = {left, top, right, bottom};
-    ownWarpRowTable().linear8u(&source, xs, ys, n, dstPixel, dstStep,
-                               dstChannelStep, a.channels,
-                               kClip ? clip : nullptr);
+    const VekWarpRowTable &rows = ownWarpRowTable();
+    (kInter == VEK_INTER_LINEAR ? rows.linear8u : rows.cubic8u)(
+        &source, xs, ys, n, dstPixel, dstStep, dstChannelStep, a.channels,
+        kClip ? clip : nullptr);
     return;
   }
   for (int k = 0; k < n; ++k, dstPixel += dstStep) {
@@ -273,7 +274,7 @@ void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
 const VekWarpRowTable &ownWarpRowTable() {
   static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
       ownBuildLevelTables<VekWarpRowTable>(
-          {ownLinearRow8uScalar},
+          {ownLinearRow8uScalar, ownCubicRow8uScalar},
           {nullptr, nullptr, VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
   return ownTableForLevel(kTables);
 }

@@ -279,6 +279,38 @@ inline void ownLinearRow8uScalar(const VekWarpSource *source, const double *xs,
   }
 }
 
+template <int kChannels>
+inline void ownCubicRun8u(const VekWarpSource *source, const double *xs,
+                          const double *ys, int n, char *dst, intptr_t dstStep,
+                          intptr_t dstChannelStep, int channels,
+                          const double *clip) {
+  for (int k = 0; k < n; ++k, dst += dstStep) {
+    if (clip != nullptr && !ownInsideClip(clip, xs[k], ys[k])) continue;
+    ownSampleCubic8u<kChannels>(*source, xs[k], ys[k], dst, dstChannelStep,
+                                channels);
+  }
+}
+
+inline void ownCubicRow8uScalar(const VekWarpSource *source, const double *xs,
+                                const double *ys, int n, char *dst,
+                                intptr_t dstStep, intptr_t dstChannelStep,
+                                int channels, const double *clip) {
+  switch (channels) {
+    case 1:
+      ownCubicRun8u<1>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                       channels, clip);
+      break;
+    case 3:
+      ownCubicRun8u<3>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                       channels, clip);
+      break;
+    default:
+      ownCubicRun8u<0>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                       channels, clip);
+      break;
+  }
+}
+
 // One destination pixel: every processed channel sampled at (x, y); a
 // positive kChannels fixes the channel count at compile time.
 template <typename T, int kInter, int kChannels>
