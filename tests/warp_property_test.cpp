@@ -146,6 +146,18 @@ TEST_F(WarpProperty, MatchesModel) {
         "")
         << what;
     total += dst->width * dst->height;
+    if (warpFlag == 0 && pick(rng, 0, 1) == 0) {
+      // Edge blending on top of the warp just checked.
+      OwnedImage blended = OwnedImage::copyOf(before.get());
+      vekWarpPerspective(src.get(), blended.get(), m, 0,
+                         inter | VEK_EDGE_SMOOTH);
+      double rect[4];
+      model::roiRect(dst.get(), rect);
+      const int orientation = ownCheckQuadrangle(quad) == 1 ? 1 : 0;
+      model::smoothEdges(dst.get(), quad, rect, orientation);
+      ASSERT_EQ(firstDifference(dst.bytes(), blended.bytes()), "")
+          << what << " blended";
+    }
   }
   EXPECT_GT(compared, total * 95 / 100);
 }

@@ -8,6 +8,7 @@
 #define VEK_TESTS_MODELS_WARP_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -261,6 +262,117 @@ inline void roiRect(const VekImage *image, double rect[4]) {
   rect[1] = y0;
   rect[2] = r.x + r.width - 1;
   rect[3] = r.y + r.height - 1;
+}
+
+// The quadrangle clipped to a rectangle: four passes (top, bottom, left,
+// right), each skipped when the polygon's box already lies on the kept side,
+// walking the edges from vertex 0 to vertex 1 on; then vertices repeating
+// the one before them dropped.
+inline std::vector<std::array<double, 2>> clipToRect(const double q[4][2],
+                                                     const double rect[4]) {
+  std::vector<std::array<double, 2>> poly;
+  for (int k = 0; k < 4; ++k) poly.push_back({q[k][0], q[k][1]});
+  double minX = q[0][0], maxX = q[0][0], minY = q[0][1], maxY = q[0][1];
+  for (const auto &v : poly) {
+    minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+    minY = std::min(minY, v[1]), maxY = std::max(maxY, v[1]);
+  }
+  if (maxY < rect[1] || minY > rect[3] || maxX < rect[0] || minX > rect[2]) {
+    return {};
+  }
+  if (minY >= rect[1] && maxY <= rect[3] && minX >= rect[0] &&
+      maxX <= rect[2]) {
+    return poly;
+  }
+  struct Line {
+    int axis;
+    double value;
+    double sign;
+    bool needed;
+  } lines[4] = {{1, rect[1], 1, minY < rect[1]},
+                {1, rect[3], -1, maxY > rect[3]},
+                {0, rect[0], 1, minX < rect[0]},
+                {0, rect[2], -1, maxX > rect[2]}};
+  for (const Line &line : lines) {
+    if (!line.needed || poly.empty()) continue;
+    std::vector<std::array<double, 2>> out;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+      const auto &from = poly[i];
+      const auto &to = poly[(i + 1) % n];
+      const double sFrom = (from[line.axis] - line.value) * line.sign;
+      const double sTo = (to[line.axis] - line.value) * line.sign;
+      if ((sFrom > 0 && sTo < 0) || (sFrom < 0 && sTo > 0)) {
+        const double t =
+            (line.value - from[line.axis]) / (to[line.axis] - from[line.axis]);
+        std::array<double, 2> cut;
+        cut[line.axis] = line.value;
+        cut[1 - line.axis] =
+            from[1 - line.axis] + (to[1 - line.axis] - from[1 - line.axis]) * t;
+        out.push_back(cut);
+        if (sTo > 0) out.push_back(to);
+      } else if (sTo >= 0) {
+        out.push_back(to);
+      }
+    }
+    poly = out;
+  }
+  std::vector<std::array<double, 2>> kept;
+  for (const auto &v : poly) {
+    if (!kept.empty() && kept.back() == v) continue;
+    kept.push_back(v);
+  }
+  return kept;
+}
+
+// Edge blending after a warp onto the quadrangle, on the warped image: the
+// pixel just outside each slanted edge of the clipped quadrangle becomes
+// wIn x inside + wOut x itself, integer depths rounded to even.
+inline void smoothEdges(VekImage *image, const double q[4][2],
+                        const double rect[4], int orientation) {
+  if (image->depth == VEK_DEPTH_1U) return;
+  const auto poly = clipToRect(q, rect);
+  if (poly.size() < 3) return;
+  const Region region = regionOf(image);
+  auto blend = [&](int xo, int yo, int xi, int yi, double wo, double wi) {
+    if (xo < rect[0] || xo > rect[2] || yo < rect[1] || yo > rect[3]) return;
+    if (xi < rect[0] || xi > rect[2] || yi < rect[1] || yi > rect[3]) return;
+    for (int c : region.channels) {
+      const double v = wi * sampleValue(image, xi, yi, c) +
+                       wo * sampleValue(image, xo, yo, c);
+      setSampleValue(image, xo, yo, c,
+                     image->depth == VEK_DEPTH_32F ? v : std::nearbyint(v));
+    }
+  };
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const auto &a = poly[i];
+    const auto &b = poly[(i + 1) % poly.size()];
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    if (dx == 0 || dy == 0) continue;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+      const bool outAbove = (orientation == 1) == (dx > 0);
+      for (int j = static_cast<int>(std::ceil(std::min(a[0], b[0])));
+           j <= std::floor(std::max(a[0], b[0])); ++j) {
+        const double yv = (j - a[0]) * (dy / dx) + a[1];
+        if (yv == std::floor(yv)) continue;
+        const double out = outAbove ? std::floor(yv) : std::ceil(yv);
+        const double in = outAbove ? std::ceil(yv) : std::floor(yv);
+        blend(j, static_cast<int>(out), j, static_cast<int>(in),
+              std::fabs(yv - out), std::fabs(yv - in));
+      }
+    } else {
+      const bool outRight = (orientation == 1) == (dy > 0);
+      for (int j = static_cast<int>(std::ceil(std::min(a[1], b[1])));
+           j <= std::floor(std::max(a[1], b[1])); ++j) {
+        const double xv = (j - a[1]) * (dx / dy) + a[0];
+        if (xv == std::floor(xv)) continue;
+        const double out = outRight ? std::ceil(xv) : std::floor(xv);
+        const double in = outRight ? std::floor(xv) : std::ceil(xv);
+        blend(static_cast<int>(out), j, static_cast<int>(in), j,
+              std::fabs(xv - out), std::fabs(xv - in));
+      }
+    }
+  }
 }
 
 // Expected destination pixels over the whole destination image, row-major,
