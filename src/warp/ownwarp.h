@@ -1,0 +1,146 @@
+// Perspective warps inside the library: the transform between a rectangle
+// and a quadrangle, the quadrangle tests and scan conversion, the row kernels
+// and the edge blending that the warp drivers run.
+#ifndef VEK_OWNWARP_H
+#define VEK_OWNWARP_H
+
+#include <array>
+#include <cstdint>
+
+#include "access/ownrect.h"
+
+// Room for a quadrangle clipped by four lines, with space to spare for the
+// vertices a pass may add.
+constexpr int VEK_POLYGON_CAPACITY = 64;
+
+// The matrix carrying the rectangle onto the quadrangle (direct non-zero) or
+// its adjugate carrying the quadrangle back (direct 0); orientation 1 when
+// the turn at vertex 3 is positive. Needs right > left and bottom > top.
+void ownPerspectiveCoeffs(int left, int top, int right, int bottom,
+                          const double quad[4][2], double coeffs[9],
+                          int *orientation, int direct);
+// The rectangle's corners (left, top), (right, top), (right, bottom),
+// (left, bottom) through the matrix.
+void ownPerspectiveCorners(const double coeffs[9], int left, int top, int right,
+                           int bottom, double quad[4][2]);
+// The quadrangle of the image's region under coeffs, in image coordinates;
+// reports and leaves quad alone on a fault.
+void vekGetPerspectiveQuad(const VekImage *image, const double coeffs[3][3],
+                           double quad[4][2]);
+// 1 convex with positive turns, 0 convex with negative turns, -4 concave or
+// crossed, -5 degenerate (a turn that is zero or not finite).
+int ownCheckQuadrangle(const double quad[4][2]);
+// Whether all nine entries are finite numbers.
+bool ownIsFiniteMatrix(const double coeffs[9]);
+// Clips the polygon of *count vertices to the rectangle in place; scratch
+// holds as many vertices as the polygon.
+void ownClipPolygon(double polygon[][2], double scratch[][2], int *count,
+                    int left, int top, int right, int bottom);
+// The first and last column covered on each row firstRow..lastRow of the
+// rectangle (arrays from ownMallocWords, to ownFree); 0 when no pixel is
+// covered or the arrays could not be had.
+int ownQuadRowSpans(const double quad[4][2], int left, int top, int right,
+                    int bottom, int orientation, int **firstColumns,
+                    int **lastColumns, int *firstRow, int *lastRow);
+// Fills the spans of a convex polygon, element 0 for its top row.
+void ownScanPolygon(const double polygon[][2], int count, int orientation,
+                    int *firstColumns, int *lastColumns);
+
+// Source positions of a run of n pixels: buffer[k] the x and buffer[n + k]
+// the y of pixel k, with one division per four pixels.
+void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
+                       double xNum0, double dXNum, double yNum0, double dYNum);
+
+// Q14 weights of the first two of four cubic sample points at offsets
+// i / 512 (i = 0..1536); the other two are entries 1536 - i reversed.
+struct VekCubicWeights {
+  short w0;
+  short w1;
+};
+extern const std::array<VekCubicWeights, 1537> ownCubicTable8u;
+
+// The arguments of one warp kernel call. Spans visit rows firstRow..lastRow
+// in image coordinates; rectangles width x height pixels from the
+// destination pointer; the clipped rectangle samples only positions inside
+// left..right, top..bottom. Channel strides are channel counts in pixel order
+// and plane sizes in bytes in planar order.
+struct VekWarpArgs {
+  const char *src;
+  char *dst;
+  int srcRowStep;
+  int dstRowStep;
+  int srcChannelStride;
+  int dstChannelStride;
+  int channels;
+  int firstRow;
+  int lastRow;
+  const int *firstColumns;
+  const int *lastColumns;
+  int width;
+  int height;
+  int left;
+  int top;
+  int right;
+  int bottom;
+  double m[9];
+  int maxX;
+  int maxY;
+  int inter;
+  int bitOffset;  // 1-bit kernels: added to source (spans) or destination
+                  // (rectangles) columns
+  double *buffer;
+};
+
+using VekWarpKernel = void (*)(const VekWarpArgs *args);
+
+// Tables indexed 0 for 8U, 2 for 16U, 4 for 32F, plus 1 for planar order.
+struct VekWarpTables {
+  VekWarpKernel spans[6];
+  VekWarpKernel rect[6];
+  VekWarpKernel rectClip[6];
+};
+const VekWarpTables &ownWarpTables();
+void ownWarpSpans1u(const VekWarpArgs *args);
+void ownWarpRect1u(const VekWarpArgs *args);
+void ownWarpRectClip1u(const VekWarpArgs *args);
+
+// The source as the samplers read it: pixel (x, y) of the first processed
+// channel at base + y x rowStep + x x pixelStride samples, channel j
+// channelStep bytes further on; limits maxX and maxY.
+struct VekWarpSource {
+  const char *base;
+  int rowStep;
+  int pixelStride;
+  int channelStep;
+  int maxX;
+  int maxY;
+};
+
+// One run of 8-bit linear samples: n positions (xs, ys), destination pixels
+// dstStep bytes apart with channels dstChannelStep bytes apart; with clip
+// (left, top, right, bottom) only positions inside it are sampled.
+using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
+                                    const double *xs, const double *ys, int n,
+                                    char *dst, intptr_t dstStep,
+                                    intptr_t dstChannelStep, int channels,
+                                    const double *clip);
+struct VekWarpRowTable {
+  VekWarpLinearRow8u linear8u;
+  VekWarpLinearRow8u cubic8u;  // the same run with cubic samples
+};
+const VekWarpRowTable &ownWarpRowTable();
+void ownFillWarpRowsAvx2(VekWarpRowTable *table);
+
+// Blends the destination pixels just outside the slanted edges of the
+// quadrangle with their inside neighbours; dstRect bounds what is touched.
+void ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
+                        int left, int top, int right, int bottom,
+                        int orientation);
+double ownGetWarpSample(const VekImage *image, int x, int y, int channel);
+void ownPutWarpSample(const VekImage *image, int x, int y, int channel,
+                      double value);
+void ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
+                       int yIn, int firstChannel, int lastChannel, double wOut,
+                       double wIn);
+
+#endif

@@ -1,0 +1,199 @@
+// Edge blending after a warp onto a quadrangle: the pixel just outside each
+// slanted edge takes its inside neighbour's value in the measure that the
+// edge approaches it.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "access/owntiles.h"
+#include "warp/ownwarp.h"
+#include "warp/ownwarpsample.h"
+
+namespace {
+
+// Where a sample lies: its pixels and byte offset; a tiled image holds its
+// tile in the lease until the access is done.
+struct VekSampleAt {
+  char *address;  // null when the tile could not be had
+  VekTileLease lease;
+};
+
+VekSampleAt ownLocateSample(const VekImage *image, int x, int y, int channel,
+                            int mode) {
+  VekSampleAt at{nullptr, {}};
+  const int bytes = ownBytesPerSample(image->depth);
+  char *base = image->imageData;
+  int rowStep = image->widthStep;
+  int rows = image->height;
+  if (ownIsTiled(image)) {
+    const VekTileInfo *tiles = image->tileInfo;
+    base = ownLeaseTile(&at.lease, image, x / tiles->width, y / tiles->height,
+                        mode);
+    if (base == nullptr) return at;
+    rowStep = ownTileRowBytes(image);
+    rows = tiles->height;
+    x %= tiles->width;
+    y %= tiles->height;
+  }
+  intptr_t offset = static_cast<intptr_t>(y) * rowStep;
+  if (image->dataOrder == VEK_DATA_ORDER_PLANE) {
+    offset += static_cast<intptr_t>(channel) * rowStep * rows +
+              static_cast<intptr_t>(x) * bytes;
+  } else {
+    offset += (static_cast<intptr_t>(x) * image->nChannels + channel) * bytes;
+  }
+  at.address = base + offset;
+  return at;
+}
+
+double ownReadSample(const VekImage *image, const char *p) {
+  switch (image->depth) {
+    case VEK_DEPTH_8U:
+      return static_cast<unsigned char>(*p);
+    case VEK_DEPTH_16U:
+      return ownLoad<uint16_t>(p);
+    default:
+      return ownLoad<float>(p);
+  }
+}
+
+void ownWriteSample(const VekImage *image, char *p, double value) {
+  if (image->depth == VEK_DEPTH_32F) {
+    ownStore<float>(p, static_cast<float>(value));
+    return;
+  }
+  const int max = image->depth == VEK_DEPTH_8U ? 255 : 65535;
+  int v = ownRoundNearest(value);
+  v = v < 0 ? 0 : v > max ? max : v;
+  if (image->depth == VEK_DEPTH_8U) {
+    *p = static_cast<char>(v);
+  } else {
+    ownStore<uint16_t>(p, static_cast<uint16_t>(v));
+  }
+}
+
+// The channels the blending touches; last < first when none.
+void ownSmoothChannels(const VekImage *image, int *first, int *last) {
+  const int coi = ownRoiCoi(image);
+  if (coi > 0) {
+    *first = *last = coi - 1;
+    return;
+  }
+  *first = 0;
+  *last = image->nChannels - (image->alphaChannel != 0 ? 2 : 1);
+}
+
+struct VekSmoothArea {
+  const VekImage *image;
+  int left;
+  int top;
+  int right;
+  int bottom;
+  int firstChannel;
+  int lastChannel;
+};
+
+bool ownInArea(const VekSmoothArea &area, int x, int y) {
+  return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+}
+
+// Blends one pair; a pair reaching past the area by rounding is left alone.
+void ownBlendPair(const VekSmoothArea &area, int xOut, int yOut, int xIn,
+                  int yIn, double wOut, double wIn) {
+  if (!ownInArea(area, xOut, yOut) || !ownInArea(area, xIn, yIn)) return;
+  ownBlendWarpPixel(area.image, xOut, yOut, xIn, yIn, area.firstChannel,
+                    area.lastChannel, wOut, wIn);
+}
+
+void ownSmoothEdge(const VekSmoothArea &area, const double *from,
+                   const double *to, int orientation) {
+  const double dx = to[0] - from[0];
+  const double dy = to[1] - from[1];
+  if (dx == 0.0 || dy == 0.0) return;
+  if (std::fabs(dx) >= std::fabs(dy)) {
+    const double slope = dy / dx;
+    const bool outsideAbove = (orientation == 1) == (dx > 0.0);
+    const int j0 = static_cast<int>(std::ceil(std::fmin(from[0], to[0])));
+    const int j1 = static_cast<int>(std::floor(std::fmax(from[0], to[0])));
+    for (int j = j0; j <= j1; ++j) {
+      const double yv = (j - from[0]) * slope + from[1];
+      const double below = std::floor(yv);
+      if (below == yv) continue;
+      const double above = std::ceil(yv);
+      const double out = outsideAbove ? below : above;
+      const double in = outsideAbove ? above : below;
+      ownBlendPair(area, j, static_cast<int>(out), j, static_cast<int>(in),
+                   std::fabs(yv - out), std::fabs(yv - in));
+    }
+    return;
+  }
+  const double slope = dx / dy;
+  const bool outsideRight = (orientation == 1) == (dy > 0.0);
+  const int j0 = static_cast<int>(std::ceil(std::fmin(from[1], to[1])));
+  const int j1 = static_cast<int>(std::floor(std::fmax(from[1], to[1])));
+  for (int j = j0; j <= j1; ++j) {
+    const double xv = (j - from[1]) * slope + from[0];
+    const double low = std::floor(xv);
+    if (low == xv) continue;
+    const double high = std::ceil(xv);
+    const double out = outsideRight ? high : low;
+    const double in = outsideRight ? low : high;
+    ownBlendPair(area, static_cast<int>(out), j, static_cast<int>(in), j,
+                 std::fabs(xv - out), std::fabs(xv - in));
+  }
+}
+
+}  // namespace
+
+double ownGetWarpSample(const VekImage *image, int x, int y, int channel) {
+  VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_READ);
+  if (at.address == nullptr) return 0.0;
+  const double value = ownReadSample(image, at.address);
+  ownReturnTile(&at.lease);
+  return value;
+}
+
+void ownPutWarpSample(const VekImage *image, int x, int y, int channel,
+                      double value) {
+  VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_WRITE);
+  if (at.address == nullptr) return;
+  ownWriteSample(image, at.address, value);
+  ownReturnTile(&at.lease);
+}
+
+void ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
+                       int yIn, int firstChannel, int lastChannel, double wOut,
+                       double wIn) {
+  for (int c = firstChannel; c <= lastChannel; ++c) {
+    if (ownIsTiled(image)) {
+      const double in = ownGetWarpSample(image, xIn, yIn, c);
+      const double out = ownGetWarpSample(image, xOut, yOut, c);
+      ownPutWarpSample(image, xOut, yOut, c,
+                       static_cast<float>(wIn * in + wOut * out));
+      continue;
+    }
+    char *out = ownLocateSample(image, xOut, yOut, c, 0).address;
+    const char *in = ownLocateSample(image, xIn, yIn, c, 0).address;
+    ownWriteSample(
+        image, out,
+        wIn * ownReadSample(image, in) + wOut * ownReadSample(image, out));
+  }
+}
+
+void ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
+                        int left, int top, int right, int bottom,
+                        int orientation) {
+  if (image->depth == VEK_DEPTH_1U) return;
+  double polygon[VEK_POLYGON_CAPACITY][2];
+  double scratch[VEK_POLYGON_CAPACITY][2];
+  std::memcpy(polygon, quad, sizeof(double) * 8);
+  int count = 4;
+  ownClipPolygon(polygon, scratch, &count, left, top, right, bottom);
+  if (count < 3) return;
+  VekSmoothArea area{image, left, top, right, bottom, 0, 0};
+  ownSmoothChannels(image, &area.firstChannel, &area.lastChannel);
+  if (area.lastChannel < area.firstChannel) return;
+  for (int i = 0; i < count; ++i) {
+    ownSmoothEdge(area, polygon[i], polygon[(i + 1) % count], orientation);
+  }
+}

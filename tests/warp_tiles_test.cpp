@@ -1,0 +1,259 @@
+// Warps of tiled images: parts along the destination's tiles or 128 x 128
+// blocks, each from its fetched source rectangle, giving the pixels of the
+// untiled warp; the tile protocol kept on every path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "support/images.h"
+#include "support/reports.h"
+#include "support/subject.h"
+
+namespace {
+
+class WarpTiles : public ReportsTest {};
+
+enum Tiling { kDst = 1, kSrc = 2, kBoth = 3 };
+
+struct Scene {
+  Format srcFormat;
+  Format dstFormat;
+  VekROI srcRoi;  // width 0: none
+  VekROI dstRoi;
+  double quad[4][2];
+};
+
+// The first sample where two destinations differ, as a message. Each tile
+// part computes its own matrix, so float samples may differ in their last
+// bits; tiled blending passes its values as floats, which may round a 16-bit
+// sample the other way.
+std::string firstSampleDifference(const VekImage *expected,
+                                  const VekImage *actual, int smooth) {
+  for (int y = 0; y < expected->height; ++y) {
+    for (int x = 0; x < expected->width; ++x) {
+      for (int c = 0; c < expected->nChannels; ++c) {
+        const double want = sampleValue(expected, x, y, c);
+        const double got = sampleValue(actual, x, y, c);
+        double tolerance = 0;
+        if (expected->depth == VEK_DEPTH_32F) {
+          tolerance = 1e-4 * (1 + std::fabs(want));
+        } else if (expected->depth == VEK_DEPTH_16U && smooth != 0) {
+          tolerance = 1;
+        }
+        if (std::fabs(want - got) > tolerance) {
+          return "at " + std::to_string(x) + "," + std::to_string(y) +
+                 " channel " + std::to_string(c) + ": expected " +
+                 std::to_string(want) + ", got " + std::to_string(got);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// The scene warped untiled and with the chosen images tiled; the two
+// destinations must agree byte for byte and the host see a clean protocol.
+void expectSameAsUntiled(const Scene &scene, int tiling, int tileSize,
+                         int warpFlag, int interpolate, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Subject src(scene.srcFormat, rng);
+  Subject dst(scene.dstFormat, rng);
+  if (scene.srcRoi.width > 0) src.picture().setRoi(scene.srcRoi);
+  if (scene.dstRoi.width > 0) dst.picture().setRoi(scene.dstRoi);
+  OwnedImage plainDst = OwnedImage::copyOf(dst.picture().get());
+  double quad[4][2];
+  std::memcpy(quad, scene.quad, sizeof quad);
+  vekWarpPerspectiveQ(src.picture().get(), plainDst.get(), quad, warpFlag,
+                      interpolate);
+  if ((tiling & kSrc) != 0) src.tile(tileSize, tileSize);
+  if ((tiling & kDst) != 0) dst.tile(tileSize, tileSize);
+  vekWarpPerspectiveQ(src.header(), dst.header(), quad, warpFlag, interpolate);
+  dst.gather();
+  EXPECT_EQ(firstSampleDifference(plainDst.get(), dst.picture().get(),
+                                  interpolate & VEK_EDGE_SMOOTH),
+            "");
+  EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+}
+
+// A rotation by 10 degrees with small perspective terms of an image's
+// region around its centre.
+void rotatedQuad(double x0, double y0, double x1, double y1,
+                 double quad[4][2]) {
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const double a = 10.0 * 3.14159265358979 / 180.0;
+  const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (int k = 0; k < 4; ++k) {
+    const double dx = corners[k][0] - cx, dy = corners[k][1] - cy;
+    const double w = 1.0 + 0.0008 * dx - 0.0005 * dy;
+    quad[k][0] = cx + (std::cos(a) * dx - std::sin(a) * dy) / w;
+    quad[k][1] = cy + (std::sin(a) * dx + std::cos(a) * dy) / w;
+  }
+}
+
+TEST_F(WarpTiles, TiledGivesTheUntiledPixels) {
+  Scene scene{{VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 150, 140},
+              {VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 170, 150},
+              {0, 6, 4, 130, 120},
+              {0, 3, 5, 160, 140},
+              {}};
+  rotatedQuad(12, 10, 150, 135, scene.quad);
+  const int depths[] = {VEK_DEPTH_8U, VEK_DEPTH_16U, VEK_DEPTH_32F,
+                        VEK_DEPTH_1U};
+  uint32_t seed = 1;
+  for (int depth : depths) {
+    for (int order : {VEK_DATA_ORDER_PIXEL, VEK_DATA_ORDER_PLANE}) {
+      if (depth == VEK_DEPTH_1U && order == VEK_DATA_ORDER_PLANE) continue;
+      const int channels = depth == VEK_DEPTH_1U ? 1 : 3;
+      scene.srcFormat = {depth, channels, order, 150, 140};
+      scene.dstFormat = {depth, channels, order, 170, 150};
+      for (int tiling : {kDst, kSrc, kBoth}) {
+        for (int warpFlag : {0, 1}) {
+          for (int inter : {0, 1, 2, 18}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + " order " +
+                         std::to_string(order) + " tiling " +
+                         std::to_string(tiling) + " flag " +
+                         std::to_string(warpFlag) + " inter " +
+                         std::to_string(inter));
+            expectSameAsUntiled(scene, tiling, 64, warpFlag, inter, seed++);
+            ASSERT_TRUE(reports().empty()) << reports()[0].context;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Each destination tile of the region is got for writing once and released
+// once; the first parts are cut at the region's start.
+TEST_F(WarpTiles, EachTileWrittenOnce) {
+  std::mt19937 rng(5);
+  Subject src({VEK_DEPTH_8U, 1, 0, 200, 160}, rng);
+  Subject dst({VEK_DEPTH_8U, 1, 0, 256, 160}, rng);
+  dst.picture().setRoi(0, 100, 30, 120, 100);
+  dst.tile(64, 64);
+  double quad[4][2];
+  rotatedQuad(20, 10, 180, 150, quad);
+  vekWarpPerspectiveQ(src.header(), dst.header(), quad, 1, 1);
+  EXPECT_TRUE(reports().empty());
+  std::map<std::pair<int, int>, int> writes;
+  for (const TileHost::Call &c : dst.host()->calls()) {
+    EXPECT_NE(c.mode, VEK_GET_TILE_TO_READ);
+    if (c.mode == VEK_GET_TILE_TO_WRITE) ++writes[{c.xIndex, c.yIndex}];
+  }
+  EXPECT_EQ(writes.size(), 9u);
+  for (const auto &[tile, count] : writes) {
+    EXPECT_GE(tile.first, 1);
+    EXPECT_LE(tile.first, 3);
+    EXPECT_LE(tile.second, 2);
+    EXPECT_EQ(count, 1);
+  }
+  EXPECT_EQ(dst.protocolFaults(), "");
+}
+
+// A quadrangle whose transform's denominator changes sign inside a tile:
+// the tile's corners say nothing of the pixels it covers.
+TEST_F(WarpTiles, FootprintFollowsTheCoveredPixels) {
+  Scene scene{{VEK_DEPTH_8U, 1, 0, 100, 100},
+              {VEK_DEPTH_8U, 1, 0, 128, 128},
+              {},
+              {},
+              {{0, 0}, {100, 0}, {60, 10}, {40, 10}}};
+  for (int inter : {0, 1, 2}) {
+    expectSameAsUntiled(scene, kDst, 64, 0, inter, 7);
+    expectSameAsUntiled(scene, kSrc, 64, 0, inter, 8);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+// A source region reaching past the image is cut to it at every level.
+TEST_F(WarpTiles, RegionPastTheImage) {
+  Scene down{{VEK_DEPTH_8U, 1, 0, 100, 100},
+             {VEK_DEPTH_8U, 1, 0, 120, 120},
+             {0, 0, 0, 200, 200},
+             {},
+             {{5, 3}, {150, 8}, {145, 150}, {2, 140}}};
+  for (int tiling : {kDst, kSrc, kBoth}) {
+    expectSameAsUntiled(down, tiling, 64, 1, 1, 11);
+  }
+  Scene across{{VEK_DEPTH_8U, 1, 0, 100, 100},
+               {VEK_DEPTH_8U, 1, 0, 400, 100},
+               {0, 0, 0, 300, 100},
+               {},
+               {{10.3, 5.2}, {390.1, 20.7}, {380.4, 90.3}, {5.6, 95.1}}};
+  for (int tiling : {kDst, kSrc, kBoth}) {
+    expectSameAsUntiled(across, tiling, 64, 0, 1, 12);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(WarpTiles, TileFaultsReportAndReleaseAll) {
+  std::mt19937 rng(6);
+  double quad[4][2];
+  rotatedQuad(10, 10, 140, 110, quad);
+  {
+    Subject src({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    Subject dst({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    dst.tile(64, 64);
+    dst.host()->failTile(1, 0, VEK_GET_TILE_TO_WRITE);
+    vekWarpPerspectiveQ(src.header(), dst.header(), quad, 0, 1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
+    EXPECT_EQ(reports()[0].funcName, "vekWarpPerspectiveQ");
+    EXPECT_EQ(reports()[0].context, "Error get tile to write");
+    EXPECT_EQ(reports()[0].file, "vekwarp");
+    EXPECT_EQ(dst.protocolFaults(), "");
+  }
+  reset();
+  {
+    Subject src({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    Subject dst({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    src.tile(64, 64);
+    src.host()->failTile(0, 0);
+    vekWarpPerspectiveQ(src.header(), dst.header(), quad, 1, 1);
+    ASSERT_FALSE(reports().empty());
+    for (const Report &r : reports()) {
+      EXPECT_EQ(r.status, VEK_STS_BACKTRACE);
+      EXPECT_EQ(r.context, "");
+    }
+    EXPECT_EQ(src.protocolFaults(), "");
+  }
+}
+
+// Blending on tiles reads a tile that cannot be had as 0.0: the pixels of
+// that tile may change, every other pixel is the untiled warp's, nothing is
+// reported and every tile got is released.
+TEST_F(WarpTiles, BlendingReadsMissingTilesAsZero) {
+  std::mt19937 rng(14);
+  Subject src({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+  Subject dst({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+  OwnedImage plain = OwnedImage::copyOf(dst.picture().get());
+  double quad[4][2];
+  rotatedQuad(10, 10, 140, 110, quad);
+  vekWarpPerspectiveQ(src.header(), plain.get(), quad, 0, 17);
+  dst.tile(64, 64);
+  dst.host()->failTile(0, 0, VEK_GET_TILE_TO_READ);
+  vekWarpPerspectiveQ(src.header(), dst.header(), quad, 0, 17);
+  dst.gather();
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(dst.protocolFaults(), "");
+  int changed = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 150; ++x) {
+      const uint32_t want = sampleBits(plain.get(), x, y, 0);
+      const uint32_t got = sampleBits(dst.picture().get(), x, y, 0);
+      if (x < 64 && y < 64) {
+        changed += want != got ? 1 : 0;
+      } else {
+        ASSERT_EQ(got, want) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(changed, 0);
+}
+
+}  // namespace
