@@ -40,10 +40,8 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(),
-      blurCommand(),
-      demoCommand(),
-      benchCommand(),
+      copyCommand(), blurCommand(),  yuv2rgbCommand(),
+      demoCommand(), benchCommand(),
   };
   return table;
 }
