@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "command.h"
-#include "report.h"
 
 namespace {
 
