@@ -41,7 +41,11 @@ struct Command {
   std::vector<OptionSpec> options;
   // Builds the operation; throws ToolError for a bad option value.
   std::function<Operation(const Options &)> prepare;
-  std::vector<std::string> demoArgs;   // options of the demo panel
+  std::vector<std::string> demoArgs;  // options of the demo panel
+  // Makes the demo panel's input from the 8-bit RGB test picture (the
+  // picture itself when unset), and says so in the panel's label.
+  std::function<Raster(const Raster &)> demoInput;
+  const char *demoNote = nullptr;
   std::vector<std::string> benchArgs;  // options of the bench case
   // Set for commands that are not image operations (demo, bench); they take
   // their operands and options themselves.
@@ -85,5 +89,10 @@ int benchMain(const std::vector<std::string> &args);
 // The operations' entries, one function per command.
 Command copyCommand();
 Command blurCommand();
+Command yuv2rgbCommand();
+
+// The 8-bit YUV picture that the library's 8-bit conversion turns back into
+// rgb (an 8-bit RGB raster), as far as the samples' range allows.
+Raster yuvFromRgb8u(const Raster &rgb);
 
 #endif

@@ -1,6 +1,7 @@
 // The command table. To add an operation: write cmd_NAME.cpp with a
 // function that fills its Command (name, summary, example, options, prepare,
-// demoArgs, benchArgs), declare it in command.h, list it below and in
+// demoArgs, benchArgs, and demoInput when its panel needs another input than
+// the test picture), declare it in command.h, list it below and in
 // CMakeLists.txt, and give it rows in the tests (the command-line table of
 // tool_cli_test.cpp, kOperations of tool_results_test.cpp). The demo sheet
 // and the bench pick it up from the table.
@@ -40,10 +41,8 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(),
-      blurCommand(),
-      demoCommand(),
-      benchCommand(),
+      copyCommand(), blurCommand(),  yuv2rgbCommand(),
+      demoCommand(), benchCommand(),
   };
   return table;
 }

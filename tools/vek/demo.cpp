@@ -84,11 +84,15 @@ int demoMain(const std::vector<std::string> &args) {
     if (command.main) continue;
     const Options panelOptions = parseCommandOptions(command, command.demoArgs);
     const Operation operation = prepareOperation(command, panelOptions);
+    const Raster input =
+        command.demoInput ? command.demoInput(picture) : picture;
     const Raster result =
-        runInMemory(operation, readSettings(panelOptions), picture);
+        runInMemory(operation, readSettings(panelOptions), input);
     const std::string path = folder + "/" + command.name + ".png";
     writeImage(path, result);
-    const std::string label = joined(command.name, command.demoArgs);
+    std::string label = joined(command.name, command.demoArgs);
+    if (command.demoNote != nullptr)
+      label += std::string(" ") + command.demoNote;
     std::printf("wrote %s (%s)\n", path.c_str(), label.c_str());
     panels.push_back({label, result});
   }

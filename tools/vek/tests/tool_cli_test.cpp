@@ -21,6 +21,8 @@ class CommandLineTest : public ToolTest {
     ToolTest::SetUp();
     writeImage(path("in.png"), makePicture(40, 30, 3, SampleType::U8, 1));
     writeImage(path("gray.pgm"), makePicture(40, 30, 1, SampleType::U8, 2));
+    writeImage(path("graya.png"), makePicture(40, 30, 2, SampleType::U8, 3));
+    writeImage(path("rgba.png"), makePicture(40, 30, 4, SampleType::U16, 4));
     // Broken files of the kinds people meet.
     const std::string png = readBytes("in.png");
     writeBytes("half.png", png.substr(0, png.size() / 2));
@@ -35,6 +37,11 @@ class CommandLineTest : public ToolTest {
   }
 };
 
+const char *const kYuvChannelsRefused =
+    "vek: vekYUV2RGB: Bad argument: (src->nChannels < 3 ) || "
+    "(dst->nChannels != 3 ) || (src->depth != dst->depth) || "
+    "(src->dataOrder != dst->dataOrder) || (src->origin != dst->origin)\n";
+
 const CommandCase kCases[] = {
     {{"--version"}, 0, "vek 1.0.0"},
     {{"--help"}, 0, "blur"},
@@ -42,6 +49,7 @@ const CommandCase kCases[] = {
     {{"copy", "--help"}, 0, "--mask FILE"},
     {{"demo", "--help"}, 0, "Example:"},
     {{"bench", "--help"}, 0, "--size WxH"},
+    {{"yuv2rgb", "--help"}, 0, "--bgr"},
     {{}, 1, "vek: no command (see vek --help)"},
     {{"frobnicate", "in.png", "out.png"},
      1,
@@ -129,6 +137,28 @@ const CommandCase kCases[] = {
     {{"copy", "--coi", "2", "gray.pgm", "out.png"},
      2,
      "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
+    // yuv2rgb: the input's first three channels are Y, U and V.
+    {{"yuv2rgb", "in.png", "out.png"}, 0, ""},
+    {{"yuv2rgb", "--bgr", "--planar", "--depth", "32f", "in.png", "out.ppm"},
+     0,
+     ""},
+    {{"yuv2rgb", "--tile", "16x16", "--depth", "16u", "rgba.png", "out.ppm"},
+     0,
+     ""},  // a fourth channel is left out
+    {{"yuv2rgb", "gray.pgm", "out.png"}, 2, kYuvChannelsRefused},
+    {{"yuv2rgb", "graya.png", "out.png"}, 2, kYuvChannelsRefused},
+    {{"yuv2rgb", "--tile", "16x16", "--planar", "gray.pgm", "out.ppm"},
+     2,
+     kYuvChannelsRefused},
+    {{"yuv2rgb", "--bgr=yes", "in.png", "out.png"},
+     1,
+     "vek: yuv2rgb: option '--bgr' takes no value\n"},
+    {{"yuv2rgb", "--box", "3x3", "in.png", "out.png"},
+     1,
+     "vek: yuv2rgb: unknown option '--box'"},
+    {{"yuv2rgb", "half.png", "out.png"},
+     1,
+     "half.png: not a readable PNG file"},
 };
 
 TEST_F(CommandLineTest, ExitCodesAndMessages) {

@@ -3,10 +3,13 @@
 // and the demo's files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "command.h"
+#include "draw.h"
 #include "imagefile.h"
 #include "toolrun.h"
 #include "vek.h"
@@ -27,10 +30,9 @@ VekImage *libraryImage(const Raster &raster) {
   return image;
 }
 
-Raster rasterOf(const VekImage *image) {
+Raster rasterOf(const VekImage *image, SampleType type = SampleType::U8) {
   Raster raster;
-  shapeRaster(raster, image->width, image->height, image->nChannels,
-              SampleType::U8);
+  shapeRaster(raster, image->width, image->height, image->nChannels, type);
   for (int y = 0; y < raster.height; ++y)
     std::memcpy(raster.row(y), image->imageData + y * image->widthStep,
                 raster.rowBytes());
@@ -98,6 +100,102 @@ TEST_F(ResultTest, CopyIsTheLibrarysCopy) {
   vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
 
+// An untiled header of the raster's depth over a copy of its pixels, with
+// the colour model and channel sequence given.
+class LabelledImage {
+ public:
+  LabelledImage(const Raster &raster, const char *model, const char *sequence)
+      : header_(vekCreateImageHeader(
+            raster.channels, 0, vekDepthOf(raster.type), model, sequence,
+            VEK_DATA_ORDER_PIXEL, VEK_ORIGIN_TL, VEK_ALIGN_4BYTES, raster.width,
+            raster.height, nullptr, nullptr, nullptr, nullptr)) {
+    pixels_.resize(size_t(header_->widthStep) * raster.height);
+    header_->imageData = pixels_.data();
+    for (int y = 0; y < raster.height; ++y)
+      std::memcpy(header_->imageData + y * header_->widthStep, raster.row(y),
+                  raster.rowBytes());
+  }
+  ~LabelledImage() { vekDeallocate(header_, VEK_IMAGE_HEADER); }
+  LabelledImage(const LabelledImage &) = delete;
+  LabelledImage &operator=(const LabelledImage &) = delete;
+  VekImage *get() const { return header_; }
+
+ private:
+  VekImage *header_;
+  std::vector<char> pixels_;
+};
+
+TEST_F(ResultTest, Yuv2RgbIsTheLibrarysConversion) {
+  writeImage(path("yuva16.png"), makePicture(61, 43, 4, SampleType::U16, 14));
+  writeImage(path("yuv.pfm"), makePicture(61, 43, 3, SampleType::F32, 15));
+  struct Case {
+    std::vector<std::string> args;  // input and output last
+    const char *dstSequence;
+  };
+  // A planar run gives the bits of the pixel-order conversion; a fourth
+  // channel is left out.
+  const Case kCases[] = {
+      {{"in.png", "out.png"}, "RGB"},
+      {{"--bgr", "in.ppm", "out.ppm"}, "BGR"},
+      {{"--planar", "in.png", "out.png"}, "RGB"},
+      {{"--tile", "16x8", "yuva16.png", "out.png"}, "RGB"},
+      {{"--planar", "--bgr", "yuv.pfm", "out.pfm"}, "BGR"},
+  };
+  for (const Case &c : kCases) {
+    std::vector<std::string> args = {"yuv2rgb"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string line;
+    for (const std::string &arg : args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult result = run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Raster input = readImage(path(args[args.size() - 2]));
+    const LabelledImage src(input, "YUV", "YUVA");
+    Raster rgb;
+    shapeRaster(rgb, input.width, input.height, 3, input.type);
+    const LabelledImage dst(rgb, "RGB", c.dstSequence);
+    vekYUV2RGB(src.get(), dst.get());
+    EXPECT_TRUE(sameRaster(readImage(path(args.back())),
+                           rasterOf(dst.get(), input.type)));
+  }
+}
+
+// The demo's YUV picture: the library's conversion gives the test picture
+// back, grays exactly and colours within a step or two.
+TEST_F(ResultTest, YuvPictureConvertsBackToThePicture) {
+  Raster picture = testPicture(384, 256);
+  for (int x = 0; x < 256; ++x)  // every gray along the top row
+    std::memset(picture.row(0) + 3 * x, x, 3);
+  const Raster yuv = yuvFromRgb8u(picture);
+  for (int x = 0; x < 256; ++x) {
+    const unsigned char *gray = yuv.row(0) + 3 * x;
+    EXPECT_EQ(gray[0], x);
+    EXPECT_EQ(gray[1], 127);
+    EXPECT_EQ(gray[2], 127);
+  }
+  const LabelledImage src(yuv, "YUV", "YUV");
+  const LabelledImage dst(picture, "RGB", "RGB");
+  vekYUV2RGB(src.get(), dst.get());
+  const Raster back = rasterOf(dst.get());
+  EXPECT_EQ(std::memcmp(back.row(0), picture.row(0), 3 * 256), 0);
+  // Saturated colours need U or V beyond 0..255 and come back duller: only
+  // pixels whose samples are inside the range are compared, and they must be
+  // most of the picture.
+  int worst = 0, clipped = 0;
+  for (size_t i = 0; i < back.data.size(); i += 3) {
+    const unsigned char *sample = &yuv.data[i];
+    if (*std::min_element(sample, sample + 3) == 0 ||
+        *std::max_element(sample, sample + 3) == 255) {
+      ++clipped;
+      continue;
+    }
+    for (size_t c = i; c < i + 3; ++c)
+      worst = std::max(worst, std::abs(back.data[c] - picture.data[c]));
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(clipped, picture.width * picture.height / 8);
+}
+
 // Options of every operation, each run untiled and through tiles.
 const std::vector<std::vector<std::string>> kOperations = {
     {"blur", "--box", "5x3", "--anchor", "1,2", "--border",
@@ -107,6 +205,10 @@ const std::vector<std::vector<std::string>> kOperations = {
     {"blur", "--box", "3x3", "--depth", "16u", "--planar"},
     {"copy", "--roi", "5,3,40,30", "--coi", "2"},
     {"copy", "--mask", "mask.pgm"},
+    {"yuv2rgb"},
+    {"yuv2rgb", "--planar", "--bgr"},
+    {"yuv2rgb", "--depth", "16u"},
+    {"yuv2rgb", "--depth", "32f", "--planar"},
 };
 
 std::vector<std::string> withFiles(std::vector<std::string> args,
@@ -162,7 +264,7 @@ TEST_F(ResultTest, FileTilesLargerThanTheCache) {
 TEST_F(ResultTest, DemoWritesEveryFile) {
   const RunResult result = run({"demo", "sheet"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  for (const char *name : {"picture", "copy", "blur", "demo"}) {
+  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "demo"}) {
     SCOPED_TRACE(name);
     const Raster picture = readImage(path("sheet/") + name + ".png");
     EXPECT_GT(picture.width, 0);
@@ -172,7 +274,7 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
   // The sheet holds every panel.
   EXPECT_GT(readImage(path("sheet/demo.png")).width,
             2 * readImage(path("sheet/picture.png")).width);
-  for (const char *name : {"picture", "copy", "blur", "demo"})
+  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());
   rmdir(path("sheet").c_str());
 }
