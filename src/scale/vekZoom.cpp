@@ -403,6 +403,172 @@ int ownZoomArea(VekImage *srcImage, VekImage *dstImage, const VekZoomPlan *plan,
 
 namespace {
 
+// The size of the destination area that the whole call writes, as the
+// untiled call clips it; false when it is empty.
+bool ownZoomAreaSize(const VekImage *src, const VekImage *dst,
+                     const VekZoomPlan *plan, OwnZoomSide *from, int *dW,
+                     int *dH) {
+  OwnZoomSide to;
+  if (!ownZoomSideOf(src, from) || !ownZoomSideOf(dst, &to)) return false;
+  if (from->width <= 0 || from->height <= 0) return false;
+  *dW = ownClipExtent(to.width, from->width, plan->xScale);
+  *dH = ownClipExtent(to.height, from->height, plan->yScale);
+  return *dW > 0 && *dH > 0;
+}
+
+// The destination area cut into pieces: along the destination's tiles when
+// it is tiled, else into blocks of 64 x 64 destination pixels. false when
+// the area is empty.
+bool ownZoomTileGrid(const VekImage *src, const VekImage *dst,
+                     const VekZoomPlan *plan, OwnZoomSide *from,
+                     VekPieceGrid *grid) {
+  int dW = 0;
+  int dH = 0;
+  if (!ownZoomAreaSize(src, dst, plan, from, &dW, &dH)) return false;
+  ownStartPieceGrid(grid, dW, dH, VekPieceOrder::kRows);
+  const bool tiled = ownIsTiled(dst);
+  ownSplitPieceGrid(grid, ownRoiLeft(dst), ownRoiTop(dst),
+                    tiled ? dst->tileInfo->width : 64,
+                    tiled ? dst->tileInfo->height : 64);
+  return true;
+}
+
+// Where a piece samples along one axis: its first source index in the
+// image, the remainder as the piece's start, and the span of source indices
+// that its windows may read, cut to the image.
+struct OwnPieceAxis {
+  int origin;
+  double start;
+  int first;
+  int last;
+};
+
+OwnPieceAxis ownPieceAxis(int areaOrigin, int before, int count, double map,
+                          int rem, int interpolation, int imageSize) {
+  const double position = areaOrigin + before * map;
+  OwnPieceAxis a{};
+  a.origin = ownZoomFloor(position);
+  a.start = position - a.origin;
+  const double end = a.start +
+                     (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0) +
+                     (count - 1) * map;
+  // Three pixels to either side hold the cubic window wherever the edge
+  // rules move it, and keep the buffer's edges away from those rules.
+  a.first = std::max(a.origin - 3, 0);
+  a.last = static_cast<int>(std::min<int64_t>(
+      int64_t{a.origin} + ownZoomFloor(end) + 3, imageSize - 1));
+  return a;
+}
+
+// Headers that show one piece to ownZoomArea: copies of the caller's
+// headers and masks with regions of their own, so that the caller's records
+// stay as they are.
+struct OwnZoomPiece {
+  VekOpenPiece open;
+  VekImage src;
+  VekROI srcRoi;
+  VekImage srcMask;
+  VekROI srcMaskRoi;
+  VekImage dstMask;
+  VekROI dstMaskRoi;
+  double xStart;
+  double yStart;
+};
+
+// A copy of a mask whose region origin moved by (dx, dy).
+void ownMoveMask(const VekImage *mask, int dx, int dy, VekImage *copy,
+                 VekROI *roi) {
+  *copy = *mask;
+  const VekROI whole{0, 0, 0, mask->width, mask->height};
+  const VekROI &from = mask->roi != nullptr ? *mask->roi : whole;
+  *roi = {from.coi, from.xOffset + dx, from.yOffset + dy,
+          std::max(from.width - dx, 1), std::max(from.height - dy, 1)};
+  copy->roi = roi;
+}
+
+// The source side of a piece: the source itself, or the rectangle its
+// windows read fetched from a tiled source; its region starts at the piece's
+// first source pixel and runs to the area's end. false when the fetch
+// failed.
+bool ownOpenZoomSource(const VekImage *src, const VekZoomPlan *plan,
+                       const OwnZoomSide &from, const VekPiece *p,
+                       OwnZoomPiece *piece) {
+  const OwnPieceAxis ax =
+      ownPieceAxis(from.x, p->x, p->width, plan->xMap, plan->xRem,
+                   plan->interpolation, src->width);
+  const OwnPieceAxis ay =
+      ownPieceAxis(from.y, p->y, p->height, plan->yMap, plan->yRem,
+                   plan->interpolation, src->height);
+  piece->xStart = ax.start;
+  piece->yStart = ay.start;
+  int left = 0;
+  int top = 0;
+  if (ownIsTiled(src)) {
+    VekPieceView view;
+    piece->open.buffer =
+        ownFetchView(src, ax.first, ay.first, ax.last - ax.first + 1,
+                     ay.last - ay.first + 1, {}, &view);
+    if (piece->open.buffer == nullptr) return false;
+    piece->src = view.header;
+    left = ax.first;
+    top = ay.first;
+  } else {
+    piece->src = *src;
+    piece->src.maskImage = nullptr;
+  }
+  const int dx = ax.origin - from.x;
+  const int dy = ay.origin - from.y;
+  piece->srcRoi = {ownRoiCoi(src), ax.origin - left, ay.origin - top,
+                   std::max(from.width - dx, 1), std::max(from.height - dy, 1)};
+  piece->src.roi = &piece->srcRoi;
+  if (src->maskImage != nullptr) {
+    ownMoveMask(src->maskImage, dx, dy, &piece->srcMask, &piece->srcMaskRoi);
+    piece->src.maskImage = &piece->srcMask;
+  }
+  return true;
+}
+
+// One piece: the source fetched or shown, the destination's tile got for
+// writing when it is tiled, and ownZoomArea over both. false after a report.
+bool ownZoomPiece(VekImage *src, VekImage *dst, const VekZoomPlan *plan,
+                  const OwnZoomSide &from, const VekPieceWalk *walk,
+                  const VekPiece *p) {
+  OwnZoomPiece piece{};
+  if (!ownOpenZoomSource(src, plan, from, p, &piece)) {
+    ownClosePiece(&piece.open);
+    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+    return false;
+  }
+  if (!ownOpenWritten(walk, p, &piece.open)) {
+    ownClosePiece(&piece.open);
+    VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
+    return false;
+  }
+  VekImage *target = &piece.open.written.header;
+  if (dst->maskImage != nullptr) {
+    ownMoveMask(dst->maskImage, p->x, p->y, &piece.dstMask, &piece.dstMaskRoi);
+    target->maskImage = &piece.dstMask;
+  }
+  const int result =
+      ownZoomArea(&piece.src, target, plan, piece.xStart, piece.yStart, 0);
+  ownClosePiece(&piece.open);
+  return result >= 0;
+}
+
+// The tiled ways: the destination area piece by piece, each piece sampling
+// where the untiled call samples. A fault ends the call; the pieces already
+// written stay written.
+void ownZoomPieces(VekImage *src, VekImage *dst, const VekZoomPlan *plan) {
+  OwnZoomSide from;
+  VekPieceGrid grid;
+  if (!ownZoomTileGrid(src, dst, plan, &from, &grid)) return;
+  const VekPieceWalk walk = {&grid, dst, nullptr, false, {}};
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    if (!ownZoomPiece(src, dst, plan, from, &walk, &p)) return;
+  }
+}
+
 // The remainder of two factors: the larger mod the smaller.
 int ownFactorRemainder(int dst, int src) {
   return src < dst ? dst % src : src % dst;
@@ -509,5 +675,9 @@ void vekZoom(VekImage *srcImage, VekImage *dstImage, int xDst, int xSrc,
     ownZoomArea(srcImage, dstImage, &plan, 0, 0, 1);
     return;
   }
-  VEK_REPORT(VEK_STS_BAD_FUNC, kFuncName, "");
+  if (!ownTileFitsView(srcImage) || !ownTileFitsView(dstImage)) {
+    VEK_REPORT(VEK_BAD_IMAGE_SIZE, kFuncName, VEK_TILE_TOO_LARGE);
+    return;
+  }
+  ownZoomPieces(srcImage, dstImage, &plan);
 }
