@@ -1,0 +1,878 @@
+// Decimation kernels: nearest neighbour, linear and cubic (both directions
+// or along one axis) and super-sampling, each written once over the sample
+// type. Positions advance by adding the step in double precision.
+#include "scale/owndecim.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "frame/ownframe.h"
+
+namespace {
+constexpr char kReportFile[] = "owndecim";
+
+// A start below the smallest normal float is a start at the area's edge:
+// its first row or column is taken from the edge row or column.
+constexpr float kEdgeStart = FLT_MIN;
+// A box edge within this distance below a pixel edge lies on it.
+constexpr float kTolerance = 9.99999975e-05f;
+// Destination columns whose positions are worked out at once.
+constexpr int kChunk = 512;
+
+// The kernel arguments of one call, counted. Spans of sample types other
+// than bits fit an int-sized image and are kept as pointer differences.
+template <typename T>
+struct OwnArea {
+  const T *src;
+  T *dst;
+  ptrdiff_t dcs, dps, drs;  // destination channel, pixel and row steps
+  int channels, width, height;
+  ptrdiff_t scs, sps, srs;  // source steps
+  ptrdiff_t swe, she;       // source width and height extents
+  float sx, sy;
+  float *x0, *y0;
+};
+
+int ownCount(VekSampleSpan extent, VekSampleSpan step) {
+  if (extent <= 0 || step <= 0) return 0;
+  return static_cast<int>((extent + step - 1) / step);
+}
+
+template <typename T>
+OwnArea<T> ownMakeArea(const void *src, void *dst, VekSampleSpan dcs,
+                       VekSampleSpan dce, VekSampleSpan dps, VekSampleSpan dre,
+                       VekSampleSpan drs, VekSampleSpan dhe, VekSampleSpan scs,
+                       VekSampleSpan sps, VekSampleSpan swe, VekSampleSpan srs,
+                       VekSampleSpan she, float sx, float sy, float *x0,
+                       float *y0) {
+  OwnArea<T> a;
+  a.src = static_cast<const T *>(src);
+  a.dst = static_cast<T *>(dst);
+  a.dcs = static_cast<ptrdiff_t>(dcs);
+  a.dps = static_cast<ptrdiff_t>(dps);
+  a.drs = static_cast<ptrdiff_t>(drs);
+  a.channels = ownCount(dce, dcs);
+  a.width = ownCount(dre, dps);
+  a.height = ownCount(dhe, drs);
+  a.scs = static_cast<ptrdiff_t>(scs);
+  a.sps = static_cast<ptrdiff_t>(sps);
+  a.srs = static_cast<ptrdiff_t>(srs);
+  a.swe = static_cast<ptrdiff_t>(swe);
+  a.she = static_cast<ptrdiff_t>(she);
+  a.sx = sx;
+  a.sy = sy;
+  a.x0 = x0;
+  a.y0 = y0;
+  return a;
+}
+
+// The position after count steps from start.
+double ownAdvance(double start, float step, int count) {
+  for (int i = 0; i < count; ++i) start += step;
+  return start;
+}
+
+// Stores the positions after the area's last column and row.
+template <typename T>
+void ownStoreEnd(const OwnArea<T> &a, double x, double y) {
+  *a.x0 = static_cast<float>(x);
+  *a.y0 = static_cast<float>(y);
+}
+
+template <typename T>
+void ownStoreEnds(const OwnArea<T> &a) {
+  ownStoreEnd(a, ownAdvance(*a.x0, a.sx, a.width),
+              ownAdvance(*a.y0, a.sy, a.height));
+}
+
+// Conversions of interpolated values to the sample type.
+template <typename T>
+T ownTruncated(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(v));
+  }
+}
+
+template <typename T>
+T ownTruncClamped(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    constexpr int kHigh = sizeof(T) == 1 ? 255 : 65535;
+    const int i = static_cast<int>(std::max(-1.0f, std::min(v, 65536.0f)));
+    return static_cast<T>(std::max(0, std::min(i, kHigh)));
+  }
+}
+
+template <typename T>
+T ownRounded(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(v + 0.5f));
+  }
+}
+
+// ---- Nearest neighbour -------------------------------------------------
+
+// Source offsets of the next count columns, from the position *x on; the
+// position type is the one the kernel keeps.
+template <typename Position>
+void ownColumnOffsets(Position *x, float sx, ptrdiff_t sps, int count,
+                      ptrdiff_t *offsets) {
+  for (int i = 0; i < count; ++i) {
+    offsets[i] = static_cast<ptrdiff_t>(*x) * sps;
+    *x += sx;
+  }
+}
+
+// Whole pixels of kChannels samples (0: any count) per destination pixel.
+template <typename T, int kChannels>
+void ownNNPixelRows(const OwnArea<T> &a) {
+  ptrdiff_t offsets[kChunk];
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    ownColumnOffsets(&x, a.sx, a.sps, n, offsets);
+    double y = *a.y0;
+    for (int j = 0; j < a.height; ++j, y += a.sy) {
+      const T *row = a.src + static_cast<ptrdiff_t>(y) * a.srs;
+      T *out = a.dst + j * a.drs + i0 * a.dps;
+      for (int i = 0; i < n; ++i, out += a.dps) {
+        const T *in = row + offsets[i];
+        if constexpr (kChannels > 0) {
+          for (int c = 0; c < kChannels; ++c) out[c] = in[c];
+        } else {
+          for (int c = 0; c < a.channels; ++c) out[c] = in[c];
+        }
+      }
+    }
+  }
+}
+
+// Channel by channel, row by row, pixel by pixel.
+template <typename T, typename Position>
+void ownNNPlanarRows(const OwnArea<T> &a) {
+  ptrdiff_t offsets[kChunk];
+  Position x = static_cast<Position>(*a.x0);
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    ownColumnOffsets(&x, a.sx, a.sps, n, offsets);
+    for (int c = 0; c < a.channels; ++c) {
+      double y = *a.y0;
+      for (int j = 0; j < a.height; ++j, y += a.sy) {
+        const T *row = a.src + c * a.scs + static_cast<ptrdiff_t>(y) * a.srs;
+        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        for (int i = 0; i < n; ++i) out[i * a.dps] = row[offsets[i]];
+      }
+    }
+  }
+  *a.x0 = static_cast<float>(x);
+  *a.y0 = static_cast<float>(ownAdvance(*a.y0, a.sy, a.height));
+}
+
+// 8-bit planar sources keep the x position as a float; the other depths
+// keep it in double, in either branch.
+template <typename T>
+constexpr bool kFloatPlanarX = sizeof(T) == 1;
+
+template <typename T>
+int ownDecimNN(const OwnArea<T> &a) {
+  const bool planar = a.sps == 1 && (!kFloatPlanarX<T> || a.scs > 1);
+  if (planar) {
+    if constexpr (kFloatPlanarX<T>) {
+      ownNNPlanarRows<T, float>(a);
+    } else {
+      ownNNPlanarRows<T, double>(a);
+    }
+    return 1;
+  }
+  switch (a.channels) {
+    case 1:
+      ownNNPixelRows<T, 1>(a);
+      break;
+    case 2:
+      ownNNPixelRows<T, 2>(a);
+      break;
+    case 3:
+      ownNNPixelRows<T, 3>(a);
+      break;
+    case 4:
+      ownNNPixelRows<T, 4>(a);
+      break;
+    default:
+      ownNNPixelRows<T, 0>(a);
+  }
+  ownStoreEnds(a);
+  return 1;
+}
+
+// ---- Linear and cubic ----------------------------------------------------
+
+// The source row or column of a position and the fraction past it.
+struct OwnTap {
+  ptrdiff_t offset;  // index x step
+  float t;
+};
+
+// The cubic window moves one pixel back where its last tap would pass the
+// extent of what may be read.
+OwnTap ownCubicTap(double position, ptrdiff_t step, ptrdiff_t extent) {
+  ptrdiff_t index = static_cast<ptrdiff_t>(position);
+  float t = static_cast<float>(position - static_cast<double>(index));
+  if (index * step >= extent - 2 * step) {
+    index -= 1;
+    t += 1.0f;
+  }
+  return {index * step, t};
+}
+
+OwnTap ownLinearTap(double position, ptrdiff_t step) {
+  const ptrdiff_t index = static_cast<ptrdiff_t>(position);
+  return {index * step, static_cast<float>(position - index)};
+}
+
+// Interpolation along one line of samples `step` apart at a tap; the
+// weights are worked out once per tap.
+struct OwnLinearWeights {
+  float w0, w1;  // 1 - t and t
+};
+struct OwnCubicLine {
+  float w[4];
+};
+
+OwnLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
+
+OwnCubicLine ownCubicLine(float t) {
+  OwnCubicLine line;
+  ownCubicWeights(t, line.w);
+  return line;
+}
+
+template <typename T>
+float ownLinearAt(const T *p, ptrdiff_t step, const OwnLinearWeights &w) {
+  return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
+}
+
+template <typename T>
+float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
+  return c.w[0] * static_cast<float>(p[-step]) +
+         c.w[1] * static_cast<float>(p[0]) +
+         c.w[2] * static_cast<float>(p[step]) +
+         c.w[3] * static_cast<float>(p[2 * step]);
+}
+
+// The model of a one-direction kernel: Weights and the value of a tap.
+template <typename T>
+struct OwnLinearModel {
+  using Weights = OwnLinearWeights;
+  static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t) {
+    return ownLinearTap(position, step);
+  }
+  static Weights weights(float t) { return ownLinearWeights(t); }
+  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+    return ownLinearAt(p, step, w);
+  }
+  static T out(float v) { return ownTruncated<T>(v); }
+};
+
+template <typename T>
+struct OwnCubicModel {
+  using Weights = OwnCubicLine;
+  static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t extent) {
+    return ownCubicTap(position, step, extent);
+  }
+  static Weights weights(float t) { return ownCubicLine(t); }
+  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+    return ownCubicAt(p, step, w);
+  }
+  static T out(float v) { return ownTruncClamped<T>(v); }
+};
+
+// Copies the samples of the area's first column from the source's column 0
+// at the rows the positions give (along x), or its first row from row 0 at
+// the columns the positions give (along y).
+template <typename T>
+void ownCopyEdgeColumn(const OwnArea<T> &a) {
+  double y = *a.y0;
+  for (int j = 0; j < a.height; ++j, y += a.sy) {
+    const T *in = a.src + static_cast<ptrdiff_t>(y) * a.srs;
+    T *out = a.dst + j * a.drs;
+    for (int c = 0; c < a.channels; ++c) out[c * a.dcs] = in[c * a.scs];
+  }
+}
+
+template <typename T>
+void ownCopyEdgeRow(const OwnArea<T> &a) {
+  double x = *a.x0;
+  for (int i = 0; i < a.width; ++i, x += a.sx) {
+    const T *in = a.src + static_cast<ptrdiff_t>(x) * a.sps;
+    T *out = a.dst + i * a.dps;
+    for (int c = 0; c < a.channels; ++c) out[c * a.dcs] = in[c * a.scs];
+  }
+}
+
+// Interpolation along rows (the vertical factor exact): row trunc (y).
+template <typename T, typename Model>
+int ownDecimAlongX(OwnArea<T> a) {
+  const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
+  const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
+  double x = *a.x0;
+  if (a.width > 0 && *a.x0 < kEdgeStart) {
+    ownCopyEdgeColumn(a);
+    a.dst += a.dps;
+    a.width -= 1;
+    x += a.sx;
+  }
+  ptrdiff_t offsets[kChunk];
+  typename Model::Weights weights[kChunk];
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    for (int i = 0; i < n; ++i, x += a.sx) {
+      const OwnTap tap = Model::tap(x, a.sps, a.swe);
+      offsets[i] = tap.offset;
+      weights[i] = Model::weights(tap.t);
+    }
+    for (int c = 0; c < a.channels; ++c) {
+      double y = *a.y0;
+      for (int j = 0; j < a.height; ++j, y += a.sy) {
+        const T *row = a.src + c * a.scs + static_cast<ptrdiff_t>(y) * a.srs;
+        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        for (int i = 0; i < n; ++i) {
+          out[i * a.dps] =
+              Model::out(Model::at(row + offsets[i], a.sps, weights[i]));
+        }
+      }
+    }
+  }
+  ownStoreEnd(a, xEnd, yEnd);
+  return 1;
+}
+
+// Interpolation along columns (the horizontal factor exact): column
+// trunc (x).
+template <typename T, typename Model>
+int ownDecimAlongY(OwnArea<T> a) {
+  const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
+  const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
+  double y = *a.y0;
+  if (a.height > 0 && *a.y0 < kEdgeStart) {
+    ownCopyEdgeRow(a);
+    a.dst += a.drs;
+    a.height -= 1;
+    y += a.sy;
+  }
+  ptrdiff_t offsets[kChunk];
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    ownColumnOffsets(&x, a.sx, a.sps, n, offsets);
+    for (int c = 0; c < a.channels; ++c) {
+      double yj = y;
+      for (int j = 0; j < a.height; ++j, yj += a.sy) {
+        const OwnTap tap = Model::tap(yj, a.srs, a.she);
+        const typename Model::Weights w = Model::weights(tap.t);
+        const T *row = a.src + c * a.scs + tap.offset;
+        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        for (int i = 0; i < n; ++i) {
+          out[i * a.dps] = Model::out(Model::at(row + offsets[i], a.srs, w));
+        }
+      }
+    }
+  }
+  ownStoreEnd(a, xEnd, yEnd);
+  return 1;
+}
+
+// The two-direction value at a tap pair: linear weights the rows' values
+// as (t x lower + (1 - t) x upper), cubic sums the four rows' values.
+template <typename T>
+float ownLinear2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
+                  const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
+  const float upper = ownLinearAt(p, sps, wx);
+  const float lower = ownLinearAt(p + srs, sps, wx);
+  return lower * wy.w1 + wy.w0 * upper;
+}
+
+template <typename T>
+float ownCubic2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
+                 const OwnCubicLine &wx, const OwnCubicLine &wy) {
+  const float r0 = ownCubicAt(p - srs, sps, wx);
+  const float r1 = ownCubicAt(p, sps, wx);
+  const float r2 = ownCubicAt(p + srs, sps, wx);
+  const float r3 = ownCubicAt(p + 2 * srs, sps, wx);
+  return wy.w[0] * r0 + wy.w[1] * r1 + wy.w[2] * r2 + wy.w[3] * r3;
+}
+
+template <typename T>
+struct OwnLinear2DModel : OwnLinearModel<T> {
+  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
+                   const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
+    return ownLinear2D(p, sps, srs, wx, wy);
+  }
+};
+
+template <typename T>
+struct OwnCubic2DModel : OwnCubicModel<T> {
+  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
+                   const OwnCubicLine &wx, const OwnCubicLine &wy) {
+    return ownCubic2D(p, sps, srs, wx, wy);
+  }
+};
+
+// Both directions. A first row or column at the area's edge is made by the
+// one-direction kernel, so that no row or column before the area is read.
+template <typename T, typename Model>
+int ownDecim2D(OwnArea<T> a) {
+  if (a.height > 0 && a.width > 0 && *a.y0 < kEdgeStart) {
+    const float x0 = *a.x0;
+    OwnArea<T> first = a;
+    first.height = 1;
+    ownDecimAlongX<T, Model>(first);  // moves the y start one row on
+    *a.x0 = x0;
+    a.dst += a.drs;
+    a.height -= 1;
+  }
+  if (a.height > 0 && a.width > 0 && *a.x0 < kEdgeStart) {
+    const float y0 = *a.y0;
+    OwnArea<T> first = a;
+    first.width = 1;
+    ownDecimAlongY<T, Model>(first);  // moves the x start one column on
+    *a.y0 = y0;
+    a.dst += a.dps;
+    a.width -= 1;
+  }
+  const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
+  const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
+  ptrdiff_t offsets[kChunk];
+  typename Model::Weights weights[kChunk];
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    for (int i = 0; i < n; ++i, x += a.sx) {
+      const OwnTap tap = Model::tap(x, a.sps, a.swe);
+      offsets[i] = tap.offset;
+      weights[i] = Model::weights(tap.t);
+    }
+    for (int c = 0; c < a.channels; ++c) {
+      double y = *a.y0;
+      for (int j = 0; j < a.height; ++j, y += a.sy) {
+        const OwnTap tap = Model::tap(y, a.srs, a.she);
+        const typename Model::Weights wy = Model::weights(tap.t);
+        const T *row = a.src + c * a.scs + tap.offset;
+        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        for (int i = 0; i < n; ++i) {
+          out[i * a.dps] = Model::out(
+              Model::at2(row + offsets[i], a.sps, a.srs, weights[i], wy));
+        }
+      }
+    }
+  }
+  ownStoreEnd(a, xEnd, yEnd);
+  return 1;
+}
+
+// ---- Super-sampling ------------------------------------------------------
+
+// The walk of destination boxes over source pixels along one axis: the box
+// of destination pixel d is [start + d x step, start + (d + 1) x step).
+struct OwnBoxWalk {
+  double edge;  // far edge of the current box
+  float step;
+  int done;  // destination pixels complete
+};
+
+// What source pixel p (covering [p, p + 1)) gives: its weight to the
+// current box and, when that box ends in it, the weight it starts the next
+// box with (negative: the next box starts empty).
+struct OwnBoxShare {
+  float current;
+  bool ends;
+  float next;
+};
+
+OwnBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
+  const double far = static_cast<double>(p) + 1.0;
+  if (walk->edge + kTolerance > far) {
+    if (walk->edge > far) return {1.0f, false, 0.0f};
+    walk->edge += walk->step;
+    ++walk->done;
+    return {1.0f, true, -1.0f};
+  }
+  const double f =
+      walk->edge - static_cast<double>(static_cast<int>(walk->edge));
+  walk->edge += walk->step;
+  ++walk->done;
+  return {static_cast<float>(f), true, static_cast<float>(1.0 - f)};
+}
+
+// The first source pixel of a box walk from start, and its weight: the
+// pixel the weights assume, so that a start within the tolerance below a
+// pixel edge starts at that edge.
+int ownFirstPixel(float start) { return static_cast<int>(start + kTolerance); }
+
+// The source pixels of the boxes along an axis: as many as the boxes can
+// reach, cut to the extent.
+int ownPixelsUsed(int boxes, float step, int first, ptrdiff_t pixelStep,
+                  ptrdiff_t extent) {
+  int used = static_cast<int>((boxes + 1) * static_cast<double>(step)) + 1;
+  while (used > 0 &&
+         (first + static_cast<ptrdiff_t>(used)) * pixelStep > extent)
+    --used;
+  return used;
+}
+
+// Scratch of a super-sampling call: the column sums of the destination row
+// being built (source columns x channels, channels innermost) and what each
+// source column gives to the destination columns.
+struct OwnSuperScratch {
+  float *sums;
+  OwnBoxShare *shares;
+};
+
+// Weighs one source row into the column sums: sums = row x w when the row
+// starts them, else sums + row x w.
+template <typename T>
+void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
+                 float *sums) {
+  const int C = a.channels;
+  for (int p = 0; p < n; ++p) {
+    const T *pixel = row + p * a.sps;
+    float *column = sums + static_cast<ptrdiff_t>(p) * C;
+    for (int c = 0; c < C; ++c) {
+      const float v = static_cast<float>(pixel[c * a.scs]) * w;
+      column[c] = start ? v : column[c] + v;
+    }
+  }
+}
+
+// The horizontal pass of one destination row: per channel, the column sums
+// gathered into destination pixels, each written as its sum times k.
+template <typename T>
+void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
+                 float firstWeight, float k, T *out) {
+  const int C = a.channels;
+  for (int c = 0; c < C; ++c) {
+    const float *sums = s.sums + c;
+    T *pixel = out + c * a.dcs;
+    float sum = sums[0] * firstWeight;
+    int d = 0;
+    for (int p = 1; p < n && d < a.width; ++p) {
+      const OwnBoxShare &share = s.shares[p];
+      const float column = sums[static_cast<ptrdiff_t>(p) * C];
+      sum += column * share.current;
+      if (!share.ends) continue;
+      pixel[d * a.dps] = ownRounded<T>(sum * k);
+      ++d;
+      sum = share.next < 0.0f ? 0.0f : column * share.next;
+    }
+    // Columns used up before the last box closed: what it gathered.
+    if (d < a.width) pixel[d * a.dps] = ownRounded<T>(sum * k);
+  }
+}
+
+// The shares of source columns 1 .. n - 1 of the boxes from x0 on.
+void ownColumnShares(float x0, float sx, int first, int n, int boxes,
+                     OwnBoxShare *shares) {
+  OwnBoxWalk walk = {static_cast<double>(x0) + sx, sx, 0};
+  for (int p = 1; p < n; ++p) {
+    shares[p] = walk.done < boxes ? ownShareOf(&walk, first + p)
+                                  : OwnBoxShare{0.0f, false, 0.0f};
+  }
+}
+
+float ownFirstWeight(float start, int first) {
+  return static_cast<float>(1.0 - (static_cast<double>(start) - first));
+}
+
+int ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
+  const int64_t sumBytes = int64_t{n} * channels * sizeof(float);
+  const int64_t shareBytes = int64_t{n} * sizeof(OwnBoxShare);
+  s->sums = nullptr;
+  s->shares = nullptr;
+  if (sumBytes > INT_MAX || shareBytes > INT_MAX) return 0;
+  s->sums = static_cast<float *>(ownMalloc(static_cast<int>(sumBytes)));
+  s->shares =
+      static_cast<OwnBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
+  return s->sums != nullptr && s->shares != nullptr;
+}
+
+void ownFreeSuperScratch(OwnSuperScratch *s) {
+  ownFree(s->sums);
+  ownFree(s->shares);
+}
+
+template <typename T>
+void ownStoreSuperEnds(const OwnArea<T> &a) {
+  ownStoreEnd(a, *a.x0 + static_cast<double>(a.sx) * a.width,
+              *a.y0 + static_cast<double>(a.sy) * a.height);
+}
+
+// Each destination pixel the mean of the source over its box, source pixels
+// weighted by their overlap with it: a vertical pass sums the source rows of
+// a destination row into column sums, a horizontal pass sums those into
+// pixels. An empty area writes nothing.
+template <typename T>
+int ownDecimSuper(const OwnArea<T> &a) {
+  if (a.width == 0 || a.height == 0 || a.channels == 0) {
+    ownStoreSuperEnds(a);
+    return 1;
+  }
+  const int cx = ownFirstPixel(*a.x0);
+  const int cy = ownFirstPixel(*a.y0);
+  const int n = ownPixelsUsed(a.width, a.sx, cx, a.sps, a.swe);
+  const int m = ownPixelsUsed(a.height, a.sy, cy, a.srs, a.she);
+  OwnSuperScratch s;
+  if (n <= 0 || m <= 0 || !ownAllocateSuperScratch(n, a.channels, &s)) {
+    if (n > 0 && m > 0) ownFreeSuperScratch(&s);
+    VEK_REPORT(VEK_STS_NO_MEM, "vekDecimate",
+               "Can't create temporary buffer for interpolate = "
+               "VEK_INTER_SUPER");
+    return 0;
+  }
+  ownColumnShares(*a.x0, a.sx, cx, n, a.width, s.shares);
+  const float firstX = ownFirstWeight(*a.x0, cx);
+  const float k = 1.0f / (a.sx * a.sy);
+  const T *rows = a.src + cx * a.sps + cy * a.srs;
+  ownWeighRow(a, rows, n, ownFirstWeight(*a.y0, cy), true, s.sums);
+  OwnBoxWalk walk = {static_cast<double>(*a.y0) + a.sy, a.sy, 0};
+  int d = 0;
+  for (int q = 1; q < m && d < a.height; ++q) {
+    const T *row = rows + q * a.srs;
+    const OwnBoxShare share = ownShareOf(&walk, cy + q);
+    ownWeighRow(a, row, n, share.current, false, s.sums);
+    if (!share.ends) continue;
+    ownSuperRow(a, s, n, firstX, k, a.dst + d * a.drs);
+    ++d;
+    // The next row starts only if there is one.
+    if (d == a.height) break;
+    if (share.next < 0.0f) {
+      std::memset(s.sums, 0, sizeof(float) * n * a.channels);
+    } else {
+      ownWeighRow(a, row, n, share.next, true, s.sums);
+    }
+  }
+  // Rows used up before the last box closed: what it gathered, then
+  // nothing.
+  for (; d < a.height; ++d) {
+    ownSuperRow(a, s, n, firstX, k, a.dst + d * a.drs);
+    std::memset(s.sums, 0, sizeof(float) * n * a.channels);
+  }
+  ownFreeSuperScratch(&s);
+  ownStoreSuperEnds(a);
+  return 1;
+}
+
+// ---- 1-bit ------------------------------------------------------------
+
+// A 1-bit area: bit positions counted from its first byte.
+struct OwnBitArea {
+  const unsigned char *src;
+  unsigned char *dst;
+  int64_t dstBit, dstRowStep;
+  int width, height;
+  int64_t srcBit, srcRowStep, srcWidth, srcHeight;  // width and height: pixels
+  float sx, sy;
+  float *x0, *y0;
+};
+
+bool ownBitAt(const unsigned char *row, int64_t bit) {
+  return ((row[bit >> 3] >> (7 - (bit & 7))) & 1) != 0;
+}
+
+// Sets or clears one bit; the other bits of its byte keep their values.
+void ownPutBit(unsigned char *row, int64_t bit, bool on) {
+  unsigned char &byte = row[bit >> 3];
+  const unsigned mask = 0x80u >> (bit & 7);
+  byte = static_cast<unsigned char>(on ? byte | mask : byte & ~mask);
+}
+
+OwnBitArea ownMakeBitArea(const void *src, void *dst, VekSampleSpan dstBit,
+                          VekSampleSpan dps, VekSampleSpan dre,
+                          VekSampleSpan drs, VekSampleSpan dhe,
+                          VekSampleSpan srcBit, VekSampleSpan sps,
+                          VekSampleSpan swe, VekSampleSpan srs,
+                          VekSampleSpan she, float sx, float sy, float *x0,
+                          float *y0) {
+  OwnBitArea a;
+  a.src = static_cast<const unsigned char *>(src);
+  a.dst = static_cast<unsigned char *>(dst);
+  a.dstBit = dstBit;
+  a.dstRowStep = drs;
+  a.width = ownCount(dre, dps);
+  a.height = ownCount(dhe, drs);
+  a.srcBit = srcBit;
+  a.srcRowStep = srs;
+  a.srcWidth = sps > 0 ? swe / sps : 0;
+  a.srcHeight = srs > 0 ? she / srs : 0;
+  a.sx = sx;
+  a.sy = sy;
+  a.x0 = x0;
+  a.y0 = y0;
+  return a;
+}
+
+int ownDecimNNBits(const OwnBitArea &a) {
+  double y = *a.y0;
+  double xEnd = static_cast<double>(a.srcBit) + *a.x0;
+  for (int j = 0; j < a.height; ++j, y += a.sy) {
+    const unsigned char *row =
+        a.src + (static_cast<int64_t>(y) * a.srcRowStep >> 3);
+    const int64_t rowBit = (static_cast<int64_t>(y) * a.srcRowStep) & 7;
+    unsigned char *out = a.dst + ((j * a.dstRowStep) >> 3);
+    const int64_t outBit = ((j * a.dstRowStep) & 7) + a.dstBit;
+    double x = static_cast<double>(a.srcBit) + *a.x0;
+    for (int i = 0; i < a.width; ++i, x += a.sx) {
+      ownPutBit(out, outBit + i,
+                ownBitAt(row, rowBit + static_cast<int64_t>(x)));
+    }
+    xEnd = x;
+  }
+  if (a.height == 0) xEnd = ownAdvance(xEnd, a.sx, a.width);
+  *a.x0 = static_cast<float>(xEnd - static_cast<double>(a.srcBit));
+  *a.y0 = static_cast<float>(y);
+  return 1;
+}
+
+// The overlap of pixel p with the box [from, to); an overlap below the
+// tolerance counts as none.
+float ownCoverage(int64_t p, double from, double to) {
+  const double overlap = std::min(static_cast<double>(p) + 1.0, to) -
+                         std::max(static_cast<double>(p), from);
+  return overlap < kTolerance ? 0.0f : static_cast<float>(overlap);
+}
+
+// The weighted count of set source pixels in a box.
+float ownBoxCount(const OwnBitArea &a, double x, double y) {
+  float count = 0.0f;
+  const double right = x + a.sx;
+  const double bottom = y + a.sy;
+  for (int64_t r = static_cast<int64_t>(y); r < bottom && r < a.srcHeight;
+       ++r) {
+    const float wy = ownCoverage(r, y, bottom);
+    if (wy == 0.0f) continue;
+    const int64_t rowBit = r * a.srcRowStep + a.srcBit;
+    for (int64_t p = static_cast<int64_t>(x); p < right && p < a.srcWidth;
+         ++p) {
+      if (ownBitAt(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
+    }
+  }
+  return count;
+}
+
+// A destination bit is set when at least half of its box is set.
+int ownDecimSuperBits(const OwnBitArea &a) {
+  const float k = 1.0f / (a.sx * a.sy);
+  double y = *a.y0;
+  for (int j = 0; j < a.height; ++j, y += a.sy) {
+    unsigned char *out = a.dst + ((j * a.dstRowStep) >> 3);
+    const int64_t outBit = ((j * a.dstRowStep) & 7) + a.dstBit;
+    double x = *a.x0;
+    for (int i = 0; i < a.width; ++i, x += a.sx) {
+      const int on = static_cast<int>(ownBoxCount(a, x, y) * k + 0.5f);
+      ownPutBit(out, outBit + i, on != 0);
+    }
+  }
+  *a.x0 = static_cast<float>(*a.x0 + static_cast<double>(a.sx) * a.width);
+  *a.y0 = static_cast<float>(*a.y0 + static_cast<double>(a.sy) * a.height);
+  return 1;
+}
+
+// ---- The kernels -------------------------------------------------------
+
+template <typename T, int (*kRun)(OwnArea<T>)>
+int ownKernel(const void *src, void *dst, VekSampleSpan dcs, VekSampleSpan dce,
+              VekSampleSpan dps, VekSampleSpan dre, VekSampleSpan drs,
+              VekSampleSpan dhe, VekSampleSpan scs, VekSampleSpan sps,
+              VekSampleSpan swe, VekSampleSpan srs, VekSampleSpan she, float sx,
+              float sy, float *x0, float *y0) {
+  return kRun(ownMakeArea<T>(src, dst, dcs, dce, dps, dre, drs, dhe, scs, sps,
+                             swe, srs, she, sx, sy, x0, y0));
+}
+
+template <int (*kRun)(const OwnBitArea &)>
+int ownBitKernel(const void *src, void *dst, VekSampleSpan dstBit,
+                 VekSampleSpan, VekSampleSpan dps, VekSampleSpan dre,
+                 VekSampleSpan drs, VekSampleSpan dhe, VekSampleSpan srcBit,
+                 VekSampleSpan sps, VekSampleSpan swe, VekSampleSpan srs,
+                 VekSampleSpan she, float sx, float sy, float *x0, float *y0) {
+  return kRun(ownMakeBitArea(src, dst, dstBit, dps, dre, drs, dhe, srcBit, sps,
+                             swe, srs, she, sx, sy, x0, y0));
+}
+
+template <typename T>
+int ownRunNN(OwnArea<T> a) {
+  return ownDecimNN(a);
+}
+template <typename T>
+int ownRunSuper(OwnArea<T> a) {
+  return ownDecimSuper(a);
+}
+
+template <typename T>
+VekDecimDepthKernels ownDepthKernels() {
+  return {
+      &ownKernel<T, ownRunNN<T>>,
+      &ownKernel<T, ownDecim2D<T, OwnLinear2DModel<T>>>,
+      &ownKernel<T, ownDecimAlongX<T, OwnLinearModel<T>>>,
+      &ownKernel<T, ownDecimAlongY<T, OwnLinearModel<T>>>,
+      &ownKernel<T, ownDecim2D<T, OwnCubic2DModel<T>>>,
+      &ownKernel<T, ownDecimAlongX<T, OwnCubicModel<T>>>,
+      &ownKernel<T, ownDecimAlongY<T, OwnCubicModel<T>>>,
+      &ownKernel<T, ownRunSuper<T>>,
+  };
+}
+
+VekDecimDepthKernels ownBitKernels() {
+  const VekDecimKernel nn = &ownBitKernel<ownDecimNNBits>;
+  return {nn, nn, nn, nn, nn, nn, nn, &ownBitKernel<ownDecimSuperBits>};
+}
+
+}  // namespace
+
+const VekDecimKernels &ownDecimKernels() {
+  static const VekDecimKernels kernels = {
+      ownBitKernels(), ownDepthKernels<uint8_t>(), ownDepthKernels<uint16_t>(),
+      ownDepthKernels<float>()};
+  return kernels;
+}
+
+VekDecimKernel ownDecimateKernel(int depth, int interpolation, bool xExact,
+                                 bool yExact) {
+  const VekDecimKernels &all = ownDecimKernels();
+  const VekDecimDepthKernels *k = nullptr;
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      k = &all.bits;
+      break;
+    case VEK_DEPTH_8U:
+      k = &all.bytes;
+      break;
+    case VEK_DEPTH_16U:
+      k = &all.shorts;
+      break;
+    case VEK_DEPTH_32F:
+      k = &all.floats;
+      break;
+    default:
+      return nullptr;
+  }
+  switch (interpolation) {
+    case VEK_INTER_NN:
+      return k->nn;
+    case VEK_INTER_LINEAR:
+      return yExact ? k->linearX : xExact ? k->linearY : k->linear;
+    case VEK_INTER_CUBIC:
+      return yExact ? k->cubicX : xExact ? k->cubicY : k->cubic;
+    case VEK_INTER_SUPER:
+      return k->super;
+    default:
+      return nullptr;
+  }
+}
