@@ -48,17 +48,43 @@ inline bool ownZoomMasked(const VekZoomArgs *a, int j, int i) {
          ownTestBit(a->mask + intptr_t{j} * a->maskStep, a->maskBit + i);
 }
 
+// Destination rows of contiguous samples without a mask take the table's
+// row step; others go pixel by pixel.
 template <class T>
+bool ownZoomRowsContiguous(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  return a->mask == nullptr && p.dstPixel == p.lanes;
+}
+
+// A destination row of contiguous samples without a mask that samples the
+// source row of the row before is a copy of it.
+template <int L, class T>
 void ownZoomNNPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  const int lanes = L != 0 ? L : p.lanes;
   for (int j = 0; j < a->height; ++j) {
     const T *srcRow = p.src + a->rows[j];
     T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+    if (ownZoomRowsContiguous(a, p) && j > 0 && a->rows[j] == a->rows[j - 1]) {
+      std::memcpy(dstRow, dstRow - a->dstStep, sizeof(T) * a->width * lanes);
+      continue;
+    }
     for (int i = 0; i < a->width; ++i) {
       if (!ownZoomMasked(a, j, i)) continue;
       const T *from = srcRow + a->columns[i];
       T *to = dstRow + intptr_t{i} * p.dstPixel;
-      for (int c = 0; c < p.lanes; ++c) to[c] = from[c];
+      for (int c = 0; c < lanes; ++c) to[c] = from[c];
     }
+  }
+}
+
+template <class T>
+void ownZoomNNAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  switch (p.lanes) {
+    case 1:
+      return ownZoomNNPass<1>(a, p);
+    case 3:
+      return ownZoomNNPass<3>(a, p);
+    default:
+      return ownZoomNNPass<0>(a, p);
   }
 }
 
@@ -86,7 +112,7 @@ void ownZoomNN(const VekZoomArgs *a) {
     if (ownZoomNNWords(a)) return;
   }
   for (int p = 0; p < Order::passes(a); ++p) {
-    ownZoomNNPass(a, Order::template pass<T>(a, p));
+    ownZoomNNAnyLanes(a, Order::template pass<T>(a, p));
   }
 }
 
@@ -107,32 +133,12 @@ void ownZoomNN1u(const VekZoomArgs *a) {
   }
 }
 
-// The integer depths' fixed point: a horizontal result keeps 6 fraction
-// bits for 8-bit samples and none for 16-bit ones, so that the vertical
-// products (at most 16384 x 65535) stay within 32 bits.
-template <class T>
-struct OwnZoomFixed;
-template <>
-struct OwnZoomFixed<uint8_t> {
-  static constexpr int kColumnShift = 8;
-  static constexpr int kRowShift = 20;
-};
-template <>
-struct OwnZoomFixed<uint16_t> {
-  static constexpr int kColumnShift = 14;
-  static constexpr int kRowShift = 14;
-};
-
-// Rows of the linear kernels: Q14 results as 16-bit words for integer
-// samples, floats for float samples.
-template <class T>
-using OwnLinearRow =
-    std::conditional_t<std::is_same_v<T, float>, float, uint16_t>;
-
-template <class T>
+// The horizontal step of one source row for lanes samples per pixel (L,
+// or p.lanes when L is 0).
+template <int L, class T>
 void ownLinearRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
                   OwnLinearRow<T> *out) {
-  const int lanes = p.lanes;
+  const int lanes = L != 0 ? L : p.lanes;
   const int step = p.srcPixel;
   if constexpr (std::is_same_v<T, float>) {
     const auto *f = static_cast<const float *>(a->columnWeights);
@@ -157,30 +163,59 @@ void ownLinearRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
 }
 
 template <class T>
+void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                          const T *row, OwnLinearRow<T> *out) {
+  switch (p.lanes) {
+    case 1:
+      return ownLinearRow<1>(a, p, row, out);
+    case 3:
+      return ownLinearRow<3>(a, p, row, out);
+    case 4:
+      return ownLinearRow<4>(a, p, row, out);
+    default:
+      return ownLinearRow<0>(a, p, row, out);
+  }
+}
+
+template <class T>
+VekZoomLinearRows<T> ownLinearRowsFor(const VekZoomRowKernels &rows) {
+  if constexpr (std::is_same_v<T, uint8_t>) return rows.linear8u;
+  if constexpr (std::is_same_v<T, uint16_t>) return rows.linear16u;
+  if constexpr (std::is_same_v<T, float>) return rows.linear32f;
+}
+
+template <class T>
+VekZoomCubicRows<T> ownCubicRowsFor(const VekZoomRowKernels &rows) {
+  if constexpr (std::is_same_v<T, uint8_t>) return rows.cubic8u;
+  if constexpr (std::is_same_v<T, uint16_t>) return rows.cubic16u;
+  if constexpr (std::is_same_v<T, float>) return rows.cubic32f;
+}
+
+template <class T>
+OwnLinearWeight<T> ownLinearRowWeight(const VekZoomArgs *a, int j) {
+  if constexpr (std::is_same_v<T, float>) {
+    return static_cast<const float *>(a->rowWeights)[j];
+  } else {
+    return static_cast<uint16_t>(
+        static_cast<const int16_t *>(a->rowWeights)[j]);
+  }
+}
+
+template <class T>
 void ownLinearBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
                     const OwnLinearRow<T> *b0, const OwnLinearRow<T> *b1) {
   T *dstRow = p.dst + intptr_t{j} * a->dstStep;
-  const int lanes = p.lanes;
-  if constexpr (std::is_same_v<T, float>) {
-    const float fy = static_cast<const float *>(a->rowWeights)[j];
-    for (int i = 0; i < a->width; ++i) {
-      if (!ownZoomMasked(a, j, i)) continue;
-      for (int c = 0; c < lanes; ++c) {
-        const int k = i * lanes + c;
-        dstRow[i * p.dstPixel + c] = (1 - fy) * b0[k] + fy * b1[k];
-      }
-    }
-  } else {
-    const uint32_t wy =
-        static_cast<uint16_t>(static_cast<const int16_t *>(a->rowWeights)[j]);
-    const uint32_t wx = kZoomOne - wy;
-    for (int i = 0; i < a->width; ++i) {
-      if (!ownZoomMasked(a, j, i)) continue;
-      for (int c = 0; c < lanes; ++c) {
-        const int k = i * lanes + c;
-        dstRow[i * p.dstPixel + c] = static_cast<T>((wx * b0[k] + wy * b1[k]) >>
-                                                    OwnZoomFixed<T>::kRowShift);
-      }
+  const OwnLinearWeight<T> wy = ownLinearRowWeight<T>(a, j);
+  if (ownZoomRowsContiguous(a, p)) {
+    ownLinearRowsFor<T>(ownZoomKernels().rows)(b0, b1, wy, dstRow,
+                                               a->width * p.lanes);
+    return;
+  }
+  for (int i = 0; i < a->width; ++i) {
+    if (!ownZoomMasked(a, j, i)) continue;
+    for (int c = 0; c < p.lanes; ++c) {
+      const int k = i * p.lanes + c;
+      dstRow[i * p.dstPixel + c] = ownLinearBlendSample<T>(b0[k], b1[k], wy);
     }
   }
 }
@@ -199,9 +234,9 @@ void ownZoomLinearPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
       if (holding && iy == held + a->srcStep) {
         std::swap(upper, lower);
       } else {
-        ownLinearRow(a, p, p.src + iy, upper);
+        ownLinearRowAnyLanes(a, p, p.src + iy, upper);
       }
-      ownLinearRow(a, p, p.src + iy + a->srcStep, lower);
+      ownLinearRowAnyLanes(a, p, p.src + iy + a->srcStep, lower);
       held = iy;
       holding = true;
     }
@@ -216,22 +251,11 @@ void ownZoomLinear(const VekZoomArgs *a) {
   }
 }
 
-// The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
-inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
-  const float d1 = q1 - q0;
-  const float d2 = q2 - 2.0f * q1 + q0;
-  const float d3 = q3 - 3.0f * q2 + 3.0f * q1 - q0;
-  const float a = t + 1.0f;
-  const float b = a * t * 0.5f;
-  const float c = b * (t - 1.0f) * 0.333333343f;
-  return q0 + a * d1 + b * d2 + c * d3;
-}
-
-template <class T>
+template <int L, class T>
 void ownCubicRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
                  float *out) {
   const auto *f = static_cast<const float *>(a->columnWeights);
-  const int lanes = p.lanes;
+  const int lanes = L != 0 ? L : p.lanes;
   const int step = p.srcPixel;
   for (int i = 0; i < a->width; ++i) {
     const T *s = row + a->columns[i];
@@ -244,16 +268,18 @@ void ownCubicRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
   }
 }
 
-// A cubic result as a sample: floored with tolerance and clamped for the
-// integer depths.
 template <class T>
-T ownCubicSample(float value) {
-  if constexpr (std::is_same_v<T, float>) {
-    return value;
-  } else {
-    constexpr double kHigh = std::is_same_v<T, uint8_t> ? 255 : 65535;
-    const double v = std::floor(static_cast<double>(value) + 0.00001);
-    return static_cast<T>(v < 0 ? 0 : v > kHigh ? kHigh : v);
+void ownCubicRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                         const T *row, float *out) {
+  switch (p.lanes) {
+    case 1:
+      return ownCubicRow<1>(a, p, row, out);
+    case 3:
+      return ownCubicRow<3>(a, p, row, out);
+    case 4:
+      return ownCubicRow<4>(a, p, row, out);
+    default:
+      return ownCubicRow<0>(a, p, row, out);
   }
 }
 
@@ -262,11 +288,15 @@ void ownCubicBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
                    float *const rows[4]) {
   T *dstRow = p.dst + intptr_t{j} * a->dstStep;
   const float t = static_cast<const float *>(a->rowWeights)[j];
-  const int lanes = p.lanes;
+  if (ownZoomRowsContiguous(a, p)) {
+    ownCubicRowsFor<T>(ownZoomKernels().rows)(rows, t, dstRow,
+                                              a->width * p.lanes);
+    return;
+  }
   for (int i = 0; i < a->width; ++i) {
     if (!ownZoomMasked(a, j, i)) continue;
-    for (int c = 0; c < lanes; ++c) {
-      const int k = i * lanes + c;
+    for (int c = 0; c < p.lanes; ++c) {
+      const int k = i * p.lanes + c;
       dstRow[i * p.dstPixel + c] = ownCubicSample<T>(
           ownCubic(rows[0][k], rows[1][k], rows[2][k], rows[3][k], t));
     }
@@ -294,7 +324,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
       std::swap(rows[r], rows[r + fresh]);
     }
     for (int r = 4 - fresh; r < 4; ++r) {
-      ownCubicRow(a, p, p.src + iy + (r - 1) * a->srcStep, rows[r]);
+      ownCubicRowAnyLanes(a, p, p.src + iy + (r - 1) * a->srcStep, rows[r]);
     }
     held = iy;
     holding = true;
@@ -343,7 +373,10 @@ constexpr VekZoomKernels kScalarZoomKernels = {
      {{ownZoomNN16u, ownZoomLinear16u, ownZoomCubic16u},
       {ownZoomNN16uPlanar, ownZoomLinear16uPlanar, ownZoomCubic16uPlanar}},
      {{ownZoomNN32f, ownZoomLinear32f, ownZoomCubic32f},
-      {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}}};
+      {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
+    {ownLinearBlendRow<uint8_t>, ownLinearBlendRow<uint16_t>,
+     ownLinearBlendRow<float>, ownCubicBlendRow<uint8_t>,
+     ownCubicBlendRow<uint16_t>, ownCubicBlendRow<float>}};
 
 }  // namespace
 

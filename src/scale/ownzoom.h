@@ -7,6 +7,7 @@
 
 #include "frame/owncpu.h"
 #include "frame/ownframe.h"
+#include "scale/ownzoomrows.h"
 
 // Q14 fixed point of the 8- and 16-bit linear weights: kZoomOne stands for 1.
 constexpr int kZoomOne = 16384;
@@ -53,6 +54,7 @@ enum VekZoomDepth : int {
 struct VekZoomKernels {
   VekZoomKernel nn1u;
   VekZoomKernel kernels[VEK_ZOOM_DEPTHS][2][3];
+  VekZoomRowKernels rows;
 };
 
 // The table of the process's CPU level.

@@ -1,0 +1,108 @@
+// The vertical step of the zoom kernels over contiguous samples: what every
+// instruction-set level must give to the bit, and the scalar rows that the
+// wider levels finish their rows with.
+#ifndef VEK_OWNZOOMROWS_H
+#define VEK_OWNZOOMROWS_H
+
+#include <cstdint>
+#include <type_traits>
+
+// The integer depths' fixed point: a horizontal result keeps 6 fraction
+// bits for 8-bit samples and none for 16-bit ones, so that the vertical
+// products (at most 16384 x 65535) stay within 32 bits.
+template <class T>
+struct OwnZoomFixed;
+template <>
+struct OwnZoomFixed<uint8_t> {
+  static constexpr int kColumnShift = 8;
+  static constexpr int kRowShift = 20;
+};
+template <>
+struct OwnZoomFixed<uint16_t> {
+  static constexpr int kColumnShift = 14;
+  static constexpr int kRowShift = 14;
+};
+
+// Rows of the linear kernels: Q14 results as 16-bit words for integer
+// samples, floats for float samples.
+template <class T>
+using OwnLinearRow =
+    std::conditional_t<std::is_same_v<T, float>, float, uint16_t>;
+
+// The row weight of the linear kernels: Q14 for integers, else a float.
+template <class T>
+using OwnLinearWeight =
+    std::conditional_t<std::is_same_v<T, float>, float, int>;
+
+template <class T>
+inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
+                              OwnLinearWeight<T> wy) {
+  if constexpr (std::is_same_v<T, float>) {
+    return (1 - wy) * b0 + wy * b1;
+  } else {
+    const uint32_t w1 = static_cast<uint32_t>(wy);
+    const uint32_t w0 = 16384 - w1;
+    return static_cast<T>((w0 * b0 + w1 * b1) >> OwnZoomFixed<T>::kRowShift);
+  }
+}
+
+// The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
+inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
+  const float d1 = q1 - q0;
+  const float d2 = q2 - 2.0f * q1 + q0;
+  const float d3 = q3 - 3.0f * q2 + 3.0f * q1 - q0;
+  const float a = t + 1.0f;
+  const float b = a * t * 0.5f;
+  const float c = b * (t - 1.0f) * 0.333333343f;
+  return q0 + a * d1 + b * d2 + c * d3;
+}
+
+// A cubic result as a sample: floored with tolerance and clamped for the
+// integer depths.
+template <class T>
+inline T ownCubicSample(float value) {
+  if constexpr (std::is_same_v<T, float>) {
+    return value;
+  } else {
+    // Clamping before truncation floors every value the clamps keep.
+    constexpr double kHigh = std::is_same_v<T, uint8_t> ? 255 : 65535;
+    const double v = static_cast<double>(value) + 0.00001;
+    return static_cast<T>(v < 0 ? 0 : v > kHigh ? kHigh : v);
+  }
+}
+
+template <class T>
+void ownLinearBlendRow(const OwnLinearRow<T> *b0, const OwnLinearRow<T> *b1,
+                       OwnLinearWeight<T> wy, T *dst, int n) {
+  for (int k = 0; k < n; ++k)
+    dst[k] = ownLinearBlendSample<T>(b0[k], b1[k], wy);
+}
+
+template <class T>
+void ownCubicBlendRow(const float *const rows[4], float t, T *dst, int n) {
+  for (int k = 0; k < n; ++k) {
+    dst[k] = ownCubicSample<T>(
+        ownCubic(rows[0][k], rows[1][k], rows[2][k], rows[3][k], t));
+  }
+}
+
+template <class T>
+using VekZoomLinearRows = void (*)(const OwnLinearRow<T> *b0,
+                                   const OwnLinearRow<T> *b1,
+                                   OwnLinearWeight<T> wy, T *dst, int n);
+template <class T>
+using VekZoomCubicRows = void (*)(const float *const rows[4], float t, T *dst,
+                                  int n);
+
+// The vertical steps by depth, for destination rows whose samples are
+// contiguous and unmasked.
+struct VekZoomRowKernels {
+  VekZoomLinearRows<uint8_t> linear8u;
+  VekZoomLinearRows<uint16_t> linear16u;
+  VekZoomLinearRows<float> linear32f;
+  VekZoomCubicRows<uint8_t> cubic8u;
+  VekZoomCubicRows<uint16_t> cubic16u;
+  VekZoomCubicRows<float> cubic32f;
+};
+
+#endif
