@@ -99,12 +99,12 @@ std::string firstDifferenceBeyondTolerance(
   if (depth != VEK_DEPTH_32F) return firstDifference(expected, actual);
   if (expected.size() != actual.size()) return "sizes differ";
   for (size_t i = 0; i + 4 <= expected.size(); i += 4) {
+    if (std::memcmp(&expected[i], &actual[i], 4) == 0) continue;
     float a;
     float b;
     std::memcpy(&a, &expected[i], 4);
     std::memcpy(&b, &actual[i], 4);
-    if (std::memcmp(&a, &b, 4) != 0 &&
-        !(std::fabs(a - b) <= 1e-4f * (1 + std::fabs(a)))) {
+    if (!(std::fabs(a - b) <= 1e-4f * (1 + std::fabs(a)))) {
       return "float at byte " + std::to_string(i) + ": expected " +
              std::to_string(a) + ", got " + std::to_string(b);
     }

@@ -145,7 +145,8 @@ void ownLinearRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
     for (int i = 0; i < a->width; ++i) {
       const float *s = row + a->columns[i];
       for (int c = 0; c < lanes; ++c) {
-        out[i * lanes + c] = s[c] + f[i] * (s[c + step] - s[c]);
+        const auto r = ownZoomRound<float>;
+        out[i * lanes + c] = r(s[c] + r(f[i] * r(s[c + step] - s[c])));
       }
     }
   } else {
@@ -382,8 +383,9 @@ constexpr VekZoomKernels kScalarZoomKernels = {
 
 const std::array<VekZoomKernels, VEK_CPU_LEVELS> &ownZoomLevelTables() {
   static const std::array<VekZoomKernels, VEK_CPU_LEVELS> tables =
-      ownBuildLevelTables<VekZoomKernels>(kScalarZoomKernels,
-                                          {nullptr, nullptr, nullptr});
+      ownBuildLevelTables<VekZoomKernels>(
+          kScalarZoomKernels, {nullptr, VEK_SSE2_FILL(ownFillZoomSse2),
+                               VEK_AVX2_FILL(ownFillZoomAvx2)});
   return tables;
 }
 
@@ -392,7 +394,7 @@ const VekZoomKernels &ownZoomKernels() {
 }
 
 int ownZoomFloor(double v) {
-  const double f = std::floor(v + 0.00001);
+  const double f = std::floor(ownZoomRound(v + 0.00001));
   if (!(f > INT_MIN)) return INT_MIN;
   if (f > INT_MAX) return INT_MAX;
   return static_cast<int>(f);

@@ -62,6 +62,10 @@ const VekZoomKernels &ownZoomKernels();
 // The table of every level, for the tests.
 const std::array<VekZoomKernels, VEK_CPU_LEVELS> &ownZoomLevelTables();
 
+// The level fills, where this build has them.
+void ownFillZoomSse2(VekZoomKernels *table);
+void ownFillZoomAvx2(VekZoomKernels *table);
+
 // Floor with tolerance: the largest integer not above v + 0.00001,
 // saturated to the int range.
 int ownZoomFloor(double v);

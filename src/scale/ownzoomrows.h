@@ -4,8 +4,22 @@
 #ifndef VEK_OWNZOOMROWS_H
 #define VEK_OWNZOOMROWS_H
 
+#include <cfloat>
 #include <cstdint>
 #include <type_traits>
+
+// A floating-point value rounded to its type. Where the FPU computes wider
+// (x87), only a store rounds, so every step of the zoom's arithmetic is
+// rounded here to give what SSE arithmetic gives.
+template <class T>
+inline T ownZoomRound(T value) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile T stored = value;
+    return stored;
+  } else {
+    return value;
+  }
+}
 
 // The integer depths' fixed point: a horizontal result keeps 6 fraction
 // bits for 8-bit samples and none for 16-bit ones, so that the vertical
@@ -38,7 +52,8 @@ template <class T>
 inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
                               OwnLinearWeight<T> wy) {
   if constexpr (std::is_same_v<T, float>) {
-    return (1 - wy) * b0 + wy * b1;
+    const auto r = ownZoomRound<float>;
+    return r(r(r(1 - wy) * b0) + r(wy * b1));
   } else {
     const uint32_t w1 = static_cast<uint32_t>(wy);
     const uint32_t w0 = 16384 - w1;
@@ -48,13 +63,14 @@ inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
 
 // The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
 inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
-  const float d1 = q1 - q0;
-  const float d2 = q2 - 2.0f * q1 + q0;
-  const float d3 = q3 - 3.0f * q2 + 3.0f * q1 - q0;
-  const float a = t + 1.0f;
-  const float b = a * t * 0.5f;
-  const float c = b * (t - 1.0f) * 0.333333343f;
-  return q0 + a * d1 + b * d2 + c * d3;
+  const auto r = ownZoomRound<float>;
+  const float d1 = r(q1 - q0);
+  const float d2 = r(r(q2 - r(2.0f * q1)) + q0);
+  const float d3 = r(r(r(q3 - r(3.0f * q2)) + r(3.0f * q1)) - q0);
+  const float a = r(t + 1.0f);
+  const float b = r(r(a * t) * 0.5f);
+  const float c = r(r(b * r(t - 1.0f)) * 0.333333343f);
+  return r(r(r(q0 + r(a * d1)) + r(b * d2)) + r(c * d3));
 }
 
 // A cubic result as a sample: floored with tolerance and clamped for the
@@ -66,7 +82,7 @@ inline T ownCubicSample(float value) {
   } else {
     // Clamping before truncation floors every value the clamps keep.
     constexpr double kHigh = std::is_same_v<T, uint8_t> ? 255 : 65535;
-    const double v = static_cast<double>(value) + 0.00001;
+    const double v = ownZoomRound(static_cast<double>(value) + 0.00001);
     return static_cast<T>(v < 0 ? 0 : v > kHigh ? kHigh : v);
   }
 }

@@ -10,6 +10,7 @@
 #include "access/owntiles.h"
 #include "copy/owncopy.h"
 #include "scale/ownzoom.h"
+#include "scale/ownzoomrows.h"
 
 namespace {
 constexpr char kReportFile[] = "vekZoom";
@@ -83,7 +84,7 @@ void ownReleaseZoomMask(OwnZoomMask *m) {
 // samples at the given scale: at least one, so that an enlargement by more
 // than the extent still reads the first source pixel.
 int ownZoomMaskExtent(double scale, int count) {
-  return std::max(1, ownZoomFloor(scale * count));
+  return std::max(1, ownZoomFloor(ownZoomRound(scale * count)));
 }
 
 // The mask of a dW x dH destination area: the source mask resampled to that
@@ -137,24 +138,30 @@ struct OwnZoomTap {
   double fraction;
 };
 
+// start + k x map, each step rounded.
+double ownZoomPosition(double start, double map, int k) {
+  return ownZoomRound(ownZoomRound(start) + ownZoomRound(k * map));
+}
+
 OwnZoomTap ownNearestTap(const OwnZoomAxis &a, int k) {
-  const double p = a.start + (a.rem != 0 ? 0.5 : 0.0) + k * a.map;
+  const double p =
+      ownZoomPosition(a.start + (a.rem != 0 ? 0.5 : 0.0), a.map, k);
   return {std::clamp(ownZoomFloor(p), 0, a.last), 0.0};
 }
 
 // The pair index, index + 1 lies inside the image, the fraction in 0..1;
 // the last index of the area takes the pair before it with fraction 1.
 OwnZoomTap ownLinearTap(const OwnZoomAxis &a, int k) {
-  const double p = a.start + k * a.map;
+  const double p = ownZoomPosition(a.start, a.map, k);
   OwnZoomTap tap{std::max(ownZoomFloor(p), 0), 0.0};
   if (tap.index >= a.last) {
     tap = {a.last - 1, 1.0};
   } else {
-    tap.fraction = p - tap.index;
+    tap.fraction = ownZoomRound(p - tap.index);
   }
   const int at = a.origin + tap.index;
   const int inside = std::clamp(at, 0, a.imageSize - 2);
-  tap.fraction += at - inside;
+  tap.fraction = ownZoomRound(tap.fraction + (at - inside));
   tap.index += inside - at;
   tap.fraction = std::clamp(tap.fraction, 0.0, 1.0);
   return tap;
@@ -163,7 +170,7 @@ OwnZoomTap ownLinearTap(const OwnZoomAxis &a, int k) {
 // The window index - 1 .. index + 2 lies inside the image: at the image's
 // edges the index moves inward and the fraction runs from -1 to 2.
 OwnZoomTap ownCubicTap(const OwnZoomAxis &a, int k) {
-  const double p = a.start + k * a.map;
+  const double p = ownZoomPosition(a.start, a.map, k);
   OwnZoomTap tap{std::clamp(ownZoomFloor(p), 0, a.last), 0.0};
   const int at = a.origin + tap.index;
   if (at == a.imageSize - 1) {
@@ -176,7 +183,7 @@ OwnZoomTap ownCubicTap(const OwnZoomAxis &a, int k) {
   } else if (at == a.imageSize - 2) {
     tap.index -= 1;
   }
-  tap.fraction = std::clamp(p - tap.index, -1.0, 2.0);
+  tap.fraction = std::clamp(ownZoomRound(p - tap.index), -1.0, 2.0);
   return tap;
 }
 
@@ -194,7 +201,7 @@ OwnZoomTap ownZoomTap(int interpolation, const OwnZoomAxis &a, int k) {
 // A fraction in Q14, within 0..16384.
 int16_t ownZoomQ14(double fraction) {
   return static_cast<int16_t>(
-      std::clamp(ownZoomFloor(fraction * kZoomOne), 0, kZoomOne));
+      std::clamp(ownZoomFloor(ownZoomRound(fraction * kZoomOne)), 0, kZoomOne));
 }
 
 enum class OwnWeightKind { kNone, kQ14, kQ14Pairs, kFloat };
@@ -357,7 +364,8 @@ void ownRunZoomKernel(const VekImage *src, VekImage *dst,
 // How many pixels the destination area keeps of count when clipping to what
 // a source extent covers at a scale: at least one.
 int ownClipExtent(int count, int source, double scale) {
-  return std::min(count, std::max(1, ownZoomFloor(source / scale)));
+  return std::min(count,
+                  std::max(1, ownZoomFloor(ownZoomRound(source / scale))));
 }
 
 }  // namespace
@@ -445,13 +453,13 @@ struct OwnPieceAxis {
 
 OwnPieceAxis ownPieceAxis(int areaOrigin, int before, int count, double map,
                           int rem, int interpolation, int imageSize) {
-  const double position = areaOrigin + before * map;
+  const double position = ownZoomPosition(areaOrigin, map, before);
   OwnPieceAxis a{};
   a.origin = ownZoomFloor(position);
-  a.start = position - a.origin;
-  const double end = a.start +
-                     (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0) +
-                     (count - 1) * map;
+  a.start = ownZoomRound(position - a.origin);
+  const double end = ownZoomPosition(
+      a.start + (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0), map,
+      count - 1);
   // Three pixels to either side hold the cubic window wherever the edge
   // rules move it, and keep the buffer's edges away from those rules.
   a.first = std::max(a.origin - 3, 0);
@@ -577,8 +585,9 @@ int ownFactorRemainder(int dst, int src) {
 // The map step of an axis of a source extent w zoomed to the fractional
 // destination extent wd.
 double ownMapStep(int interpolation, int rem, double w, double wd) {
-  if (interpolation == VEK_INTER_NN && rem == 0) return w / wd;
-  if (wd > 1) return (w - 1) / (wd - 1);
+  const auto r = ownZoomRound<double>;
+  if (interpolation == VEK_INTER_NN && rem == 0) return r(w / wd);
+  if (wd > 1) return r(r(w - 1) / r(wd - 1));
   return 0;
 }
 
@@ -633,16 +642,19 @@ VekZoomPlan ownZoomPlan(const VekImage *srcImage, int xDst, int xSrc, int yDst,
                         int ySrc, int interpolate) {
   VekZoomPlan plan{};
   plan.interpolation = ownEffectiveInterpolation(srcImage, interpolate);
-  plan.xScale = static_cast<double>(xSrc) / xDst;
-  plan.yScale = static_cast<double>(ySrc) / yDst;
+  plan.xScale = ownZoomRound(static_cast<double>(xSrc) / xDst);
+  plan.yScale = ownZoomRound(static_cast<double>(ySrc) / yDst);
   const double w =
       srcImage->roi != nullptr ? srcImage->roi->width : srcImage->width;
   const double h =
       srcImage->roi != nullptr ? srcImage->roi->height : srcImage->height;
   plan.xRem = ownFactorRemainder(xDst, xSrc);
   plan.yRem = ownFactorRemainder(yDst, ySrc);
-  plan.xMap = ownMapStep(plan.interpolation, plan.xRem, w, xDst * (w / xSrc));
-  plan.yMap = ownMapStep(plan.interpolation, plan.yRem, h, yDst * (h / ySrc));
+  const auto r = ownZoomRound<double>;
+  plan.xMap =
+      ownMapStep(plan.interpolation, plan.xRem, w, r(xDst * r(w / xSrc)));
+  plan.yMap =
+      ownMapStep(plan.interpolation, plan.yRem, h, r(yDst * r(h / ySrc)));
   return plan;
 }
 

@@ -5,6 +5,7 @@
 #define VEK_TESTS_MODELS_ZOOM_H
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -23,9 +24,23 @@ struct Factors {
   int ySrc;
 };
 
+// A value rounded to its type at every step, as SSE arithmetic rounds, also
+// where the FPU computes wider (x87).
+template <class T>
+T rounded(T value) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile T stored = value;
+    return stored;
+  } else {
+    return value;
+  }
+}
+inline double rd(double v) { return rounded(v); }
+inline float rf(float v) { return rounded(v); }
+
 // The largest integer not above v + 0.00001, within the int range.
 inline int floorTol(double v) {
-  const double f = std::floor(v + 0.00001);
+  const double f = std::floor(rd(v + 0.00001));
   return f >= INT_MAX ? INT_MAX : f <= INT_MIN ? INT_MIN : static_cast<int>(f);
 }
 
@@ -44,22 +59,26 @@ inline int remainderOf(int dst, int src) {
 }
 
 inline double mapOf(int interpolation, int rem, double w, int dst, int src) {
-  const double wd = dst * (w / src);
-  if (interpolation == VEK_INTER_NN && rem == 0) return w / wd;
-  return wd > 1 ? (w - 1) / (wd - 1) : 0;
+  const double wd = rd(dst * rd(w / src));
+  if (interpolation == VEK_INTER_NN && rem == 0) return rd(w / wd);
+  return wd > 1 ? rd(rd(w - 1) / rd(wd - 1)) : 0;
+}
+
+inline double position(double start, double map, int k) {
+  return rd(rd(start) + rd(k * map));
 }
 
 inline int nearestIndex(const Axis &a, int k) {
-  const double p = a.start + (a.rem != 0 ? 0.5 : 0) + k * a.map;
+  const double p = position(a.start + (a.rem != 0 ? 0.5 : 0), a.map, k);
   return std::clamp(floorTol(p), 0, a.last);
 }
 
 // The left (upper) sample of the pair inside the image, and the fraction
 // within 0..1.
 inline void linearTap(const Axis &a, int k, int *index, double *fraction) {
-  const double p = a.start + k * a.map;
+  const double p = position(a.start, a.map, k);
   int i = std::max(floorTol(p), 0);
-  double f = p - i;
+  double f = rd(p - i);
   if (i >= a.last) {
     i = a.last - 1;
     f = 1;
@@ -67,14 +86,14 @@ inline void linearTap(const Axis &a, int k, int *index, double *fraction) {
   // A pair reaching past the image's edge slides inside it.
   const int absolute = a.origin + i;
   const int inside = std::clamp(absolute, 0, a.size - 2);
-  f += absolute - inside;
+  f = rd(f + (absolute - inside));
   i += inside - absolute;
   *index = i;
   *fraction = std::clamp(f, 0.0, 1.0);
 }
 
 inline void cubicTap(const Axis &a, int k, int *index, double *fraction) {
-  const double p = a.start + k * a.map;
+  const double p = position(a.start, a.map, k);
   int i = std::clamp(floorTol(p), 0, a.last);
   const int absolute = a.origin + i;
   if (absolute == a.size - 1) {
@@ -85,21 +104,21 @@ inline void cubicTap(const Axis &a, int k, int *index, double *fraction) {
   if (absolute == 0) i += 1;
   if (absolute == a.size - 2) i -= 1;
   *index = i;
-  *fraction = std::clamp(p - i, -1.0, 2.0);
+  *fraction = std::clamp(rd(p - i), -1.0, 2.0);
 }
 
 inline int q14(double fraction) {
-  return std::clamp(floorTol(fraction * 16384), 0, 16384);
+  return std::clamp(floorTol(rd(fraction * 16384)), 0, 16384);
 }
 
 inline float cubic(float q0, float q1, float q2, float q3, float t) {
-  const float d1 = q1 - q0;
-  const float d2 = q2 - 2.0f * q1 + q0;
-  const float d3 = q3 - 3.0f * q2 + 3.0f * q1 - q0;
-  const float a = t + 1.0f;
-  const float b = a * t * 0.5f;
-  const float c = b * (t - 1.0f) * 0.333333343f;
-  return q0 + a * d1 + b * d2 + c * d3;
+  const float d1 = rf(q1 - q0);
+  const float d2 = rf(rf(q2 - rf(2.0f * q1)) + q0);
+  const float d3 = rf(rf(rf(q3 - rf(3.0f * q2)) + rf(3.0f * q1)) - q0);
+  const float a = rf(t + 1.0f);
+  const float b = rf(rf(a * t) * 0.5f);
+  const float c = rf(rf(b * rf(t - 1.0f)) * 0.333333343f);
+  return rf(rf(rf(q0 + rf(a * d1)) + rf(b * d2)) + rf(c * d3));
 }
 
 // The source area: the region cut to the image and to its mask's region;
@@ -126,9 +145,9 @@ inline bool resampledMaskBit(const VekImage *mask, int dW, int dH, int sw,
   const int remX = remainderOf(dW, sw);
   const int remY = remainderOf(dH, sh);
   const int reachX =
-      std::min(dW, std::max(1, floorTol(from.width / (double(sw) / dW))));
-  const int reachY =
-      std::min(dH, std::max(1, floorTol(from.height / (double(sh) / dH))));
+      std::min(dW, std::max(1, floorTol(rd(from.width / rd(double(sw) / dW)))));
+  const int reachY = std::min(
+      dH, std::max(1, floorTol(rd(from.height / rd(double(sh) / dH)))));
   if (i >= reachX || j >= reachY) return false;
   const Axis ax{0,      mapOf(VEK_INTER_NN, remX, w, dW, sw),
                 remX,   from.width - 1,
@@ -158,8 +177,8 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
   } else if (inter == VEK_INTER_CUBIC && (src->width < 4 || src->height < 4)) {
     inter = VEK_INTER_LINEAR;
   }
-  const double xScale = double(f.xSrc) / f.xDst;
-  const double yScale = double(f.ySrc) / f.yDst;
+  const double xScale = rd(double(f.xSrc) / f.xDst);
+  const double yScale = rd(double(f.ySrc) / f.yDst);
   const double w = src->roi ? src->roi->width : src->width;
   const double h = src->roi ? src->roi->height : src->height;
   const Region from = zoomAreaOf(src);
@@ -168,9 +187,10 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
     return;
   }
   if (from.channels.size() != to.channels.size()) return;
-  const int dW = std::min(to.width, std::max(1, floorTol(from.width / xScale)));
+  const int dW =
+      std::min(to.width, std::max(1, floorTol(rd(from.width / xScale))));
   const int dH =
-      std::min(to.height, std::max(1, floorTol(from.height / yScale)));
+      std::min(to.height, std::max(1, floorTol(rd(from.height / yScale))));
   const int remX = remainderOf(f.xDst, f.xSrc);
   const int remY = remainderOf(f.yDst, f.ySrc);
   const Axis ax{0,      mapOf(inter, remX, w, f.xDst, f.xSrc),
@@ -179,8 +199,8 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
   const Axis ay{0,      mapOf(inter, remY, h, f.yDst, f.ySrc),
                 remY,   from.height - 1,
                 from.y, src->height};
-  const int sw = std::max(1, floorTol(xScale * dW));
-  const int sh = std::max(1, floorTol(yScale * dH));
+  const int sw = std::max(1, floorTol(rd(xScale * dW)));
+  const int sh = std::max(1, floorTol(rd(yScale * dH)));
   const VekImage *dstMask = dst->maskImage;
   const Region dm = dstMask ? regionOf(dstMask) : Region{};
   auto written = [&](int i, int j) {
@@ -226,9 +246,9 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
             auto row = [&](int r) {
               const float l = float(sampleAt(src, x, r, cs));
               const float rr = float(sampleAt(src, x + 1, r, cs));
-              return l + tx * (rr - l);
+              return rf(l + rf(tx * rf(rr - l)));
             };
-            value = (1 - ty) * row(y) + ty * row(y + 1);
+            value = rf(rf(rf(1 - ty) * row(y)) + rf(ty * row(y + 1)));
           }
         } else {
           int ix, iy;
@@ -247,7 +267,7 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
               cubic(row(y - 1), row(y), row(y + 1), row(y + 2), float(fy));
           value = v;
           if (src->depth != VEK_DEPTH_32F) {
-            value = std::clamp(std::floor(double(v) + 0.00001), 0.0, high);
+            value = std::clamp(std::floor(rd(double(v) + 0.00001)), 0.0, high);
           }
         }
         setSampleValue(dst, to.x + i, to.y + j, to.channels[k], value);
