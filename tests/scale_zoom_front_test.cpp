@@ -137,6 +137,15 @@ TEST_F(ZoomFront, ResizeRoutesByInterpolation) {
   EXPECT_EQ(reports().back().funcName, "vekResize");
   EXPECT_EQ(reports().back().status, VEK_STS_BACKTRACE);
   reset();
+  // Valid super-sampling is the decimation's, result for result.
+  OwnedImage viaResize({VEK_DEPTH_8U, 1, 0, 3, 2});
+  OwnedImage viaDecimate({VEK_DEPTH_8U, 1, 0, 3, 2});
+  EXPECT_EQ(vekResize(src.get(), viaResize.get(), 1, 2, 1, 3, VEK_INTER_SUPER),
+            0);
+  vekDecimate(src.get(), viaDecimate.get(), 1, 2, 1, 3, VEK_INTER_SUPER);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(viaResize.bytes(), viaDecimate.bytes());
+  EXPECT_NE(viaResize.bytes(), zeroBytes(viaResize.get()));
   // One zoom pass handles an enlarged x and a shrunk y.
   OwnedImage wide({VEK_DEPTH_8U, 1, 0, 9, 3});
   EXPECT_EQ(vekResize(src.get(), wide.get(), 3, 2, 1, 2, VEK_INTER_LINEAR), 0);
