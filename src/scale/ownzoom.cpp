@@ -133,48 +133,35 @@ void ownZoomNN1u(const VekZoomArgs *a) {
   }
 }
 
-// The horizontal step of one source row for lanes samples per pixel (L,
-// or p.lanes when L is 0).
-template <int L, class T>
-void ownLinearRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
-                  OwnLinearRow<T> *out) {
-  const int lanes = L != 0 ? L : p.lanes;
-  const int step = p.srcPixel;
-  if constexpr (std::is_same_v<T, float>) {
-    const auto *f = static_cast<const float *>(a->columnWeights);
-    for (int i = 0; i < a->width; ++i) {
-      const float *s = row + a->columns[i];
-      for (int c = 0; c < lanes; ++c) {
-        const auto r = ownZoomRound<float>;
-        out[i * lanes + c] = r(s[c] + r(f[i] * r(s[c + step] - s[c])));
-      }
-    }
-  } else {
-    const auto *w = static_cast<const int16_t *>(a->columnWeights);
-    for (int i = 0; i < a->width; ++i) {
-      const T *s = row + a->columns[i];
-      const uint32_t w0 = static_cast<uint16_t>(w[2 * i]);
-      const uint32_t w1 = static_cast<uint16_t>(w[2 * i + 1]);
-      for (int c = 0; c < lanes; ++c) {
-        out[i * lanes + c] = static_cast<uint16_t>(
-            (w1 * s[c + step] + w0 * s[c]) >> OwnZoomFixed<T>::kColumnShift);
-      }
-    }
-  }
-}
-
+// The horizontal step of one source row: packed one- and three-sample
+// pixels of 8-bit and float samples through the table, others here.
 template <class T>
 void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
                           const T *row, OwnLinearRow<T> *out) {
+  if constexpr (!std::is_same_v<T, uint16_t>) {
+    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
+      const VekZoomRowKernels &rows = ownZoomKernels().rows;
+      const int packing = p.lanes == 1 ? 0 : 1;
+      if constexpr (std::is_same_v<T, float>) {
+        rows.columns32f[packing](row, a->columns, a->columnWeights, a->width,
+                                 a->srcRowSamples, out);
+      } else {
+        rows.columns8u[packing](row, a->columns, a->columnWeights, a->width,
+                                a->srcRowSamples, out);
+      }
+      return;
+    }
+  }
   switch (p.lanes) {
     case 1:
-      return ownLinearRow<1>(a, p, row, out);
+      return ownLinearColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 1, a->width, out);
     case 3:
-      return ownLinearRow<3>(a, p, row, out);
-    case 4:
-      return ownLinearRow<4>(a, p, row, out);
+      return ownLinearColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 3, a->width, out);
     default:
-      return ownLinearRow<0>(a, p, row, out);
+      return ownLinearColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 p.lanes, a->width, out);
   }
 }
 
@@ -375,9 +362,14 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       {ownZoomNN16uPlanar, ownZoomLinear16uPlanar, ownZoomCubic16uPlanar}},
      {{ownZoomNN32f, ownZoomLinear32f, ownZoomCubic32f},
       {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
-    {ownLinearBlendRow<uint8_t>, ownLinearBlendRow<uint16_t>,
-     ownLinearBlendRow<float>, ownCubicBlendRow<uint8_t>,
-     ownCubicBlendRow<uint16_t>, ownCubicBlendRow<float>}};
+    {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
+     {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
+     ownLinearBlendRow<uint8_t>,
+     ownLinearBlendRow<uint16_t>,
+     ownLinearBlendRow<float>,
+     ownCubicBlendRow<uint8_t>,
+     ownCubicBlendRow<uint16_t>,
+     ownCubicBlendRow<float>}};
 
 }  // namespace
 

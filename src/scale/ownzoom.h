@@ -37,7 +37,8 @@ struct VekZoomArgs {
   int dstPixel;
   int srcPlane;  // planar: plane sizes
   int dstPlane;
-  int srcBit;  // 1-bit: bit offset of the areas' first column
+  int srcRowSamples;  // samples of a source row from the area's start
+  int srcBit;         // 1-bit: bit offset of the areas' first column
   int dstBit;
 };
 

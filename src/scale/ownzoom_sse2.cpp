@@ -4,6 +4,8 @@
 // since x87 arithmetic keeps other intermediate precisions.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "scale/ownzoom.h"
 
 namespace {
@@ -37,6 +39,78 @@ void ownLinearRows8uSse2(const uint16_t *b0, const uint16_t *b1, int wy,
                      _mm_packus_epi16(first, second));
   }
   ownLinearBlendRow<uint8_t>(b0 + k, b1 + k, wy, dst + k, n - k);
+}
+
+// How many of width columns a wider step may take when it reads `reach`
+// samples from each column entry: the columns are in ascending order.
+int ownColumnsWithin(const int *columns, int width, int reach, int rowSamples) {
+  int count = width;
+  while (count > 0 && columns[count - 1] + reach > rowSamples) --count;
+  return count;
+}
+
+// A column's Q14 pair (1 - f, f) in every 32-bit lane.
+__m128i ownPairWeights(const int16_t *w, int i) {
+  int32_t pair;
+  std::memcpy(&pair, w + 2 * i, sizeof pair);
+  return _mm_set1_epi32(pair);
+}
+
+// One-sample 8-bit pixels, eight columns at a time: the left and right
+// samples of each column as one 16-bit pair, multiplied by its weights.
+void ownLinearColumns8u1Sse2(const uint8_t *row, const int *columns,
+                             const void *weights, int width, int,
+                             uint16_t *out) {
+  const auto *w = static_cast<const int16_t *>(weights);
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    __m128i pairs = zero;
+    for (int k = 0; k < 8; ++k) {
+      uint16_t pair;
+      std::memcpy(&pair, row + columns[i + k], sizeof pair);
+      pairs = _mm_insert_epi16(pairs, pair, k);
+    }
+    const __m128i lo =
+        _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), ownLoad(w + 2 * i));
+    const __m128i hi =
+        _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), ownLoad(w + 2 * i + 8));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(out + i),
+        _mm_packs_epi32(_mm_srli_epi32(lo, 8), _mm_srli_epi32(hi, 8)));
+  }
+  ownLinearColumns<1>(row, columns + i, w + 2 * i, 1, 1, width - i, out + i);
+}
+
+// The three sums of one three-sample 8-bit pixel and its right neighbour,
+// and a fourth that the next column's store overwrites.
+__m128i ownColumn8u3(const uint8_t *row, const int *columns, const int16_t *w,
+                     int i) {
+  const __m128i v =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i]));
+  const __m128i pairs = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi8(v, _mm_srli_si128(v, 3)), _mm_setzero_si128());
+  return _mm_srli_epi32(_mm_madd_epi16(pairs, ownPairWeights(w, i)), 8);
+}
+
+// Three-sample 8-bit pixels, two columns at a time; each column reads 8
+// samples from its entry, and writes 4 results, the last of which the next
+// column overwrites (the row buffers hold one sample more than a row).
+void ownLinearColumns8u3Sse2(const uint8_t *row, const int *columns,
+                             const void *weights, int width, int rowSamples,
+                             uint16_t *out) {
+  const auto *w = static_cast<const int16_t *>(weights);
+  const int wide = ownColumnsWithin(columns, width, 8, rowSamples);
+  int i = 0;
+  for (; i + 2 <= wide; i += 2) {
+    const __m128i both = _mm_packs_epi32(ownColumn8u3(row, columns, w, i),
+                                         ownColumn8u3(row, columns, w, i + 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 3 * i), both);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 3 * i + 3),
+                     _mm_unpackhi_epi64(both, both));
+  }
+  ownLinearColumns<3>(row, columns + i, w + 2 * i, 3, 3, width - i,
+                      out + 3 * i);
 }
 
 // Unsigned 32-bit values up to 65535 packed to 16 bits: shifted into the
@@ -73,6 +147,50 @@ void ownLinearRows16uSse2(const uint16_t *b0, const uint16_t *b1, int wy,
 }
 
 #ifdef __SSE2_MATH__
+// left + f x (right - left) on four lanes, in the scalar order.
+__m128 ownLerp(__m128 l, __m128 r, __m128 f) {
+  return _mm_add_ps(l, _mm_mul_ps(f, _mm_sub_ps(r, l)));
+}
+
+// The left and right samples of two one-sample float columns.
+__m128 ownFloatPairs(const float *row, const int *columns, int i) {
+  const __m128 low = _mm_castpd_ps(
+      _mm_load_sd(reinterpret_cast<const double *>(row + columns[i])));
+  return _mm_castpd_ps(
+      _mm_loadh_pd(_mm_castps_pd(low),
+                   reinterpret_cast<const double *>(row + columns[i + 1])));
+}
+
+void ownLinearColumns32f1Sse2(const float *row, const int *columns,
+                              const void *weights, int width, int, float *out) {
+  const auto *f = static_cast<const float *>(weights);
+  int i = 0;
+  for (; i + 4 <= width; i += 4) {
+    const __m128 first = ownFloatPairs(row, columns, i);
+    const __m128 second = ownFloatPairs(row, columns, i + 2);
+    const __m128 l = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 r = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(out + i, ownLerp(l, r, _mm_loadu_ps(f + i)));
+  }
+  ownLinearColumns<1>(row, columns + i, f + i, 1, 1, width - i, out + i);
+}
+
+// Three-sample float pixels: each column reads 7 samples from its entry and
+// writes 4 results, the last of which the next column overwrites.
+void ownLinearColumns32f3Sse2(const float *row, const int *columns,
+                              const void *weights, int width, int rowSamples,
+                              float *out) {
+  const auto *f = static_cast<const float *>(weights);
+  const int wide = ownColumnsWithin(columns, width, 7, rowSamples);
+  int i = 0;
+  for (; i < wide; ++i) {
+    const float *s = row + columns[i];
+    _mm_storeu_ps(out + 3 * i, ownLerp(_mm_loadu_ps(s), _mm_loadu_ps(s + 3),
+                                       _mm_set1_ps(f[i])));
+  }
+  ownLinearColumns<3>(row, columns + i, f + i, 3, 3, width - i, out + 3 * i);
+}
+
 void ownLinearRows32fSse2(const float *b0, const float *b1, float fy,
                           float *dst, int n) {
   const __m128 w0 = _mm_set1_ps(1 - fy);
@@ -181,9 +299,13 @@ void ownCubicRows32fSse2(const float *const rows[4], float t, float *dst,
 }  // namespace
 
 void ownFillZoomSse2(VekZoomKernels *table) {
+  table->rows.columns8u[0] = ownLinearColumns8u1Sse2;
+  table->rows.columns8u[1] = ownLinearColumns8u3Sse2;
   table->rows.linear8u = ownLinearRows8uSse2;
   table->rows.linear16u = ownLinearRows16uSse2;
 #ifdef __SSE2_MATH__
+  table->rows.columns32f[0] = ownLinearColumns32f1Sse2;
+  table->rows.columns32f[1] = ownLinearColumns32f3Sse2;
   table->rows.linear32f = ownLinearRows32fSse2;
   table->rows.cubic8u = ownCubicRows8uSse2;
   table->rows.cubic16u = ownCubicRows16uSse2;

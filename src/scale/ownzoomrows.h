@@ -87,6 +87,36 @@ inline T ownCubicSample(float value) {
   }
 }
 
+// The horizontal step of the linear kernels over one source row: per
+// destination column i, L samples (lanes when L is 0) blended from the
+// pixels at columns[i] and columns[i] + step.
+template <int L, class T>
+void ownLinearColumns(const T *row, const int *columns, const void *weights,
+                      int step, int lanes, int width, OwnLinearRow<T> *out) {
+  if constexpr (L != 0) lanes = L;
+  if constexpr (std::is_same_v<T, float>) {
+    const auto r = ownZoomRound<float>;
+    const auto *f = static_cast<const float *>(weights);
+    for (int i = 0; i < width; ++i) {
+      const float *s = row + columns[i];
+      for (int c = 0; c < lanes; ++c) {
+        out[i * lanes + c] = r(s[c] + r(f[i] * r(s[c + step] - s[c])));
+      }
+    }
+  } else {
+    const auto *w = static_cast<const int16_t *>(weights);
+    for (int i = 0; i < width; ++i) {
+      const T *s = row + columns[i];
+      const uint32_t w0 = static_cast<uint16_t>(w[2 * i]);
+      const uint32_t w1 = static_cast<uint16_t>(w[2 * i + 1]);
+      for (int c = 0; c < lanes; ++c) {
+        out[i * lanes + c] = static_cast<uint16_t>(
+            (w1 * s[c + step] + w0 * s[c]) >> OwnZoomFixed<T>::kColumnShift);
+      }
+    }
+  }
+}
+
 template <class T>
 void ownLinearBlendRow(const OwnLinearRow<T> *b0, const OwnLinearRow<T> *b1,
                        OwnLinearWeight<T> wy, T *dst, int n) {
@@ -110,9 +140,27 @@ template <class T>
 using VekZoomCubicRows = void (*)(const float *const rows[4], float t, T *dst,
                                   int n);
 
+// The horizontal steps of pixels of L samples at a step of L: the row, the
+// column table and weights, the width, and how many samples from the row's
+// start may be read (wider levels read a little past a pixel).
+template <class T>
+using VekZoomColumnRows = void (*)(const T *row, const int *columns,
+                                   const void *weights, int width,
+                                   int rowSamples, OwnLinearRow<T> *out);
+
+template <int L, class T>
+void ownLinearColumnsPacked(const T *row, const int *columns,
+                            const void *weights, int width, int,
+                            OwnLinearRow<T> *out) {
+  ownLinearColumns<L>(row, columns, weights, L, L, width, out);
+}
+
 // The vertical steps by depth, for destination rows whose samples are
-// contiguous and unmasked.
+// contiguous and unmasked, and the horizontal linear steps of packed
+// one- and three-sample pixels.
 struct VekZoomRowKernels {
+  VekZoomColumnRows<uint8_t> columns8u[2];  // 1 and 3 samples per pixel
+  VekZoomColumnRows<float> columns32f[2];
   VekZoomLinearRows<uint8_t> linear8u;
   VekZoomLinearRows<uint16_t> linear16u;
   VekZoomLinearRows<float> linear32f;

@@ -356,6 +356,9 @@ void ownRunZoomKernel(const VekImage *src, VekImage *dst,
   args.dstPixel = dst->nChannels;
   args.srcPlane = ownInSamples(src, int64_t{src->widthStep} * src->height);
   args.dstPlane = ownInSamples(dst, int64_t{dst->widthStep} * dst->height);
+  args.srcRowSamples =
+      planar ? src->width - from.x
+             : (src->width - from.x) * src->nChannels - from.firstChannel;
   args.srcBit = bits ? from.x : 0;
   args.dstBit = bits ? to.x : 0;
   ownZoomKernelFor(src, interpolation)(&args);
