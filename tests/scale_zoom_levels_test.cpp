@@ -87,4 +87,84 @@ TEST(ZoomLevels, RowStepsMatchTheScalarRows) {
   }
 }
 
+// Ascending column entries of pixels of `lanes` samples, each with room for
+// the windows on both sides, and the samples a row holds.
+std::vector<int> randomColumns(std::mt19937 &rng, int width, int lanes,
+                               int *rowSamples) {
+  std::vector<int> columns(width);
+  int pixel = 1;
+  for (int &c : columns) {
+    pixel += static_cast<int>(rng() % 3);
+    c = pixel * lanes;
+  }
+  *rowSamples = (pixel + 3) * lanes;
+  return columns;
+}
+
+// The horizontal steps at the level in force give the scalar steps' rows,
+// also for the last columns of a row that ends right after their windows.
+TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
+  const int level = ownCpuLevel();
+  if (level == VEK_CPU_SCALAR)
+    GTEST_SKIP() << "the scalar rows are the reference";
+  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::mt19937 rng(6);
+  for (int width = 0; width <= 40; ++width) {
+    for (int packing = 0; packing < 2; ++packing) {
+      const int lanes = packing == 0 ? 1 : 3;
+      SCOPED_TRACE("width " + std::to_string(width) + " lanes " +
+                   std::to_string(lanes));
+      int samples = 0;
+      const std::vector<int> columns =
+          randomColumns(rng, width, lanes, &samples);
+      // Rows end exactly where the windows do, so that an over-read leaves
+      // the vector's storage under the sanitizer.
+      std::vector<uint8_t> bytes(samples);
+      std::vector<float> floats(samples);
+      for (int k = 0; k < samples; ++k) {
+        bytes[k] = static_cast<uint8_t>(rng());
+        floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
+      }
+      std::vector<int16_t> pairs(2 * width);
+      std::vector<float> fractions(width), cubic(width);
+      for (int i = 0; i < width; ++i) {
+        const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
+        pairs[2 * i] = static_cast<int16_t>(16384 - f);
+        pairs[2 * i + 1] = static_cast<int16_t>(f);
+        fractions[i] = static_cast<float>(f) / 16384;
+        cubic[i] = static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
+      }
+      const size_t n = static_cast<size_t>(width) * lanes + 1;
+      std::vector<uint16_t> e16(n), a16(n);
+      scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
+                                width, samples, e16.data());
+      rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(), width,
+                              samples, a16.data());
+      e16.pop_back();
+      a16.pop_back();
+      EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
+      std::vector<float> ef(n), af(n);
+      scalar.columns32f[packing](floats.data(), columns.data(),
+                                 fractions.data(), width, samples, ef.data());
+      rows.columns32f[packing](floats.data(), columns.data(), fractions.data(),
+                               width, samples, af.data());
+      ef.pop_back();
+      af.pop_back();
+      EXPECT_TRUE(sameBits(ef, af)) << "linear float";
+      if (lanes == 3) {
+        std::vector<float> ec(n), ac(n);
+        scalar.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(),
+                               width, samples, ec.data());
+        rows.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(), width,
+                             samples, ac.data());
+        ec.pop_back();
+        ac.pop_back();
+        EXPECT_TRUE(sameBits(ec, ac)) << "cubic 8-bit";
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace

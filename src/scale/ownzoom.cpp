@@ -55,6 +55,18 @@ bool ownZoomRowsContiguous(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   return a->mask == nullptr && p.dstPixel == p.lanes;
 }
 
+// Three-byte pixels of a contiguous row moved as 32-bit words, each word's
+// fourth byte rewritten by the next pixel: all but the last pixel, while the
+// word stays within the source row. The pixels done.
+int ownZoomNNWordsOf3(const VekZoomArgs *a, const uint8_t *srcRow,
+                      uint8_t *dstRow) {
+  int i = 0;
+  for (; i + 1 < a->width && a->columns[i] + 4 <= a->srcRowSamples; ++i) {
+    std::memcpy(dstRow + intptr_t{i} * 3, srcRow + a->columns[i], 4);
+  }
+  return i;
+}
+
 // A destination row of contiguous samples without a mask that samples the
 // source row of the row before is a copy of it.
 template <int L, class T>
@@ -63,11 +75,16 @@ void ownZoomNNPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   for (int j = 0; j < a->height; ++j) {
     const T *srcRow = p.src + a->rows[j];
     T *dstRow = p.dst + intptr_t{j} * a->dstStep;
-    if (ownZoomRowsContiguous(a, p) && j > 0 && a->rows[j] == a->rows[j - 1]) {
+    const bool contiguous = ownZoomRowsContiguous(a, p);
+    if (contiguous && j > 0 && a->rows[j] == a->rows[j - 1]) {
       std::memcpy(dstRow, dstRow - a->dstStep, sizeof(T) * a->width * lanes);
       continue;
     }
-    for (int i = 0; i < a->width; ++i) {
+    int i = 0;
+    if constexpr (L == 3 && sizeof(T) == 1) {
+      if (contiguous) i = ownZoomNNWordsOf3(a, srcRow, dstRow);
+    }
+    for (; i < a->width; ++i) {
       if (!ownZoomMasked(a, j, i)) continue;
       const T *from = srcRow + a->columns[i];
       T *to = dstRow + intptr_t{i} * p.dstPixel;
@@ -239,35 +256,28 @@ void ownZoomLinear(const VekZoomArgs *a) {
   }
 }
 
-template <int L, class T>
-void ownCubicRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, const T *row,
-                 float *out) {
-  const auto *f = static_cast<const float *>(a->columnWeights);
-  const int lanes = L != 0 ? L : p.lanes;
-  const int step = p.srcPixel;
-  for (int i = 0; i < a->width; ++i) {
-    const T *s = row + a->columns[i];
-    for (int c = 0; c < lanes; ++c) {
-      out[i * lanes + c] =
-          ownCubic(static_cast<float>(s[c - step]), static_cast<float>(s[c]),
-                   static_cast<float>(s[c + step]),
-                   static_cast<float>(s[c + 2 * step]), f[i]);
-    }
-  }
-}
-
+// The horizontal step of one source row: packed three-sample 8-bit pixels
+// through the table, others here.
 template <class T>
 void ownCubicRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
                          const T *row, float *out) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (p.srcPixel == 3 && p.lanes == 3) {
+      ownZoomKernels().rows.cubicColumns8u3(row, a->columns, a->columnWeights,
+                                            a->width, a->srcRowSamples, out);
+      return;
+    }
+  }
   switch (p.lanes) {
     case 1:
-      return ownCubicRow<1>(a, p, row, out);
+      return ownCubicColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
+                                1, a->width, out);
     case 3:
-      return ownCubicRow<3>(a, p, row, out);
-    case 4:
-      return ownCubicRow<4>(a, p, row, out);
+      return ownCubicColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
+                                3, a->width, out);
     default:
-      return ownCubicRow<0>(a, p, row, out);
+      return ownCubicColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
+                                p.lanes, a->width, out);
   }
 }
 
@@ -364,6 +374,7 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
     {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
      {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
+     ownCubicColumnsPacked<3, uint8_t>,
      ownLinearBlendRow<uint8_t>,
      ownLinearBlendRow<uint16_t>,
      ownLinearBlendRow<float>,

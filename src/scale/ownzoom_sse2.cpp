@@ -205,12 +205,8 @@ void ownLinearRows32fSse2(const float *b0, const float *b1, float fy,
 }
 
 // Four cubic values of the rows at k, in the scalar order of operations.
-__m128 ownCubic4(const float *const rows[4], int k, __m128 a, __m128 b,
-                 __m128 c) {
-  const __m128 q0 = _mm_loadu_ps(rows[0] + k);
-  const __m128 q1 = _mm_loadu_ps(rows[1] + k);
-  const __m128 q2 = _mm_loadu_ps(rows[2] + k);
-  const __m128 q3 = _mm_loadu_ps(rows[3] + k);
+__m128 ownCubicOf(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 a,
+                  __m128 b, __m128 c) {
   const __m128 two = _mm_set1_ps(2.0f);
   const __m128 three = _mm_set1_ps(3.0f);
   const __m128 d1 = _mm_sub_ps(q1, q0);
@@ -221,6 +217,13 @@ __m128 ownCubic4(const float *const rows[4], int k, __m128 a, __m128 b,
   return _mm_add_ps(
       _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(a, d1)), _mm_mul_ps(b, d2)),
       _mm_mul_ps(c, d3));
+}
+
+__m128 ownCubic4(const float *const rows[4], int k, __m128 a, __m128 b,
+                 __m128 c) {
+  return ownCubicOf(_mm_loadu_ps(rows[0] + k), _mm_loadu_ps(rows[1] + k),
+                    _mm_loadu_ps(rows[2] + k), _mm_loadu_ps(rows[3] + k), a, b,
+                    c);
 }
 
 // The row weight's cubic coefficients, as the scalar cubic makes them.
@@ -246,6 +249,35 @@ __m128i ownCubicIntegers(__m128 v, double high) {
   const __m128i low = convert(_mm_cvtps_pd(v));
   const __m128i high4 = convert(_mm_cvtps_pd(_mm_movehl_ps(v, v)));
   return _mm_unpacklo_epi64(low, high4);
+}
+
+// The first four 8-bit samples of a register as floats.
+__m128 ownBytesToFloats(__m128i bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_cvtepi32_ps(
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// Three-sample 8-bit pixels: each column reads the 16 samples from one pixel
+// left of its entry and writes 4 results, the last of which the next column
+// overwrites.
+void ownCubicColumns8u3Sse2(const uint8_t *row, const int *columns,
+                            const void *weights, int width, int rowSamples,
+                            float *out) {
+  const auto *f = static_cast<const float *>(weights);
+  const int wide = ownColumnsWithin(columns, width, 13, rowSamples);
+  int i = 0;
+  for (; i < wide; ++i) {
+    const __m128i v = ownLoad(row + columns[i] - 3);
+    __m128 a, b, c;
+    ownCubicCoefficients(f[i], &a, &b, &c);
+    const __m128 q0 = ownBytesToFloats(v);
+    const __m128 q1 = ownBytesToFloats(_mm_srli_si128(v, 3));
+    const __m128 q2 = ownBytesToFloats(_mm_srli_si128(v, 6));
+    const __m128 q3 = ownBytesToFloats(_mm_srli_si128(v, 9));
+    _mm_storeu_ps(out + 3 * i, ownCubicOf(q0, q1, q2, q3, a, b, c));
+  }
+  ownCubicColumns<3>(row, columns + i, f + i, 3, 3, width - i, out + 3 * i);
 }
 
 void ownCubicRows8uSse2(const float *const rows[4], float t, uint8_t *dst,
@@ -307,6 +339,7 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.columns32f[0] = ownLinearColumns32f1Sse2;
   table->rows.columns32f[1] = ownLinearColumns32f3Sse2;
   table->rows.linear32f = ownLinearRows32fSse2;
+  table->rows.cubicColumns8u3 = ownCubicColumns8u3Sse2;
   table->rows.cubic8u = ownCubicRows8uSse2;
   table->rows.cubic16u = ownCubicRows16uSse2;
   table->rows.cubic32f = ownCubicRows32fSse2;

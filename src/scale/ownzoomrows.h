@@ -124,6 +124,25 @@ void ownLinearBlendRow(const OwnLinearRow<T> *b0, const OwnLinearRow<T> *b1,
     dst[k] = ownLinearBlendSample<T>(b0[k], b1[k], wy);
 }
 
+// The horizontal step of the cubic kernels over one source row: per
+// destination column i, L samples (lanes when L is 0) from the pixels at
+// columns[i] - step .. columns[i] + 2 step.
+template <int L, class T>
+void ownCubicColumns(const T *row, const int *columns, const void *weights,
+                     int step, int lanes, int width, float *out) {
+  if constexpr (L != 0) lanes = L;
+  const auto *f = static_cast<const float *>(weights);
+  for (int i = 0; i < width; ++i) {
+    const T *s = row + columns[i];
+    for (int c = 0; c < lanes; ++c) {
+      out[i * lanes + c] =
+          ownCubic(static_cast<float>(s[c - step]), static_cast<float>(s[c]),
+                   static_cast<float>(s[c + step]),
+                   static_cast<float>(s[c + 2 * step]), f[i]);
+    }
+  }
+}
+
 template <class T>
 void ownCubicBlendRow(const float *const rows[4], float t, T *dst, int n) {
   for (int k = 0; k < n; ++k) {
@@ -148,6 +167,17 @@ using VekZoomColumnRows = void (*)(const T *row, const int *columns,
                                    const void *weights, int width,
                                    int rowSamples, OwnLinearRow<T> *out);
 
+template <class T>
+using VekZoomCubicColumnRows = void (*)(const T *row, const int *columns,
+                                        const void *weights, int width,
+                                        int rowSamples, float *out);
+
+template <int L, class T>
+void ownCubicColumnsPacked(const T *row, const int *columns,
+                           const void *weights, int width, int, float *out) {
+  ownCubicColumns<L>(row, columns, weights, L, L, width, out);
+}
+
 template <int L, class T>
 void ownLinearColumnsPacked(const T *row, const int *columns,
                             const void *weights, int width, int,
@@ -161,6 +191,7 @@ void ownLinearColumnsPacked(const T *row, const int *columns,
 struct VekZoomRowKernels {
   VekZoomColumnRows<uint8_t> columns8u[2];  // 1 and 3 samples per pixel
   VekZoomColumnRows<float> columns32f[2];
+  VekZoomCubicColumnRows<uint8_t> cubicColumns8u3;
   VekZoomLinearRows<uint8_t> linear8u;
   VekZoomLinearRows<uint16_t> linear16u;
   VekZoomLinearRows<float> linear32f;
