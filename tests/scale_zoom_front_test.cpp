@@ -389,4 +389,17 @@ TEST_F(ZoomFront, HugeFactorsSaturate) {
   EXPECT_TRUE(reports().empty());
 }
 
+// Tables that do not fit an int are refused with a report, before anything
+// is allocated or written.
+TEST_F(ZoomFront, ScratchTooLargeIsReported) {
+  OwnedImage src({VEK_DEPTH_8U, 1, 0, 4000, 2});
+  char pixels[4] = {1, 2, 3, 4};
+  VekImage huge = hugeHeader(VEK_DEPTH_8U, pixels);
+  vekResize(src.get(), &huge, 600000, 1, 1, 1, VEK_INTER_NN);
+  expectReports(reports(),
+                {{VEK_STS_NO_MEM, "vekZoom", "vekZoom", "Allocation failure"},
+                 kBacktrace});
+  EXPECT_EQ(std::string(pixels, 4), std::string("\x01\x02\x03\x04", 4));
+}
+
 }  // namespace
