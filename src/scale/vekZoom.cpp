@@ -454,11 +454,14 @@ struct OwnPieceAxis {
   int last;
 };
 
-OwnPieceAxis ownPieceAxis(int areaOrigin, int before, int count, double map,
-                          int rem, int interpolation, int imageSize) {
+OwnPieceAxis ownPieceAxis(int areaOrigin, int areaSize, int before, int count,
+                          double map, int rem, int interpolation,
+                          int imageSize) {
   const double position = ownZoomPosition(areaOrigin, map, before);
   OwnPieceAxis a{};
-  a.origin = ownZoomFloor(position);
+  // Positions past the area (a region stored wider than its image) sample
+  // its last pixel, as in the untiled call.
+  a.origin = std::min(ownZoomFloor(position), areaOrigin + areaSize - 1);
   a.start = ownZoomRound(position - a.origin);
   const double end = ownZoomPosition(
       a.start + (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0), map,
@@ -505,10 +508,10 @@ bool ownOpenZoomSource(const VekImage *src, const VekZoomPlan *plan,
                        const OwnZoomSide &from, const VekPiece *p,
                        OwnZoomPiece *piece) {
   const OwnPieceAxis ax =
-      ownPieceAxis(from.x, p->x, p->width, plan->xMap, plan->xRem,
+      ownPieceAxis(from.x, from.width, p->x, p->width, plan->xMap, plan->xRem,
                    plan->interpolation, src->width);
   const OwnPieceAxis ay =
-      ownPieceAxis(from.y, p->y, p->height, plan->yMap, plan->yRem,
+      ownPieceAxis(from.y, from.height, p->y, p->height, plan->yMap, plan->yRem,
                    plan->interpolation, src->height);
   piece->xStart = ax.start;
   piece->yStart = ay.start;
