@@ -19,7 +19,9 @@ constexpr float kCubicFractions[] = {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f, 2.0f};
 
 template <class T>
 bool sameBits(const std::vector<T> &a, const std::vector<T> &b) {
-  return std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() ||
+          std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 TEST(ZoomLevels, RowStepsMatchTheScalarRows) {

@@ -65,12 +65,12 @@ void ownLinearColumns8u1Sse2(const uint8_t *row, const int *columns,
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
   for (; i + 8 <= width; i += 8) {
-    __m128i pairs = zero;
+    int16_t pair[8];
     for (int k = 0; k < 8; ++k) {
-      uint16_t pair;
-      std::memcpy(&pair, row + columns[i + k], sizeof pair);
-      pairs = _mm_insert_epi16(pairs, pair, k);
+      std::memcpy(&pair[k], row + columns[i + k], sizeof pair[k]);
     }
+    const __m128i pairs = _mm_set_epi16(pair[7], pair[6], pair[5], pair[4],
+                                        pair[3], pair[2], pair[1], pair[0]);
     const __m128i lo =
         _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), ownLoad(w + 2 * i));
     const __m128i hi =
@@ -154,11 +154,11 @@ __m128 ownLerp(__m128 l, __m128 r, __m128 f) {
 
 // The left and right samples of two one-sample float columns.
 __m128 ownFloatPairs(const float *row, const int *columns, int i) {
-  const __m128 low = _mm_castpd_ps(
-      _mm_load_sd(reinterpret_cast<const double *>(row + columns[i])));
-  return _mm_castpd_ps(
-      _mm_loadh_pd(_mm_castps_pd(low),
-                   reinterpret_cast<const double *>(row + columns[i + 1])));
+  const __m128i first =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i]));
+  const __m128i second =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i + 1]));
+  return _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
 }
 
 void ownLinearColumns32f1Sse2(const float *row, const int *columns,
