@@ -3,6 +3,8 @@
 // the scalar code computes in SSE registers.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "scale/ownzoom.h"
 
 namespace {
@@ -15,6 +17,61 @@ __m256i ownLoad(const void *p) {
 void ownMaddRows(__m256i a0, __m256i a1, __m256i w, __m256i *lo, __m256i *hi) {
   *lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, a1), w);
   *hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, a1), w);
+}
+
+// How many of width columns a step may take when it reads `reach` samples
+// from each column entry: the columns are in ascending order.
+int ownColumnsWithin(const int *columns, int width, int reach, int rowSamples) {
+  int count = width;
+  while (count > 0 && columns[count - 1] + reach > rowSamples) --count;
+  return count;
+}
+
+// Columns i and i + 1 of three-sample 8-bit pixels, one per 128-bit lane:
+// per lane the three sums of the pixel and its right neighbour, and a fourth
+// that the next column's store overwrites.
+__m256i ownColumns8u3(const uint8_t *row, const int *columns, const int16_t *w,
+                      int i) {
+  const __m128i first =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i]));
+  const __m128i second =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i + 1]));
+  const __m256i v = _mm256_set_m128i(second, first);
+  const __m256i pairs = _mm256_unpacklo_epi8(
+      _mm256_unpacklo_epi8(v, _mm256_srli_si256(v, 3)), _mm256_setzero_si256());
+  int32_t weights[2];
+  std::memcpy(weights, w + 2 * i, sizeof weights);
+  const __m256i pair =
+      _mm256_set_m128i(_mm_set1_epi32(weights[1]), _mm_set1_epi32(weights[0]));
+  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, pair), 8);
+}
+
+// Three-sample 8-bit pixels, four columns at a time; each column reads 8
+// samples from its entry and writes 4 results, the last of which the next
+// column overwrites (the row buffers hold one sample more than a row).
+void ownLinearColumns8u3Avx2(const uint8_t *row, const int *columns,
+                             const void *weights, int width, int rowSamples,
+                             uint16_t *out) {
+  const auto *w = static_cast<const int16_t *>(weights);
+  const int wide = ownColumnsWithin(columns, width, 8, rowSamples);
+  int i = 0;
+  for (; i + 4 <= wide; i += 4) {
+    // Lane 0: columns i, i + 2; lane 1: columns i + 1, i + 3.
+    const __m256i words =
+        _mm256_packs_epi32(ownColumns8u3(row, columns, w, i),
+                           ownColumns8u3(row, columns, w, i + 2));
+    const __m128i even = _mm256_castsi256_si128(words);
+    const __m128i odd = _mm256_extracti128_si256(words, 1);
+    uint16_t *at = out + 3 * i;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(at), even);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 3), odd);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 6),
+                     _mm_unpackhi_epi64(even, even));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 9),
+                     _mm_unpackhi_epi64(odd, odd));
+  }
+  ownLinearColumns<3>(row, columns + i, w + 2 * i, 3, 3, width - i,
+                      out + 3 * i);
 }
 
 void ownLinearRows8uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
@@ -170,6 +227,7 @@ void ownCubicRows32fAvx2(const float *const rows[4], float t, float *dst,
 }  // namespace
 
 void ownFillZoomAvx2(VekZoomKernels *table) {
+  table->rows.columns8u[1] = ownLinearColumns8u3Avx2;
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;
