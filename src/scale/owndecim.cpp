@@ -4,13 +4,16 @@
 #include "scale/owndecim.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "frame/owncpu.h"
 #include "frame/ownframe.h"
+#include "scale/owndecimrows.h"
 
 namespace {
 constexpr char kReportFile[] = "owndecim";
@@ -89,33 +92,30 @@ void ownStoreEnds(const OwnArea<T> &a) {
               ownAdvance(*a.y0, a.sy, a.height));
 }
 
-// Conversions of interpolated values to the sample type.
 template <typename T>
-T ownTruncated(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
-  } else {
-    return static_cast<T>(static_cast<int>(v));
-  }
+VekDecimRowsOf<T> ownScalarRowsOf() {
+  return {ownWeighSamples<T>, ownLinearSamples<T>, ownCubicSamples<T>};
+}
+
+const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
+  static const std::array<VekDecimRows, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables<VekDecimRows>(
+          {ownScalarRowsOf<uint8_t>(), ownScalarRowsOf<uint16_t>(),
+           ownScalarRowsOf<float>()},
+          {nullptr, VEK_SSE2_FILL(ownFillDecimRowsSse2),
+           VEK_AVX2_FILL(ownFillDecimRowsAvx2)});
+  return tables;
 }
 
 template <typename T>
-T ownTruncClamped(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
+const VekDecimRowsOf<T> &ownRowsOf() {
+  const VekDecimRows &rows = ownDecimRows();
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    return rows.bytes;
+  } else if constexpr (std::is_same_v<T, uint16_t>) {
+    return rows.shorts;
   } else {
-    constexpr int kHigh = sizeof(T) == 1 ? 255 : 65535;
-    const int i = static_cast<int>(std::max(-1.0f, std::min(v, 65536.0f)));
-    return static_cast<T>(std::max(0, std::min(i, kHigh)));
-  }
-}
-
-template <typename T>
-T ownRounded(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
-  } else {
-    return static_cast<T>(static_cast<int>(v + 0.5f));
+    return rows.floats;
   }
 }
 
@@ -390,41 +390,147 @@ int ownDecimAlongY(OwnArea<T> a) {
   return 1;
 }
 
-// The two-direction value at a tap pair: linear weights the rows' values
-// as (t x lower + (1 - t) x upper), cubic sums the four rows' values.
-template <typename T>
-float ownLinear2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                  const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
-  const float upper = ownLinearAt(p, sps, wx);
-  const float lower = ownLinearAt(p + srs, sps, wx);
-  return lower * wy.w1 + wy.w0 * upper;
-}
-
-template <typename T>
-float ownCubic2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                 const OwnCubicLine &wx, const OwnCubicLine &wy) {
-  const float r0 = ownCubicAt(p - srs, sps, wx);
-  const float r1 = ownCubicAt(p, sps, wx);
-  const float r2 = ownCubicAt(p + srs, sps, wx);
-  const float r3 = ownCubicAt(p + 2 * srs, sps, wx);
-  return wy.w[0] * r0 + wy.w[1] * r1 + wy.w[2] * r2 + wy.w[3] * r3;
-}
-
+// The vertical step of the two-direction kernels over rows already
+// interpolated along x: rows[k] is source row (first tap + k).
 template <typename T>
 struct OwnLinear2DModel : OwnLinearModel<T> {
-  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                   const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
-    return ownLinear2D(p, sps, srs, wx, wy);
+  static constexpr int kTaps = 2;
+  static constexpr int kFirstTap = 0;
+  static float combine(const float *const *rows, ptrdiff_t k,
+                       const OwnLinearWeights &wy) {
+    return rows[1][k] * wy.w1 + wy.w0 * rows[0][k];
+  }
+  static void combineRow(T *out, const float *const *rows, int count,
+                         const OwnLinearWeights &wy) {
+    ownRowsOf<T>().linear(out, rows[0], rows[1], count, wy.w0, wy.w1);
   }
 };
 
 template <typename T>
 struct OwnCubic2DModel : OwnCubicModel<T> {
-  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                   const OwnCubicLine &wx, const OwnCubicLine &wy) {
-    return ownCubic2D(p, sps, srs, wx, wy);
+  static constexpr int kTaps = 4;
+  static constexpr int kFirstTap = -1;
+  static float combine(const float *const *rows, ptrdiff_t k,
+                       const OwnCubicLine &wy) {
+    return wy.w[0] * rows[0][k] + wy.w[1] * rows[1][k] + wy.w[2] * rows[2][k] +
+           wy.w[3] * rows[3][k];
+  }
+  static void combineRow(T *out, const float *const *rows, int count,
+                         const OwnCubicLine &wy) {
+    ownRowsOf<T>().cubic(out, rows, count, wy.w);
   }
 };
+
+// Most channels interpolated together; more are taken in groups.
+constexpr int kGroup = 4;
+
+// One source row along x at count taps, its pixels kChannels samples with
+// nothing between them.
+template <typename T, typename Model, int kChannels>
+void ownAlongPacked(const T *in, const ptrdiff_t *offsets,
+                    const typename Model::Weights *weights, int count,
+                    float *out) {
+  for (int i = 0; i < count; ++i) {
+    const T *pixel = in + offsets[i];
+    for (int c = 0; c < kChannels; ++c) {
+      out[i * kChannels + c] = Model::at(pixel + c, kChannels, weights[i]);
+    }
+  }
+}
+
+// Source rows interpolated along x for one chunk of destination columns,
+// kept while the destination rows below still need them. Rows are asked
+// for in rising order.
+template <typename T, typename Model>
+struct OwnRowCache {
+  static constexpr int kSlots = Model::kTaps;
+  ptrdiff_t row[kSlots];
+  float samples[kSlots][kChunk * kGroup];
+
+  void clear() {
+    for (ptrdiff_t &r : row) r = -1;
+  }
+
+  // Source row r along x at the chunk's taps: count pixels of `channels`
+  // samples, channels innermost.
+  const float *get(const OwnArea<T> &a, ptrdiff_t r, const ptrdiff_t *offsets,
+                   const typename Model::Weights *weights, int count) {
+    int slot = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      if (row[s] == r) return samples[s];
+      if (row[s] < row[slot]) slot = s;
+    }
+    row[slot] = r;
+    float *out = samples[slot];
+    const T *in = a.src + r * a.srs;
+    if (a.scs == 1 && a.sps == a.channels) {
+      switch (a.channels) {
+        case 1:
+          ownAlongPacked<T, Model, 1>(in, offsets, weights, count, out);
+          return out;
+        case 2:
+          ownAlongPacked<T, Model, 2>(in, offsets, weights, count, out);
+          return out;
+        case 3:
+          ownAlongPacked<T, Model, 3>(in, offsets, weights, count, out);
+          return out;
+        default:
+          ownAlongPacked<T, Model, 4>(in, offsets, weights, count, out);
+          return out;
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      const T *pixel = in + offsets[i];
+      for (int c = 0; c < a.channels; ++c) {
+        out[i * a.channels + c] =
+            Model::at(pixel + c * a.scs, a.sps, weights[i]);
+      }
+    }
+    return out;
+  }
+};
+
+// The inner destination samples of a two-direction kernel, up to kGroup
+// channels: each source row along x once per chunk, then the rows weighed
+// down the columns.
+template <typename T, typename Model>
+void ownDecim2DBody(const OwnArea<T> &a) {
+  ptrdiff_t offsets[kChunk];
+  typename Model::Weights weights[kChunk];
+  OwnRowCache<T, Model> cache;
+  const bool packed = a.dcs == 1 && a.dps == a.channels;
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    for (int i = 0; i < n; ++i, x += a.sx) {
+      const OwnTap tap = Model::tap(x, a.sps, a.swe);
+      offsets[i] = tap.offset;
+      weights[i] = Model::weights(tap.t);
+    }
+    cache.clear();
+    double y = *a.y0;
+    for (int j = 0; j < a.height; ++j, y += a.sy) {
+      const OwnTap tap = Model::tap(y, a.srs, a.she);
+      const typename Model::Weights wy = Model::weights(tap.t);
+      const ptrdiff_t first = tap.offset / a.srs + Model::kFirstTap;
+      const float *rows[Model::kTaps];
+      for (int k = 0; k < Model::kTaps; ++k) {
+        rows[k] = cache.get(a, first + k, offsets, weights, n);
+      }
+      T *out = a.dst + j * a.drs + i0 * a.dps;
+      if (packed) {
+        Model::combineRow(out, rows, n * a.channels, wy);
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < a.channels; ++c) {
+          out[i * a.dps + c * a.dcs] =
+              Model::out(Model::combine(rows, i * a.channels + c, wy));
+        }
+      }
+    }
+  }
+}
 
 // Both directions. A first row or column at the area's edge is made by the
 // one-direction kernel, so that no row or column before the area is read.
@@ -450,29 +556,12 @@ int ownDecim2D(OwnArea<T> a) {
   }
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
-  ptrdiff_t offsets[kChunk];
-  typename Model::Weights weights[kChunk];
-  double x = *a.x0;
-  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
-    const int n = std::min(kChunk, a.width - i0);
-    for (int i = 0; i < n; ++i, x += a.sx) {
-      const OwnTap tap = Model::tap(x, a.sps, a.swe);
-      offsets[i] = tap.offset;
-      weights[i] = Model::weights(tap.t);
-    }
-    for (int c = 0; c < a.channels; ++c) {
-      double y = *a.y0;
-      for (int j = 0; j < a.height; ++j, y += a.sy) {
-        const OwnTap tap = Model::tap(y, a.srs, a.she);
-        const typename Model::Weights wy = Model::weights(tap.t);
-        const T *row = a.src + c * a.scs + tap.offset;
-        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
-        for (int i = 0; i < n; ++i) {
-          out[i * a.dps] = Model::out(
-              Model::at2(row + offsets[i], a.sps, a.srs, weights[i], wy));
-        }
-      }
-    }
+  for (int c0 = 0; c0 < a.channels; c0 += kGroup) {
+    OwnArea<T> group = a;
+    group.src += c0 * a.scs;
+    group.dst += c0 * a.dcs;
+    group.channels = std::min(kGroup, a.channels - c0);
+    ownDecim2DBody<T, Model>(group);
   }
   ownStoreEnd(a, xEnd, yEnd);
   return 1;
@@ -542,6 +631,10 @@ template <typename T>
 void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
                  float *sums) {
   const int C = a.channels;
+  if (a.sps == C && (a.scs == 1 || C == 1)) {
+    ownRowsOf<T>().weigh(sums, row, n * C, w, start);
+    return;
+  }
   for (int p = 0; p < n; ++p) {
     const T *pixel = row + p * a.sps;
     float *column = sums + static_cast<ptrdiff_t>(p) * C;
@@ -552,28 +645,54 @@ void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
   }
 }
 
-// The horizontal pass of one destination row: per channel, the column sums
-// gathered into destination pixels, each written as its sum times k.
-template <typename T>
-void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
-                 float firstWeight, float k, T *out) {
-  const int C = a.channels;
-  for (int c = 0; c < C; ++c) {
-    const float *sums = s.sums + c;
-    T *pixel = out + c * a.dcs;
-    float sum = sums[0] * firstWeight;
+// The horizontal pass of one destination row for kChannels channels (0: any
+// count): the column sums gathered into destination pixels, each written as
+// its sum times k. Each channel's sums take the same steps as channel by
+// channel.
+template <typename T, int kChannels>
+void ownSuperRowOf(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
+                   float firstWeight, float k, T *out) {
+  const int C = kChannels > 0 ? kChannels : a.channels;
+  constexpr int kLanes = kChannels > 0 ? kChannels : 1;
+  for (int c0 = 0; c0 < C; c0 += kLanes) {
+    const float *sums = s.sums + c0;
+    T *pixel = out + c0 * a.dcs;
+    float sum[kLanes];
+    for (int c = 0; c < kLanes; ++c) sum[c] = sums[c] * firstWeight;
     int d = 0;
     for (int p = 1; p < n && d < a.width; ++p) {
       const OwnBoxShare &share = s.shares[p];
-      const float column = sums[static_cast<ptrdiff_t>(p) * C];
-      sum += column * share.current;
+      const float *column = sums + static_cast<ptrdiff_t>(p) * C;
+      for (int c = 0; c < kLanes; ++c) sum[c] += column[c] * share.current;
       if (!share.ends) continue;
-      pixel[d * a.dps] = ownRounded<T>(sum * k);
+      T *at = pixel + d * a.dps;
+      for (int c = 0; c < kLanes; ++c) {
+        at[c * a.dcs] = ownRounded<T>(sum[c] * k);
+        sum[c] = share.next < 0.0f ? 0.0f : column[c] * share.next;
+      }
       ++d;
-      sum = share.next < 0.0f ? 0.0f : column * share.next;
     }
     // Columns used up before the last box closed: what it gathered.
-    if (d < a.width) pixel[d * a.dps] = ownRounded<T>(sum * k);
+    if (d < a.width) {
+      for (int c = 0; c < kLanes; ++c) {
+        pixel[d * a.dps + c * a.dcs] = ownRounded<T>(sum[c] * k);
+      }
+    }
+  }
+}
+
+template <typename T>
+void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
+                 float firstWeight, float k, T *out) {
+  switch (a.channels) {
+    case 1:
+      return ownSuperRowOf<T, 1>(a, s, n, firstWeight, k, out);
+    case 3:
+      return ownSuperRowOf<T, 3>(a, s, n, firstWeight, k, out);
+    case 4:
+      return ownSuperRowOf<T, 4>(a, s, n, firstWeight, k, out);
+    default:
+      return ownSuperRowOf<T, 0>(a, s, n, firstWeight, k, out);
   }
 }
 
@@ -835,6 +954,8 @@ VekDecimDepthKernels ownBitKernels() {
 }
 
 }  // namespace
+
+const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
 
 const VekDecimKernels &ownDecimKernels() {
   static const VekDecimKernels kernels = {

@@ -1,0 +1,99 @@
+// Row kernels of decimation over contiguous samples: the weighing of source
+// rows into column sums and the vertical steps of linear and cubic
+// interpolation. One table per dispatch level; every level gives the scalar
+// kernels' bits.
+#ifndef VEK_OWNDECIMROWS_H
+#define VEK_OWNDECIMROWS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+template <typename T>
+struct VekDecimRowsOf {
+  // sums[i] = float(row[i]) x w when start, else sums[i] + float(row[i]) x w.
+  void (*weigh)(float *sums, const T *row, int count, float w, bool start);
+  // out[i] = trunc (lower[i] x w1 + w0 x upper[i]) (the value for floats).
+  void (*linear)(T *out, const float *upper, const float *lower, int count,
+                 float w0, float w1);
+  // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
+  // clamped to the sample range (the value for floats).
+  void (*cubic)(T *out, const float *const *rows, int count, const float *w);
+};
+
+struct VekDecimRows {
+  VekDecimRowsOf<uint8_t> bytes;
+  VekDecimRowsOf<uint16_t> shorts;
+  VekDecimRowsOf<float> floats;
+};
+
+// Each file has its own copy of what follows: the level files compile it
+// with their instruction sets, which must not stand in for the baseline's.
+namespace {
+
+// Conversions of interpolated values to the sample type.
+template <typename T>
+T ownTruncated(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(v));
+  }
+}
+
+template <typename T>
+T ownTruncClamped(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    constexpr int kHigh = sizeof(T) == 1 ? 255 : 65535;
+    const int i = static_cast<int>(std::max(-1.0f, std::min(v, 65536.0f)));
+    return static_cast<T>(std::max(0, std::min(i, kHigh)));
+  }
+}
+
+template <typename T>
+T ownRounded(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(v + 0.5f));
+  }
+}
+
+// The scalar row kernels, the reference of every level.
+template <typename T>
+void ownWeighSamples(float *sums, const T *row, int count, float w,
+                     bool start) {
+  for (int i = 0; i < count; ++i) {
+    const float v = static_cast<float>(row[i]) * w;
+    sums[i] = start ? v : sums[i] + v;
+  }
+}
+
+template <typename T>
+void ownLinearSamples(T *out, const float *upper, const float *lower, int count,
+                      float w0, float w1) {
+  for (int i = 0; i < count; ++i) {
+    out[i] = ownTruncated<T>(lower[i] * w1 + w0 * upper[i]);
+  }
+}
+
+template <typename T>
+void ownCubicSamples(T *out, const float *const *rows, int count,
+                     const float *w) {
+  for (int i = 0; i < count; ++i) {
+    out[i] = ownTruncClamped<T>(w[0] * rows[0][i] + w[1] * rows[1][i] +
+                                w[2] * rows[2][i] + w[3] * rows[3][i]);
+  }
+}
+
+}  // namespace
+
+// The table of the dispatch level in force.
+const VekDecimRows &ownDecimRows();
+
+void ownFillDecimRowsSse2(VekDecimRows *rows);
+void ownFillDecimRowsAvx2(VekDecimRows *rows);
+
+#endif
