@@ -144,7 +144,17 @@ void ownNNPixelRows(const OwnArea<T> &a) {
     for (int j = 0; j < a.height; ++j, y += a.sy) {
       const T *row = a.src + static_cast<ptrdiff_t>(y) * a.srs;
       T *out = a.dst + j * a.drs + i0 * a.dps;
-      for (int i = 0; i < n; ++i, out += a.dps) {
+      int i = 0;
+      if constexpr (kChannels == 3) {
+        // Four samples at a time: the fourth is the next pixel's first,
+        // read from a source pixel and written over by the next pixel.
+        if (a.dps == 3) {
+          for (; i + 1 < n; ++i, out += 3) {
+            std::memcpy(out, row + offsets[i], 4 * sizeof(T));
+          }
+        }
+      }
+      for (; i < n; ++i, out += a.dps) {
         const T *in = row + offsets[i];
         if constexpr (kChannels > 0) {
           for (int c = 0; c < kChannels; ++c) out[c] = in[c];
@@ -733,6 +743,94 @@ void ownStoreSuperEnds(const OwnArea<T> &a) {
               *a.y0 + static_cast<double>(a.sy) * a.height);
 }
 
+// Whether every box covers whole source pixels only, all inside what may be
+// read, and its sum of integer samples stays exact in a float: then every
+// weight is 1 and the float sums are integer sums.
+template <typename T>
+bool ownWholeBoxes(const OwnArea<T> &a, int cx, int cy) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return false;
+  } else {
+    const int fx = static_cast<int>(a.sx);
+    const int fy = static_cast<int>(a.sy);
+    constexpr int64_t kExact = int64_t{1} << 24;
+    constexpr int64_t kHigh = sizeof(T) == 1 ? 255 : 65535;
+    return static_cast<float>(fx) == a.sx && static_cast<float>(fy) == a.sy &&
+           static_cast<float>(cx) == *a.x0 && static_cast<float>(cy) == *a.y0 &&
+           int64_t{fx} * fy * kHigh < kExact &&
+           (cx + int64_t{a.width} * fx) * a.sps <= a.swe &&
+           (cy + int64_t{a.height} * fy) * a.srs <= a.she;
+  }
+}
+
+// The horizontal step of whole boxes over one row of integer column sums,
+// for kChannels channels of kWidth columns per box (0: any count).
+template <typename T, int kChannels, int kWidth>
+void ownWholeBoxRowOf(const OwnArea<T> &a, const uint32_t *sums, int fx,
+                      float k, T *out) {
+  const int C = kChannels > 0 ? kChannels : a.channels;
+  const int w = kWidth > 0 ? kWidth : fx;
+  for (int i = 0; i < a.width; ++i) {
+    const uint32_t *box = sums + static_cast<ptrdiff_t>(i) * w * C;
+    T *pixel = out + i * a.dps;
+    for (int c = 0; c < C; ++c) {
+      uint32_t sum = 0;
+      for (int q = 0; q < w; ++q) sum += box[q * C + c];
+      pixel[c * a.dcs] = ownRounded<T>(static_cast<float>(sum) * k);
+    }
+  }
+}
+
+template <typename T>
+void ownWholeBoxRow(const OwnArea<T> &a, const uint32_t *sums, int fx, float k,
+                    T *out) {
+  if (fx == 2) {
+    switch (a.channels) {
+      case 1:
+        return ownWholeBoxRowOf<T, 1, 2>(a, sums, fx, k, out);
+      case 3:
+        return ownWholeBoxRowOf<T, 3, 2>(a, sums, fx, k, out);
+      case 4:
+        return ownWholeBoxRowOf<T, 4, 2>(a, sums, fx, k, out);
+    }
+  }
+  ownWholeBoxRowOf<T, 0, 0>(a, sums, fx, k, out);
+}
+
+// Super-sampling by whole pixels: integer sums of each box's fy rows, then
+// of its fx columns, times k as the general path computes it.
+template <typename T>
+void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
+                        uint32_t *sums) {
+  const int fx = static_cast<int>(a.sx);
+  const int fy = static_cast<int>(a.sy);
+  const int C = a.channels;
+  const int n = a.width * fx;
+  const bool packed = a.sps == C && (a.scs == 1 || C == 1);
+  const T *rows = a.src + cx * a.sps + cy * a.srs;
+  for (int d = 0; d < a.height; ++d) {
+    const T *first = rows + static_cast<ptrdiff_t>(d) * fy * a.srs;
+    if (packed) {
+      for (int i = 0; i < n * C; ++i) sums[i] = first[i];
+      for (int q = 1; q < fy; ++q) {
+        const T *row = first + q * a.srs;
+        for (int i = 0; i < n * C; ++i) sums[i] += row[i];
+      }
+    } else {
+      for (int p = 0; p < n; ++p) {
+        for (int c = 0; c < C; ++c) {
+          uint32_t sum = 0;
+          for (int q = 0; q < fy; ++q) {
+            sum += first[q * a.srs + p * a.sps + c * a.scs];
+          }
+          sums[p * C + c] = sum;
+        }
+      }
+    }
+    ownWholeBoxRow(a, sums, fx, k, a.dst + d * a.drs);
+  }
+}
+
 // Each destination pixel the mean of the source over its box, source pixels
 // weighted by their overlap with it: a vertical pass sums the source rows of
 // a destination row into column sums, a horizontal pass sums those into
@@ -747,17 +845,27 @@ int ownDecimSuper(const OwnArea<T> &a) {
   const int cy = ownFirstPixel(*a.y0);
   const int n = ownPixelsUsed(a.width, a.sx, cx, a.sps, a.swe);
   const int m = ownPixelsUsed(a.height, a.sy, cy, a.srs, a.she);
+  if (n <= 0 || m <= 0) {  // nothing of the source to read
+    ownStoreSuperEnds(a);
+    return 1;
+  }
   OwnSuperScratch s;
-  if (n <= 0 || m <= 0 || !ownAllocateSuperScratch(n, a.channels, &s)) {
-    if (n > 0 && m > 0) ownFreeSuperScratch(&s);
+  if (!ownAllocateSuperScratch(n, a.channels, &s)) {
+    ownFreeSuperScratch(&s);
     VEK_REPORT(VEK_STS_NO_MEM, "vekDecimate",
                "Can't create temporary buffer for interpolate = "
                "VEK_INTER_SUPER");
     return 0;
   }
+  const float k = 1.0f / (a.sx * a.sy);
+  if (ownWholeBoxes(a, cx, cy)) {
+    ownSuperWholeBoxes(a, cx, cy, k, reinterpret_cast<uint32_t *>(s.sums));
+    ownFreeSuperScratch(&s);
+    ownStoreSuperEnds(a);
+    return 1;
+  }
   ownColumnShares(*a.x0, a.sx, cx, n, a.width, s.shares);
   const float firstX = ownFirstWeight(*a.x0, cx);
-  const float k = 1.0f / (a.sx * a.sy);
   const T *rows = a.src + cx * a.sps + cy * a.srs;
   ownWeighRow(a, rows, n, ownFirstWeight(*a.y0, cy), true, s.sums);
   OwnBoxWalk walk = {static_cast<double>(*a.y0) + a.sy, a.sy, 0};
