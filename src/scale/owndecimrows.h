@@ -6,6 +6,7 @@
 #define VEK_OWNDECIMROWS_H
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <type_traits>
 
@@ -61,13 +62,28 @@ T ownRounded(float v) {
   }
 }
 
+// A float result rounded to float. Where the FPU computes wider (x87) only
+// a store rounds; the vector levels round every step, and so must the
+// scalar kernels they are held to.
+inline float ownStrict(float v) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile float stored = v;
+    return stored;
+  } else {
+    return v;
+  }
+}
+
+inline float ownMul(float a, float b) { return ownStrict(a * b); }
+inline float ownAdd(float a, float b) { return ownStrict(a + b); }
+
 // The scalar row kernels, the reference of every level.
 template <typename T>
 void ownWeighSamples(float *sums, const T *row, int count, float w,
                      bool start) {
   for (int i = 0; i < count; ++i) {
-    const float v = static_cast<float>(row[i]) * w;
-    sums[i] = start ? v : sums[i] + v;
+    const float v = ownMul(static_cast<float>(row[i]), w);
+    sums[i] = start ? v : ownAdd(sums[i], v);
   }
 }
 
@@ -75,7 +91,8 @@ template <typename T>
 void ownLinearSamples(T *out, const float *upper, const float *lower, int count,
                       float w0, float w1) {
   for (int i = 0; i < count; ++i) {
-    out[i] = ownTruncated<T>(lower[i] * w1 + w0 * upper[i]);
+    out[i] =
+        ownTruncated<T>(ownAdd(ownMul(lower[i], w1), ownMul(w0, upper[i])));
   }
 }
 
@@ -83,8 +100,11 @@ template <typename T>
 void ownCubicSamples(T *out, const float *const *rows, int count,
                      const float *w) {
   for (int i = 0; i < count; ++i) {
-    out[i] = ownTruncClamped<T>(w[0] * rows[0][i] + w[1] * rows[1][i] +
-                                w[2] * rows[2][i] + w[3] * rows[3][i]);
+    float v = ownMul(w[0], rows[0][i]);
+    v = ownAdd(v, ownMul(w[1], rows[1][i]));
+    v = ownAdd(v, ownMul(w[2], rows[2][i]));
+    v = ownAdd(v, ownMul(w[3], rows[3][i]));
+    out[i] = ownTruncClamped<T>(v);
   }
 }
 
