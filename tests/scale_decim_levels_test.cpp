@@ -63,4 +63,44 @@ TEST_F(DecimLevels, MatchTheScalarKernels) {
   }
 }
 
+// The cases the vector kernels take, at widths around their block sizes:
+// halving three-channel bytes, the column sums of super-sampling and the
+// vertical steps of linear and cubic on rows without gaps.
+TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
+  std::mt19937 rng(8);
+  struct Path {
+    int depth;
+    int channels;
+    int xDst, xSrc, yDst, ySrc;
+    int interpolate;
+  };
+  const Path paths[] = {
+      {VEK_DEPTH_8U, 3, 1, 2, 1, 2, VEK_INTER_SUPER},
+      {VEK_DEPTH_8U, 1, 1, 2, 1, 2, VEK_INTER_SUPER},
+      {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_SUPER},
+      {VEK_DEPTH_32F, 1, 2, 3, 3, 4, VEK_INTER_SUPER},
+      {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_LINEAR},
+      {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_LINEAR},
+      {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_CUBIC},
+      {VEK_DEPTH_8U, 4, 3, 5, 2, 3, VEK_INTER_CUBIC},
+      {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_CUBIC},
+  };
+  for (const Path &p : paths) {
+    for (int width = 30; width < 90; width += 7) {
+      SCOPED_TRACE("depth " + std::to_string(p.depth) + " channels " +
+                   std::to_string(p.channels) + " interpolate " +
+                   std::to_string(p.interpolate) + " width " +
+                   std::to_string(width));
+      OwnedImage src({p.depth, p.channels, 0, width, 9});
+      fillRandomBounded(src.get(), rng, 1000);
+      OwnedImage dst({p.depth, p.channels, 0, width, 9});
+      const auto scalar = decimateAt(VEK_CPU_SCALAR, src, dst, p.xDst, p.xSrc,
+                                     p.yDst, p.ySrc, p.interpolate);
+      EXPECT_EQ(scalar, decimateAt(ownCpuLevel(), src, dst, p.xDst, p.xSrc,
+                                   p.yDst, p.ySrc, p.interpolate));
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
   static const std::array<VekDecimRows, VEK_CPU_LEVELS> tables =
       ownBuildLevelTables<VekDecimRows>(
           {ownScalarRowsOf<uint8_t>(), ownScalarRowsOf<uint16_t>(),
-           ownScalarRowsOf<float>()},
+           ownScalarRowsOf<float>(), ownHalveSamples},
           {nullptr, VEK_SSE2_FILL(ownFillDecimRowsSse2),
            VEK_AVX2_FILL(ownFillDecimRowsAvx2)});
   return tables;
@@ -810,6 +810,14 @@ void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
   const T *rows = a.src + cx * a.sps + cy * a.srs;
   for (int d = 0; d < a.height; ++d) {
     const T *first = rows + static_cast<ptrdiff_t>(d) * fy * a.srs;
+    if constexpr (sizeof(T) == 1) {
+      if (packed && fx == 2 && fy == 2 && a.dps == C &&
+          (a.dcs == 1 || C == 1)) {
+        ownDecimRows().halveBytes(a.dst + d * a.drs, first, first + a.srs,
+                                  a.width, C, k);
+        continue;
+      }
+    }
     if (packed) {
       for (int i = 0; i < n * C; ++i) sums[i] = first[i];
       for (int q = 1; q < fy; ++q) {

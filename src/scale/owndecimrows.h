@@ -22,10 +22,18 @@ struct VekDecimRowsOf {
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
 };
 
+// out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
+// 2i, 2i + 1 of rows r0 and r1, channel c (pixels of `channels` samples
+// with nothing between them).
+using VekHalveBytes = void (*)(uint8_t *out, const uint8_t *r0,
+                               const uint8_t *r1, int pixels, int channels,
+                               float k);
+
 struct VekDecimRows {
   VekDecimRowsOf<uint8_t> bytes;
   VekDecimRowsOf<uint16_t> shorts;
   VekDecimRowsOf<float> floats;
+  VekHalveBytes halveBytes;
 };
 
 // Each file has its own copy of what follows: the level files compile it
@@ -105,6 +113,18 @@ void ownCubicSamples(T *out, const float *const *rows, int count,
     v = ownAdd(v, ownMul(w[2], rows[2][i]));
     v = ownAdd(v, ownMul(w[3], rows[3][i]));
     out[i] = ownTruncClamped<T>(v);
+  }
+}
+
+inline void ownHalveSamples(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
+                            int pixels, int channels, float k) {
+  const int C = channels;
+  for (int i = 0; i < pixels; ++i) {
+    for (int c = 0; c < C; ++c) {
+      const int j = 2 * i * C + c;
+      const int sum = r0[j] + r0[j + C] + r1[j] + r1[j + C];
+      out[i * C + c] = ownRounded<uint8_t>(static_cast<float>(sum) * k);
+    }
   }
 }
 
