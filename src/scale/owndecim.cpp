@@ -285,8 +285,11 @@ struct OwnLinearModel {
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t) {
     return ownLinearTap(position, step);
   }
+  static constexpr int kBefore = 0;  // pixels read before and after a tap
+  static constexpr int kAfter = 1;
   static Weights weights(float t) { return ownLinearWeights(t); }
-  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+  template <typename S>
+  static float at(const S *p, ptrdiff_t step, const Weights &w) {
     return ownLinearAt(p, step, w);
   }
   static T out(float v) { return ownTruncated<T>(v); }
@@ -298,8 +301,11 @@ struct OwnCubicModel {
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t extent) {
     return ownCubicTap(position, step, extent);
   }
+  static constexpr int kBefore = 1;
+  static constexpr int kAfter = 2;
   static Weights weights(float t) { return ownCubicLine(t); }
-  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+  template <typename S>
+  static float at(const S *p, ptrdiff_t step, const Weights &w) {
     return ownCubicAt(p, step, w);
   }
   static T out(float v) { return ownTruncClamped<T>(v); }
@@ -433,15 +439,17 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
 
 // Most channels interpolated together; more are taken in groups.
 constexpr int kGroup = 4;
+// Most source samples of a row converted to float at once.
+constexpr int kWideRow = 6144;
 
 // One source row along x at count taps, its pixels kChannels samples with
-// nothing between them.
-template <typename T, typename Model, int kChannels>
-void ownAlongPacked(const T *in, const ptrdiff_t *offsets,
+// nothing between them; in holds the row from sample `origin` on.
+template <typename S, typename Model, int kChannels>
+void ownAlongPacked(const S *in, ptrdiff_t origin, const ptrdiff_t *offsets,
                     const typename Model::Weights *weights, int count,
                     float *out) {
   for (int i = 0; i < count; ++i) {
-    const T *pixel = in + offsets[i];
+    const S *pixel = in + (offsets[i] - origin);
     for (int c = 0; c < kChannels; ++c) {
       out[i * kChannels + c] = Model::at(pixel + c, kChannels, weights[i]);
     }
@@ -461,6 +469,45 @@ struct OwnRowCache {
     for (ptrdiff_t &r : row) r = -1;
   }
 
+  // Integer samples of the span the taps read, as floats (exactly), so
+  // that each is converted once rather than once per tap.
+  float wide[kWideRow];
+
+  template <typename S>
+  static void alongOf(int channels, const S *in, ptrdiff_t origin,
+                      const ptrdiff_t *offsets,
+                      const typename Model::Weights *weights, int count,
+                      float *out) {
+    switch (channels) {
+      case 1:
+        return ownAlongPacked<S, Model, 1>(in, origin, offsets, weights, count,
+                                           out);
+      case 2:
+        return ownAlongPacked<S, Model, 2>(in, origin, offsets, weights, count,
+                                           out);
+      case 3:
+        return ownAlongPacked<S, Model, 3>(in, origin, offsets, weights, count,
+                                           out);
+      default:
+        return ownAlongPacked<S, Model, 4>(in, origin, offsets, weights, count,
+                                           out);
+    }
+  }
+
+  void alongPacked(const OwnArea<T> &a, const T *in, const ptrdiff_t *offsets,
+                   const typename Model::Weights *weights, int count,
+                   float *out) {
+    const ptrdiff_t from = offsets[0] - Model::kBefore * a.sps;
+    const ptrdiff_t to = offsets[count - 1] + (Model::kAfter + 1) * a.sps;
+    if (!std::is_floating_point_v<T> && to - from <= kWideRow) {
+      ownRowsOf<T>().weigh(wide, in + from, static_cast<int>(to - from), 1.0f,
+                           true);
+      alongOf(a.channels, wide, from, offsets, weights, count, out);
+    } else {
+      alongOf(a.channels, in, 0, offsets, weights, count, out);
+    }
+  }
+
   // Source row r along x at the chunk's taps: count pixels of `channels`
   // samples, channels innermost.
   const float *get(const OwnArea<T> &a, ptrdiff_t r, const ptrdiff_t *offsets,
@@ -474,20 +521,8 @@ struct OwnRowCache {
     float *out = samples[slot];
     const T *in = a.src + r * a.srs;
     if (a.scs == 1 && a.sps == a.channels) {
-      switch (a.channels) {
-        case 1:
-          ownAlongPacked<T, Model, 1>(in, offsets, weights, count, out);
-          return out;
-        case 2:
-          ownAlongPacked<T, Model, 2>(in, offsets, weights, count, out);
-          return out;
-        case 3:
-          ownAlongPacked<T, Model, 3>(in, offsets, weights, count, out);
-          return out;
-        default:
-          ownAlongPacked<T, Model, 4>(in, offsets, weights, count, out);
-          return out;
-      }
+      alongPacked(a, in, offsets, weights, count, out);
+      return out;
     }
     for (int i = 0; i < count; ++i) {
       const T *pixel = in + offsets[i];
