@@ -193,7 +193,7 @@ template <typename T>
 constexpr bool kFloatPlanarX = sizeof(T) == 1;
 
 template <typename T>
-int ownDecimNN(const OwnArea<T> &a) {
+int ownNearest(OwnArea<T> a) {
   const bool planar = a.sps == 1 && (!kFloatPlanarX<T> || a.scs > 1);
   if (planar) {
     if constexpr (kFloatPlanarX<T>) {
@@ -879,7 +879,7 @@ void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
 // a destination row into column sums, a horizontal pass sums those into
 // pixels. An empty area writes nothing.
 template <typename T>
-int ownDecimSuper(const OwnArea<T> &a) {
+int ownSuperSample(OwnArea<T> a) {
   if (a.width == 0 || a.height == 0 || a.channels == 0) {
     ownStoreSuperEnds(a);
     return 1;
@@ -1076,42 +1076,74 @@ int ownBitKernel(const void *src, void *dst, VekSampleSpan dstBit,
                              swe, srs, she, sx, sy, x0, y0));
 }
 
+// The kernels by name, each family one model over the sample type.
 template <typename T>
-int ownRunNN(OwnArea<T> a) {
-  return ownDecimNN(a);
-}
+constexpr VekDecimKernel ownDecimNN = &ownKernel<T, ownNearest<T>>;
 template <typename T>
-int ownRunSuper(OwnArea<T> a) {
-  return ownDecimSuper(a);
-}
+constexpr VekDecimKernel ownDecimLinear =
+    &ownKernel<T, ownDecim2D<T, OwnLinear2DModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimLinearX =
+    &ownKernel<T, ownDecimAlongX<T, OwnLinearModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimLinearY =
+    &ownKernel<T, ownDecimAlongY<T, OwnLinearModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubic =
+    &ownKernel<T, ownDecim2D<T, OwnCubic2DModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubicX =
+    &ownKernel<T, ownDecimAlongX<T, OwnCubicModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubicY =
+    &ownKernel<T, ownDecimAlongY<T, OwnCubicModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimSuper = &ownKernel<T, ownSuperSample<T>>;
 
-template <typename T>
-VekDecimDepthKernels ownDepthKernels() {
-  return {
-      &ownKernel<T, ownRunNN<T>>,
-      &ownKernel<T, ownDecim2D<T, OwnLinear2DModel<T>>>,
-      &ownKernel<T, ownDecimAlongX<T, OwnLinearModel<T>>>,
-      &ownKernel<T, ownDecimAlongY<T, OwnLinearModel<T>>>,
-      &ownKernel<T, ownDecim2D<T, OwnCubic2DModel<T>>>,
-      &ownKernel<T, ownDecimAlongX<T, OwnCubicModel<T>>>,
-      &ownKernel<T, ownDecimAlongY<T, OwnCubicModel<T>>>,
-      &ownKernel<T, ownRunSuper<T>>,
-  };
-}
-
-VekDecimDepthKernels ownBitKernels() {
-  const VekDecimKernel nn = &ownBitKernel<ownDecimNNBits>;
-  return {nn, nn, nn, nn, nn, nn, nn, &ownBitKernel<ownDecimSuperBits>};
-}
+constexpr VekDecimKernel ownDecimNN1u = &ownBitKernel<ownDecimNNBits>;
+constexpr VekDecimKernel ownDecimSuper1u = &ownBitKernel<ownDecimSuperBits>;
+constexpr VekDecimKernel ownDecimNN8u = ownDecimNN<uint8_t>;
+constexpr VekDecimKernel ownDecimNN16u = ownDecimNN<uint16_t>;
+constexpr VekDecimKernel ownDecimNN32f = ownDecimNN<float>;
+constexpr VekDecimKernel ownDecimLinear8u = ownDecimLinear<uint8_t>;
+constexpr VekDecimKernel ownDecimLinear16u = ownDecimLinear<uint16_t>;
+constexpr VekDecimKernel ownDecimLinear32f = ownDecimLinear<float>;
+constexpr VekDecimKernel ownDecimLinearX8u = ownDecimLinearX<uint8_t>;
+constexpr VekDecimKernel ownDecimLinearX16u = ownDecimLinearX<uint16_t>;
+constexpr VekDecimKernel ownDecimLinearX32f = ownDecimLinearX<float>;
+constexpr VekDecimKernel ownDecimLinearY8u = ownDecimLinearY<uint8_t>;
+constexpr VekDecimKernel ownDecimLinearY16u = ownDecimLinearY<uint16_t>;
+constexpr VekDecimKernel ownDecimLinearY32f = ownDecimLinearY<float>;
+constexpr VekDecimKernel ownDecimCubic8u = ownDecimCubic<uint8_t>;
+constexpr VekDecimKernel ownDecimCubic16u = ownDecimCubic<uint16_t>;
+constexpr VekDecimKernel ownDecimCubic32f = ownDecimCubic<float>;
+constexpr VekDecimKernel ownDecimCubicX8u = ownDecimCubicX<uint8_t>;
+constexpr VekDecimKernel ownDecimCubicX16u = ownDecimCubicX<uint16_t>;
+constexpr VekDecimKernel ownDecimCubicX32f = ownDecimCubicX<float>;
+constexpr VekDecimKernel ownDecimCubicY8u = ownDecimCubicY<uint8_t>;
+constexpr VekDecimKernel ownDecimCubicY16u = ownDecimCubicY<uint16_t>;
+constexpr VekDecimKernel ownDecimCubicY32f = ownDecimCubicY<float>;
+constexpr VekDecimKernel ownDecimSuper8u = ownDecimSuper<uint8_t>;
+constexpr VekDecimKernel ownDecimSuper16u = ownDecimSuper<uint16_t>;
+constexpr VekDecimKernel ownDecimSuper32f = ownDecimSuper<float>;
 
 }  // namespace
 
 const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
 
 const VekDecimKernels &ownDecimKernels() {
+  // 1-bit images sample the nearest pixel for linear and cubic.
   static const VekDecimKernels kernels = {
-      ownBitKernels(), ownDepthKernels<uint8_t>(), ownDepthKernels<uint16_t>(),
-      ownDepthKernels<float>()};
+      {ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u,
+       ownDecimNN1u, ownDecimNN1u, ownDecimSuper1u},
+      {ownDecimNN8u, ownDecimLinear8u, ownDecimLinearX8u, ownDecimLinearY8u,
+       ownDecimCubic8u, ownDecimCubicX8u, ownDecimCubicY8u, ownDecimSuper8u},
+      {ownDecimNN16u, ownDecimLinear16u, ownDecimLinearX16u, ownDecimLinearY16u,
+       ownDecimCubic16u, ownDecimCubicX16u, ownDecimCubicY16u,
+       ownDecimSuper16u},
+      {ownDecimNN32f, ownDecimLinear32f, ownDecimLinearX32f, ownDecimLinearY32f,
+       ownDecimCubic32f, ownDecimCubicX32f, ownDecimCubicY32f,
+       ownDecimSuper32f}};
   return kernels;
 }
 
