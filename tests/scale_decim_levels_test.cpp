@@ -79,6 +79,8 @@ TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
       {VEK_DEPTH_8U, 1, 1, 2, 1, 2, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_SUPER},
       {VEK_DEPTH_32F, 1, 2, 3, 3, 4, VEK_INTER_SUPER},
+      {VEK_DEPTH_32F, 3, 2, 3, 3, 5, VEK_INTER_SUPER},
+      {VEK_DEPTH_16U, 3, 3, 4, 2, 3, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_CUBIC},

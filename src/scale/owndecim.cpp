@@ -94,7 +94,8 @@ void ownStoreEnds(const OwnArea<T> &a) {
 
 template <typename T>
 VekDecimRowsOf<T> ownScalarRowsOf() {
-  return {ownWeighSamples<T>, ownLinearSamples<T>, ownCubicSamples<T>};
+  return {ownWeighSamples<T>, ownLinearSamples<T>, ownCubicSamples<T>,
+          ownSuper3Samples<T>};
 }
 
 const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
@@ -622,16 +623,7 @@ struct OwnBoxWalk {
   int done;  // destination pixels complete
 };
 
-// What source pixel p (covering [p, p + 1)) gives: its weight to the
-// current box and, when that box ends in it, the weight it starts the next
-// box with (negative: the next box starts empty).
-struct OwnBoxShare {
-  float current;
-  bool ends;
-  float next;
-};
-
-OwnBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
+VekBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
   const double far = static_cast<double>(p) + 1.0;
   if (walk->edge + kTolerance > far) {
     if (walk->edge > far) return {1.0f, false, 0.0f};
@@ -667,7 +659,7 @@ int ownPixelsUsed(int boxes, float step, int first, ptrdiff_t pixelStep,
 // source column gives to the destination columns.
 struct OwnSuperScratch {
   float *sums;
-  OwnBoxShare *shares;
+  VekBoxShare *shares;
 };
 
 // Weighs one source row into the column sums: sums = row x w when the row
@@ -706,7 +698,7 @@ void ownSuperRowOf(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
     for (int c = 0; c < kLanes; ++c) sum[c] = sums[c] * firstWeight;
     int d = 0;
     for (int p = 1; p < n && d < a.width; ++p) {
-      const OwnBoxShare &share = s.shares[p];
+      const VekBoxShare &share = s.shares[p];
       const float *column = sums + static_cast<ptrdiff_t>(p) * C;
       for (int c = 0; c < kLanes; ++c) sum[c] += column[c] * share.current;
       if (!share.ends) continue;
@@ -729,6 +721,10 @@ void ownSuperRowOf(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
 template <typename T>
 void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
                  float firstWeight, float k, T *out) {
+  if (a.channels == 3 && a.dps == 3 && a.dcs == 1) {
+    ownRowsOf<T>().super3(out, s.sums, s.shares, n, a.width, firstWeight, k);
+    return;
+  }
   switch (a.channels) {
     case 1:
       return ownSuperRowOf<T, 1>(a, s, n, firstWeight, k, out);
@@ -743,11 +739,11 @@ void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
 
 // The shares of source columns 1 .. n - 1 of the boxes from x0 on.
 void ownColumnShares(float x0, float sx, int first, int n, int boxes,
-                     OwnBoxShare *shares) {
+                     VekBoxShare *shares) {
   OwnBoxWalk walk = {static_cast<double>(x0) + sx, sx, 0};
   for (int p = 1; p < n; ++p) {
     shares[p] = walk.done < boxes ? ownShareOf(&walk, first + p)
-                                  : OwnBoxShare{0.0f, false, 0.0f};
+                                  : VekBoxShare{0.0f, false, 0.0f};
   }
 }
 
@@ -756,15 +752,18 @@ float ownFirstWeight(float start, int first) {
 }
 
 int ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
-  const int64_t sumBytes = int64_t{n} * channels * sizeof(float);
-  const int64_t shareBytes = int64_t{n} * sizeof(OwnBoxShare);
+  // One float more: the vector rows read a whole pixel of four lanes.
+  const int64_t sumBytes = (int64_t{n} * channels + 1) * sizeof(float);
+  const int64_t shareBytes = int64_t{n} * sizeof(VekBoxShare);
   s->sums = nullptr;
   s->shares = nullptr;
   if (sumBytes > INT_MAX || shareBytes > INT_MAX) return 0;
   s->sums = static_cast<float *>(ownMalloc(static_cast<int>(sumBytes)));
   s->shares =
-      static_cast<OwnBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
-  return s->sums != nullptr && s->shares != nullptr;
+      static_cast<VekBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
+  if (s->sums == nullptr || s->shares == nullptr) return 0;
+  s->sums[int64_t{n} * channels] = 0.0f;
+  return 1;
 }
 
 void ownFreeSuperScratch(OwnSuperScratch *s) {
@@ -915,7 +914,7 @@ int ownSuperSample(OwnArea<T> a) {
   int d = 0;
   for (int q = 1; q < m && d < a.height; ++q) {
     const T *row = rows + q * a.srs;
-    const OwnBoxShare share = ownShareOf(&walk, cy + q);
+    const VekBoxShare share = ownShareOf(&walk, cy + q);
     ownWeighRow(a, row, n, share.current, false, s.sums);
     if (!share.ends) continue;
     ownSuperRow(a, s, n, firstX, k, a.dst + d * a.drs);

@@ -78,11 +78,45 @@ void ownCubicSse2(T *out, const float *const *rows, int count, const float *w) {
   ownCubicSamples(out + i, rest, count - i, w);
 }
 
+// Three rounded samples from the first three lanes.
+void ownStore3(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 3);
+}
+
+void ownStore3(float *p, __m128 v) {
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, v);
+  __builtin_memcpy(p, lanes, 3 * sizeof(float));
+}
+
+// The three channels of a pixel in lanes 0..2; lane 3 goes along unused.
+template <typename T>
+void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
+                     int n, int width, float firstWeight, float k) {
+  __m128 sum = _mm_mul_ps(_mm_loadu_ps(sums), _mm_set1_ps(firstWeight));
+  const __m128 factor = _mm_set1_ps(k);
+  int d = 0;
+  for (int p = 1; p < n && d < width; ++p) {
+    const VekBoxShare &share = shares[p];
+    const __m128 column = _mm_loadu_ps(sums + 3 * p);
+    sum = _mm_add_ps(sum, _mm_mul_ps(column, _mm_set1_ps(share.current)));
+    if (!share.ends) continue;
+    ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
+    sum = share.next < 0.0f ? _mm_setzero_ps()
+                            : _mm_mul_ps(column, _mm_set1_ps(share.next));
+    ++d;
+  }
+  if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
+}
+
 }  // namespace
 
 void ownFillDecimRowsSse2(VekDecimRows *rows) {
   rows->bytes = {ownWeighSse2<uint8_t>, ownLinearSse2<uint8_t>,
-                 ownCubicSse2<uint8_t>};
+                 ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>};
   rows->floats = {ownWeighSse2<float>, ownLinearSse2<float>,
-                  ownCubicSse2<float>};
+                  ownCubicSse2<float>, ownSuper3Vector<float>};
 }

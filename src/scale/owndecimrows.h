@@ -10,6 +10,15 @@
 #include <cstdint>
 #include <type_traits>
 
+// What source pixel p (covering [p, p + 1)) gives in a super-sampling pass:
+// its weight to the current box and, when that box ends in it, the weight
+// it starts the next box with (negative: the next box starts empty).
+struct VekBoxShare {
+  float current;
+  bool ends;
+  float next;
+};
+
 template <typename T>
 struct VekDecimRowsOf {
   // sums[i] = float(row[i]) x w when start, else sums[i] + float(row[i]) x w.
@@ -20,6 +29,12 @@ struct VekDecimRowsOf {
   // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
   // clamped to the sample range (the value for floats).
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
+  // The horizontal pass of super-sampling over the column sums of three
+  // channels (sums[3 p + c], one float readable past them): width pixels of
+  // three samples, each box's sum (from firstWeight x column 0 on, then the
+  // columns' shares) times k, rounded.
+  void (*super3)(T *out, const float *sums, const VekBoxShare *shares, int n,
+                 int width, float firstWeight, float k);
 };
 
 // out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
@@ -62,13 +77,7 @@ T ownTruncClamped(float v) {
 }
 
 template <typename T>
-T ownRounded(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
-  } else {
-    return static_cast<T>(static_cast<int>(v + 0.5f));
-  }
-}
+T ownRounded(float v);
 
 // A float result rounded to float. Where the FPU computes wider (x87) only
 // a store rounds; the vector levels round every step, and so must the
@@ -84,6 +93,15 @@ inline float ownStrict(float v) {
 
 inline float ownMul(float a, float b) { return ownStrict(a * b); }
 inline float ownAdd(float a, float b) { return ownStrict(a + b); }
+
+template <typename T>
+T ownRounded(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(ownAdd(v, 0.5f)));
+  }
+}
 
 // The scalar row kernels, the reference of every level.
 template <typename T>
@@ -113,6 +131,32 @@ void ownCubicSamples(T *out, const float *const *rows, int count,
     v = ownAdd(v, ownMul(w[2], rows[2][i]));
     v = ownAdd(v, ownMul(w[3], rows[3][i]));
     out[i] = ownTruncClamped<T>(v);
+  }
+}
+
+template <typename T>
+void ownSuper3Samples(T *out, const float *sums, const VekBoxShare *shares,
+                      int n, int width, float firstWeight, float k) {
+  float sum[3];
+  for (int c = 0; c < 3; ++c) sum[c] = ownMul(sums[c], firstWeight);
+  int d = 0;
+  for (int p = 1; p < n && d < width; ++p) {
+    const VekBoxShare &share = shares[p];
+    const float *column = sums + 3 * p;
+    for (int c = 0; c < 3; ++c) {
+      sum[c] = ownAdd(sum[c], ownMul(column[c], share.current));
+    }
+    if (!share.ends) continue;
+    for (int c = 0; c < 3; ++c) {
+      out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
+      sum[c] = share.next < 0.0f ? 0.0f : ownMul(column[c], share.next);
+    }
+    ++d;
+  }
+  // Columns used up before the last box closed: what it gathered.
+  if (d < width) {
+    for (int c = 0; c < 3; ++c)
+      out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
   }
 }
 
