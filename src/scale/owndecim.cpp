@@ -4,13 +4,16 @@
 #include "scale/owndecim.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "frame/owncpu.h"
 #include "frame/ownframe.h"
+#include "scale/owndecimrows.h"
 
 namespace {
 constexpr char kReportFile[] = "owndecim";
@@ -89,33 +92,31 @@ void ownStoreEnds(const OwnArea<T> &a) {
               ownAdvance(*a.y0, a.sy, a.height));
 }
 
-// Conversions of interpolated values to the sample type.
 template <typename T>
-T ownTruncated(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
-  } else {
-    return static_cast<T>(static_cast<int>(v));
-  }
+VekDecimRowsOf<T> ownScalarRowsOf() {
+  return {ownWeighSamples<T>, ownLinearSamples<T>, ownCubicSamples<T>,
+          ownSuper3Samples<T>};
+}
+
+const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
+  static const std::array<VekDecimRows, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables<VekDecimRows>(
+          {ownScalarRowsOf<uint8_t>(), ownScalarRowsOf<uint16_t>(),
+           ownScalarRowsOf<float>(), ownHalveSamples},
+          {nullptr, VEK_SSE2_FILL(ownFillDecimRowsSse2),
+           VEK_AVX2_FILL(ownFillDecimRowsAvx2)});
+  return tables;
 }
 
 template <typename T>
-T ownTruncClamped(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
+const VekDecimRowsOf<T> &ownRowsOf() {
+  const VekDecimRows &rows = ownDecimRows();
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    return rows.bytes;
+  } else if constexpr (std::is_same_v<T, uint16_t>) {
+    return rows.shorts;
   } else {
-    constexpr int kHigh = sizeof(T) == 1 ? 255 : 65535;
-    const int i = static_cast<int>(std::max(-1.0f, std::min(v, 65536.0f)));
-    return static_cast<T>(std::max(0, std::min(i, kHigh)));
-  }
-}
-
-template <typename T>
-T ownRounded(float v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return v;
-  } else {
-    return static_cast<T>(static_cast<int>(v + 0.5f));
+    return rows.floats;
   }
 }
 
@@ -144,7 +145,17 @@ void ownNNPixelRows(const OwnArea<T> &a) {
     for (int j = 0; j < a.height; ++j, y += a.sy) {
       const T *row = a.src + static_cast<ptrdiff_t>(y) * a.srs;
       T *out = a.dst + j * a.drs + i0 * a.dps;
-      for (int i = 0; i < n; ++i, out += a.dps) {
+      int i = 0;
+      if constexpr (kChannels == 3) {
+        // Four samples at a time: the fourth is the next pixel's first,
+        // read from a source pixel and written over by the next pixel.
+        if (a.dps == 3) {
+          for (; i + 1 < n; ++i, out += 3) {
+            std::memcpy(out, row + offsets[i], 4 * sizeof(T));
+          }
+        }
+      }
+      for (; i < n; ++i, out += a.dps) {
         const T *in = row + offsets[i];
         if constexpr (kChannels > 0) {
           for (int c = 0; c < kChannels; ++c) out[c] = in[c];
@@ -183,7 +194,7 @@ template <typename T>
 constexpr bool kFloatPlanarX = sizeof(T) == 1;
 
 template <typename T>
-int ownDecimNN(const OwnArea<T> &a) {
+int ownNearest(OwnArea<T> a) {
   const bool planar = a.sps == 1 && (!kFloatPlanarX<T> || a.scs > 1);
   if (planar) {
     if constexpr (kFloatPlanarX<T>) {
@@ -275,8 +286,11 @@ struct OwnLinearModel {
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t) {
     return ownLinearTap(position, step);
   }
+  static constexpr int kBefore = 0;  // pixels read before and after a tap
+  static constexpr int kAfter = 1;
   static Weights weights(float t) { return ownLinearWeights(t); }
-  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+  template <typename S>
+  static float at(const S *p, ptrdiff_t step, const Weights &w) {
     return ownLinearAt(p, step, w);
   }
   static T out(float v) { return ownTruncated<T>(v); }
@@ -288,8 +302,11 @@ struct OwnCubicModel {
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t extent) {
     return ownCubicTap(position, step, extent);
   }
+  static constexpr int kBefore = 1;
+  static constexpr int kAfter = 2;
   static Weights weights(float t) { return ownCubicLine(t); }
-  static float at(const T *p, ptrdiff_t step, const Weights &w) {
+  template <typename S>
+  static float at(const S *p, ptrdiff_t step, const Weights &w) {
     return ownCubicAt(p, step, w);
   }
   static T out(float v) { return ownTruncClamped<T>(v); }
@@ -390,41 +407,176 @@ int ownDecimAlongY(OwnArea<T> a) {
   return 1;
 }
 
-// The two-direction value at a tap pair: linear weights the rows' values
-// as (t x lower + (1 - t) x upper), cubic sums the four rows' values.
-template <typename T>
-float ownLinear2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                  const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
-  const float upper = ownLinearAt(p, sps, wx);
-  const float lower = ownLinearAt(p + srs, sps, wx);
-  return lower * wy.w1 + wy.w0 * upper;
-}
-
-template <typename T>
-float ownCubic2D(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                 const OwnCubicLine &wx, const OwnCubicLine &wy) {
-  const float r0 = ownCubicAt(p - srs, sps, wx);
-  const float r1 = ownCubicAt(p, sps, wx);
-  const float r2 = ownCubicAt(p + srs, sps, wx);
-  const float r3 = ownCubicAt(p + 2 * srs, sps, wx);
-  return wy.w[0] * r0 + wy.w[1] * r1 + wy.w[2] * r2 + wy.w[3] * r3;
-}
-
+// The vertical step of the two-direction kernels over rows already
+// interpolated along x: rows[k] is source row (first tap + k).
 template <typename T>
 struct OwnLinear2DModel : OwnLinearModel<T> {
-  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                   const OwnLinearWeights &wx, const OwnLinearWeights &wy) {
-    return ownLinear2D(p, sps, srs, wx, wy);
+  static constexpr int kTaps = 2;
+  static constexpr int kFirstTap = 0;
+  static float combine(const float *const *rows, ptrdiff_t k,
+                       const OwnLinearWeights &wy) {
+    return rows[1][k] * wy.w1 + wy.w0 * rows[0][k];
+  }
+  static void combineRow(T *out, const float *const *rows, int count,
+                         const OwnLinearWeights &wy) {
+    ownRowsOf<T>().linear(out, rows[0], rows[1], count, wy.w0, wy.w1);
   }
 };
 
 template <typename T>
 struct OwnCubic2DModel : OwnCubicModel<T> {
-  static float at2(const T *p, ptrdiff_t sps, ptrdiff_t srs,
-                   const OwnCubicLine &wx, const OwnCubicLine &wy) {
-    return ownCubic2D(p, sps, srs, wx, wy);
+  static constexpr int kTaps = 4;
+  static constexpr int kFirstTap = -1;
+  static float combine(const float *const *rows, ptrdiff_t k,
+                       const OwnCubicLine &wy) {
+    return wy.w[0] * rows[0][k] + wy.w[1] * rows[1][k] + wy.w[2] * rows[2][k] +
+           wy.w[3] * rows[3][k];
+  }
+  static void combineRow(T *out, const float *const *rows, int count,
+                         const OwnCubicLine &wy) {
+    ownRowsOf<T>().cubic(out, rows, count, wy.w);
   }
 };
+
+// Most channels interpolated together; more are taken in groups.
+constexpr int kGroup = 4;
+// Most source samples of a row converted to float at once.
+constexpr int kWideRow = 6144;
+
+// One source row along x at count taps, its pixels kChannels samples with
+// nothing between them; in holds the row from sample `origin` on.
+template <typename S, typename Model, int kChannels>
+void ownAlongPacked(const S *in, ptrdiff_t origin, const ptrdiff_t *offsets,
+                    const typename Model::Weights *weights, int count,
+                    float *out) {
+  for (int i = 0; i < count; ++i) {
+    const S *pixel = in + (offsets[i] - origin);
+    for (int c = 0; c < kChannels; ++c) {
+      out[i * kChannels + c] = Model::at(pixel + c, kChannels, weights[i]);
+    }
+  }
+}
+
+// Source rows interpolated along x for one chunk of destination columns,
+// kept while the destination rows below still need them. Rows are asked
+// for in rising order.
+template <typename T, typename Model>
+struct OwnRowCache {
+  static constexpr int kSlots = Model::kTaps;
+  ptrdiff_t row[kSlots];
+  float samples[kSlots][kChunk * kGroup];
+
+  void clear() {
+    for (ptrdiff_t &r : row) r = -1;
+  }
+
+  // Integer samples of the span the taps read, as floats (exactly), so
+  // that each is converted once rather than once per tap.
+  float wide[kWideRow];
+
+  template <typename S>
+  static void alongOf(int channels, const S *in, ptrdiff_t origin,
+                      const ptrdiff_t *offsets,
+                      const typename Model::Weights *weights, int count,
+                      float *out) {
+    switch (channels) {
+      case 1:
+        return ownAlongPacked<S, Model, 1>(in, origin, offsets, weights, count,
+                                           out);
+      case 2:
+        return ownAlongPacked<S, Model, 2>(in, origin, offsets, weights, count,
+                                           out);
+      case 3:
+        return ownAlongPacked<S, Model, 3>(in, origin, offsets, weights, count,
+                                           out);
+      default:
+        return ownAlongPacked<S, Model, 4>(in, origin, offsets, weights, count,
+                                           out);
+    }
+  }
+
+  void alongPacked(const OwnArea<T> &a, const T *in, const ptrdiff_t *offsets,
+                   const typename Model::Weights *weights, int count,
+                   float *out) {
+    const ptrdiff_t from = offsets[0] - Model::kBefore * a.sps;
+    const ptrdiff_t to = offsets[count - 1] + (Model::kAfter + 1) * a.sps;
+    if (!std::is_floating_point_v<T> && to - from <= kWideRow) {
+      ownRowsOf<T>().weigh(wide, in + from, static_cast<int>(to - from), 1.0f,
+                           true);
+      alongOf(a.channels, wide, from, offsets, weights, count, out);
+    } else {
+      alongOf(a.channels, in, 0, offsets, weights, count, out);
+    }
+  }
+
+  // Source row r along x at the chunk's taps: count pixels of `channels`
+  // samples, channels innermost.
+  const float *get(const OwnArea<T> &a, ptrdiff_t r, const ptrdiff_t *offsets,
+                   const typename Model::Weights *weights, int count) {
+    int slot = 0;
+    for (int s = 0; s < kSlots; ++s) {
+      if (row[s] == r) return samples[s];
+      if (row[s] < row[slot]) slot = s;
+    }
+    row[slot] = r;
+    float *out = samples[slot];
+    const T *in = a.src + r * a.srs;
+    if (a.scs == 1 && a.sps == a.channels) {
+      alongPacked(a, in, offsets, weights, count, out);
+      return out;
+    }
+    for (int i = 0; i < count; ++i) {
+      const T *pixel = in + offsets[i];
+      for (int c = 0; c < a.channels; ++c) {
+        out[i * a.channels + c] =
+            Model::at(pixel + c * a.scs, a.sps, weights[i]);
+      }
+    }
+    return out;
+  }
+};
+
+// The inner destination samples of a two-direction kernel, up to kGroup
+// channels: each source row along x once per chunk, then the rows weighed
+// down the columns.
+template <typename T, typename Model>
+void ownDecim2DBody(const OwnArea<T> &a) {
+  ptrdiff_t offsets[kChunk];
+  typename Model::Weights weights[kChunk];
+  OwnRowCache<T, Model> cache;
+  const bool packed = a.dcs == 1 && a.dps == a.channels;
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
+    const int n = std::min(kChunk, a.width - i0);
+    for (int i = 0; i < n; ++i, x += a.sx) {
+      const OwnTap tap = Model::tap(x, a.sps, a.swe);
+      offsets[i] = tap.offset;
+      weights[i] = Model::weights(tap.t);
+    }
+    cache.clear();
+    double y = *a.y0;
+    for (int j = 0; j < a.height; ++j, y += a.sy) {
+      const OwnTap tap = Model::tap(y, a.srs, a.she);
+      const typename Model::Weights wy = Model::weights(tap.t);
+      const ptrdiff_t first = tap.offset / a.srs + Model::kFirstTap;
+      const float *rows[Model::kTaps];
+      for (int k = 0; k < Model::kTaps; ++k) {
+        rows[k] = cache.get(a, first + k, offsets, weights, n);
+      }
+      T *out = a.dst + j * a.drs + i0 * a.dps;
+      if (packed) {
+        Model::combineRow(out, rows, n * a.channels, wy);
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < a.channels; ++c) {
+          out[i * a.dps + c * a.dcs] =
+              Model::out(Model::combine(rows, i * a.channels + c, wy));
+        }
+      }
+    }
+  }
+}
 
 // Both directions. A first row or column at the area's edge is made by the
 // one-direction kernel, so that no row or column before the area is read.
@@ -450,29 +602,12 @@ int ownDecim2D(OwnArea<T> a) {
   }
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
-  ptrdiff_t offsets[kChunk];
-  typename Model::Weights weights[kChunk];
-  double x = *a.x0;
-  for (int i0 = 0; i0 < a.width; i0 += kChunk) {
-    const int n = std::min(kChunk, a.width - i0);
-    for (int i = 0; i < n; ++i, x += a.sx) {
-      const OwnTap tap = Model::tap(x, a.sps, a.swe);
-      offsets[i] = tap.offset;
-      weights[i] = Model::weights(tap.t);
-    }
-    for (int c = 0; c < a.channels; ++c) {
-      double y = *a.y0;
-      for (int j = 0; j < a.height; ++j, y += a.sy) {
-        const OwnTap tap = Model::tap(y, a.srs, a.she);
-        const typename Model::Weights wy = Model::weights(tap.t);
-        const T *row = a.src + c * a.scs + tap.offset;
-        T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
-        for (int i = 0; i < n; ++i) {
-          out[i * a.dps] = Model::out(
-              Model::at2(row + offsets[i], a.sps, a.srs, weights[i], wy));
-        }
-      }
-    }
+  for (int c0 = 0; c0 < a.channels; c0 += kGroup) {
+    OwnArea<T> group = a;
+    group.src += c0 * a.scs;
+    group.dst += c0 * a.dcs;
+    group.channels = std::min(kGroup, a.channels - c0);
+    ownDecim2DBody<T, Model>(group);
   }
   ownStoreEnd(a, xEnd, yEnd);
   return 1;
@@ -488,16 +623,7 @@ struct OwnBoxWalk {
   int done;  // destination pixels complete
 };
 
-// What source pixel p (covering [p, p + 1)) gives: its weight to the
-// current box and, when that box ends in it, the weight it starts the next
-// box with (negative: the next box starts empty).
-struct OwnBoxShare {
-  float current;
-  bool ends;
-  float next;
-};
-
-OwnBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
+VekBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
   const double far = static_cast<double>(p) + 1.0;
   if (walk->edge + kTolerance > far) {
     if (walk->edge > far) return {1.0f, false, 0.0f};
@@ -533,7 +659,7 @@ int ownPixelsUsed(int boxes, float step, int first, ptrdiff_t pixelStep,
 // source column gives to the destination columns.
 struct OwnSuperScratch {
   float *sums;
-  OwnBoxShare *shares;
+  VekBoxShare *shares;
 };
 
 // Weighs one source row into the column sums: sums = row x w when the row
@@ -542,6 +668,10 @@ template <typename T>
 void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
                  float *sums) {
   const int C = a.channels;
+  if (a.sps == C && (a.scs == 1 || C == 1)) {
+    ownRowsOf<T>().weigh(sums, row, n * C, w, start);
+    return;
+  }
   for (int p = 0; p < n; ++p) {
     const T *pixel = row + p * a.sps;
     float *column = sums + static_cast<ptrdiff_t>(p) * C;
@@ -552,38 +682,68 @@ void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
   }
 }
 
-// The horizontal pass of one destination row: per channel, the column sums
-// gathered into destination pixels, each written as its sum times k.
+// The horizontal pass of one destination row for kChannels channels (0: any
+// count): the column sums gathered into destination pixels, each written as
+// its sum times k. Each channel's sums take the same steps as channel by
+// channel.
+template <typename T, int kChannels>
+void ownSuperRowOf(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
+                   float firstWeight, float k, T *out) {
+  const int C = kChannels > 0 ? kChannels : a.channels;
+  constexpr int kLanes = kChannels > 0 ? kChannels : 1;
+  for (int c0 = 0; c0 < C; c0 += kLanes) {
+    const float *sums = s.sums + c0;
+    T *pixel = out + c0 * a.dcs;
+    float sum[kLanes];
+    for (int c = 0; c < kLanes; ++c) sum[c] = sums[c] * firstWeight;
+    int d = 0;
+    for (int p = 1; p < n && d < a.width; ++p) {
+      const VekBoxShare &share = s.shares[p];
+      const float *column = sums + static_cast<ptrdiff_t>(p) * C;
+      for (int c = 0; c < kLanes; ++c) sum[c] += column[c] * share.current;
+      if (!share.ends) continue;
+      T *at = pixel + d * a.dps;
+      for (int c = 0; c < kLanes; ++c) {
+        at[c * a.dcs] = ownRounded<T>(sum[c] * k);
+        sum[c] = share.next < 0.0f ? 0.0f : column[c] * share.next;
+      }
+      ++d;
+    }
+    // Columns used up before the last box closed: what it gathered.
+    if (d < a.width) {
+      for (int c = 0; c < kLanes; ++c) {
+        pixel[d * a.dps + c * a.dcs] = ownRounded<T>(sum[c] * k);
+      }
+    }
+  }
+}
+
 template <typename T>
 void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
                  float firstWeight, float k, T *out) {
-  const int C = a.channels;
-  for (int c = 0; c < C; ++c) {
-    const float *sums = s.sums + c;
-    T *pixel = out + c * a.dcs;
-    float sum = sums[0] * firstWeight;
-    int d = 0;
-    for (int p = 1; p < n && d < a.width; ++p) {
-      const OwnBoxShare &share = s.shares[p];
-      const float column = sums[static_cast<ptrdiff_t>(p) * C];
-      sum += column * share.current;
-      if (!share.ends) continue;
-      pixel[d * a.dps] = ownRounded<T>(sum * k);
-      ++d;
-      sum = share.next < 0.0f ? 0.0f : column * share.next;
-    }
-    // Columns used up before the last box closed: what it gathered.
-    if (d < a.width) pixel[d * a.dps] = ownRounded<T>(sum * k);
+  if (a.channels == 3 && a.dps == 3 && a.dcs == 1) {
+    ownRowsOf<T>().super3(out, s.sums, s.shares, n, a.width, firstWeight, k);
+    return;
+  }
+  switch (a.channels) {
+    case 1:
+      return ownSuperRowOf<T, 1>(a, s, n, firstWeight, k, out);
+    case 3:
+      return ownSuperRowOf<T, 3>(a, s, n, firstWeight, k, out);
+    case 4:
+      return ownSuperRowOf<T, 4>(a, s, n, firstWeight, k, out);
+    default:
+      return ownSuperRowOf<T, 0>(a, s, n, firstWeight, k, out);
   }
 }
 
 // The shares of source columns 1 .. n - 1 of the boxes from x0 on.
 void ownColumnShares(float x0, float sx, int first, int n, int boxes,
-                     OwnBoxShare *shares) {
+                     VekBoxShare *shares) {
   OwnBoxWalk walk = {static_cast<double>(x0) + sx, sx, 0};
   for (int p = 1; p < n; ++p) {
     shares[p] = walk.done < boxes ? ownShareOf(&walk, first + p)
-                                  : OwnBoxShare{0.0f, false, 0.0f};
+                                  : VekBoxShare{0.0f, false, 0.0f};
   }
 }
 
@@ -592,15 +752,18 @@ float ownFirstWeight(float start, int first) {
 }
 
 int ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
-  const int64_t sumBytes = int64_t{n} * channels * sizeof(float);
-  const int64_t shareBytes = int64_t{n} * sizeof(OwnBoxShare);
+  // One float more: the vector rows read a whole pixel of four lanes.
+  const int64_t sumBytes = (int64_t{n} * channels + 1) * sizeof(float);
+  const int64_t shareBytes = int64_t{n} * sizeof(VekBoxShare);
   s->sums = nullptr;
   s->shares = nullptr;
   if (sumBytes > INT_MAX || shareBytes > INT_MAX) return 0;
   s->sums = static_cast<float *>(ownMalloc(static_cast<int>(sumBytes)));
   s->shares =
-      static_cast<OwnBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
-  return s->sums != nullptr && s->shares != nullptr;
+      static_cast<VekBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
+  if (s->sums == nullptr || s->shares == nullptr) return 0;
+  s->sums[int64_t{n} * channels] = 0.0f;
+  return 1;
 }
 
 void ownFreeSuperScratch(OwnSuperScratch *s) {
@@ -614,12 +777,108 @@ void ownStoreSuperEnds(const OwnArea<T> &a) {
               *a.y0 + static_cast<double>(a.sy) * a.height);
 }
 
+// Whether every box covers whole source pixels only, all inside what may be
+// read, and its sum of integer samples stays exact in a float: then every
+// weight is 1 and the float sums are integer sums.
+template <typename T>
+bool ownWholeBoxes(const OwnArea<T> &a, int cx, int cy) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return false;
+  } else {
+    const int fx = static_cast<int>(a.sx);
+    const int fy = static_cast<int>(a.sy);
+    constexpr int64_t kExact = int64_t{1} << 24;
+    constexpr int64_t kHigh = sizeof(T) == 1 ? 255 : 65535;
+    return static_cast<float>(fx) == a.sx && static_cast<float>(fy) == a.sy &&
+           static_cast<float>(cx) == *a.x0 && static_cast<float>(cy) == *a.y0 &&
+           int64_t{fx} * fy * kHigh < kExact &&
+           (cx + int64_t{a.width} * fx) * a.sps <= a.swe &&
+           (cy + int64_t{a.height} * fy) * a.srs <= a.she;
+  }
+}
+
+// The horizontal step of whole boxes over one row of integer column sums,
+// for kChannels channels of kWidth columns per box (0: any count).
+template <typename T, int kChannels, int kWidth>
+void ownWholeBoxRowOf(const OwnArea<T> &a, const uint32_t *sums, int fx,
+                      float k, T *out) {
+  const int C = kChannels > 0 ? kChannels : a.channels;
+  const int w = kWidth > 0 ? kWidth : fx;
+  for (int i = 0; i < a.width; ++i) {
+    const uint32_t *box = sums + static_cast<ptrdiff_t>(i) * w * C;
+    T *pixel = out + i * a.dps;
+    for (int c = 0; c < C; ++c) {
+      uint32_t sum = 0;
+      for (int q = 0; q < w; ++q) sum += box[q * C + c];
+      pixel[c * a.dcs] = ownRounded<T>(static_cast<float>(sum) * k);
+    }
+  }
+}
+
+template <typename T>
+void ownWholeBoxRow(const OwnArea<T> &a, const uint32_t *sums, int fx, float k,
+                    T *out) {
+  if (fx == 2) {
+    switch (a.channels) {
+      case 1:
+        return ownWholeBoxRowOf<T, 1, 2>(a, sums, fx, k, out);
+      case 3:
+        return ownWholeBoxRowOf<T, 3, 2>(a, sums, fx, k, out);
+      case 4:
+        return ownWholeBoxRowOf<T, 4, 2>(a, sums, fx, k, out);
+    }
+  }
+  ownWholeBoxRowOf<T, 0, 0>(a, sums, fx, k, out);
+}
+
+// Super-sampling by whole pixels: integer sums of each box's fy rows, then
+// of its fx columns, times k as the general path computes it.
+template <typename T>
+void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
+                        uint32_t *sums) {
+  const int fx = static_cast<int>(a.sx);
+  const int fy = static_cast<int>(a.sy);
+  const int C = a.channels;
+  const int n = a.width * fx;
+  const bool packed = a.sps == C && (a.scs == 1 || C == 1);
+  const T *rows = a.src + cx * a.sps + cy * a.srs;
+  for (int d = 0; d < a.height; ++d) {
+    const T *first = rows + static_cast<ptrdiff_t>(d) * fy * a.srs;
+    if constexpr (sizeof(T) == 1) {
+      if (packed && fx == 2 && fy == 2 && a.dps == C &&
+          (a.dcs == 1 || C == 1)) {
+        ownDecimRows().halveBytes(a.dst + d * a.drs, first, first + a.srs,
+                                  a.width, C, k);
+        continue;
+      }
+    }
+    if (packed) {
+      for (int i = 0; i < n * C; ++i) sums[i] = first[i];
+      for (int q = 1; q < fy; ++q) {
+        const T *row = first + q * a.srs;
+        for (int i = 0; i < n * C; ++i) sums[i] += row[i];
+      }
+    } else {
+      for (int p = 0; p < n; ++p) {
+        for (int c = 0; c < C; ++c) {
+          uint32_t sum = 0;
+          for (int q = 0; q < fy; ++q) {
+            sum += first[q * a.srs + p * a.sps + c * a.scs];
+          }
+          sums[p * C + c] = sum;
+        }
+      }
+    }
+    ownWholeBoxRow(a, sums, fx, k, a.dst + d * a.drs);
+  }
+}
+
 // Each destination pixel the mean of the source over its box, source pixels
 // weighted by their overlap with it: a vertical pass sums the source rows of
 // a destination row into column sums, a horizontal pass sums those into
 // pixels. An empty area writes nothing.
 template <typename T>
-int ownDecimSuper(const OwnArea<T> &a) {
+int ownSuperSample(OwnArea<T> a) {
   if (a.width == 0 || a.height == 0 || a.channels == 0) {
     ownStoreSuperEnds(a);
     return 1;
@@ -628,24 +887,34 @@ int ownDecimSuper(const OwnArea<T> &a) {
   const int cy = ownFirstPixel(*a.y0);
   const int n = ownPixelsUsed(a.width, a.sx, cx, a.sps, a.swe);
   const int m = ownPixelsUsed(a.height, a.sy, cy, a.srs, a.she);
+  if (n <= 0 || m <= 0) {  // nothing of the source to read
+    ownStoreSuperEnds(a);
+    return 1;
+  }
   OwnSuperScratch s;
-  if (n <= 0 || m <= 0 || !ownAllocateSuperScratch(n, a.channels, &s)) {
-    if (n > 0 && m > 0) ownFreeSuperScratch(&s);
+  if (!ownAllocateSuperScratch(n, a.channels, &s)) {
+    ownFreeSuperScratch(&s);
     VEK_REPORT(VEK_STS_NO_MEM, "vekDecimate",
                "Can't create temporary buffer for interpolate = "
                "VEK_INTER_SUPER");
     return 0;
   }
+  const float k = 1.0f / (a.sx * a.sy);
+  if (ownWholeBoxes(a, cx, cy)) {
+    ownSuperWholeBoxes(a, cx, cy, k, reinterpret_cast<uint32_t *>(s.sums));
+    ownFreeSuperScratch(&s);
+    ownStoreSuperEnds(a);
+    return 1;
+  }
   ownColumnShares(*a.x0, a.sx, cx, n, a.width, s.shares);
   const float firstX = ownFirstWeight(*a.x0, cx);
-  const float k = 1.0f / (a.sx * a.sy);
   const T *rows = a.src + cx * a.sps + cy * a.srs;
   ownWeighRow(a, rows, n, ownFirstWeight(*a.y0, cy), true, s.sums);
   OwnBoxWalk walk = {static_cast<double>(*a.y0) + a.sy, a.sy, 0};
   int d = 0;
   for (int q = 1; q < m && d < a.height; ++q) {
     const T *row = rows + q * a.srs;
-    const OwnBoxShare share = ownShareOf(&walk, cy + q);
+    const VekBoxShare share = ownShareOf(&walk, cy + q);
     ownWeighRow(a, row, n, share.current, false, s.sums);
     if (!share.ends) continue;
     ownSuperRow(a, s, n, firstX, k, a.dst + d * a.drs);
@@ -806,40 +1075,74 @@ int ownBitKernel(const void *src, void *dst, VekSampleSpan dstBit,
                              swe, srs, she, sx, sy, x0, y0));
 }
 
+// The kernels by name, each family one model over the sample type.
 template <typename T>
-int ownRunNN(OwnArea<T> a) {
-  return ownDecimNN(a);
-}
+constexpr VekDecimKernel ownDecimNN = &ownKernel<T, ownNearest<T>>;
 template <typename T>
-int ownRunSuper(OwnArea<T> a) {
-  return ownDecimSuper(a);
-}
+constexpr VekDecimKernel ownDecimLinear =
+    &ownKernel<T, ownDecim2D<T, OwnLinear2DModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimLinearX =
+    &ownKernel<T, ownDecimAlongX<T, OwnLinearModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimLinearY =
+    &ownKernel<T, ownDecimAlongY<T, OwnLinearModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubic =
+    &ownKernel<T, ownDecim2D<T, OwnCubic2DModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubicX =
+    &ownKernel<T, ownDecimAlongX<T, OwnCubicModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimCubicY =
+    &ownKernel<T, ownDecimAlongY<T, OwnCubicModel<T>>>;
+template <typename T>
+constexpr VekDecimKernel ownDecimSuper = &ownKernel<T, ownSuperSample<T>>;
 
-template <typename T>
-VekDecimDepthKernels ownDepthKernels() {
-  return {
-      &ownKernel<T, ownRunNN<T>>,
-      &ownKernel<T, ownDecim2D<T, OwnLinear2DModel<T>>>,
-      &ownKernel<T, ownDecimAlongX<T, OwnLinearModel<T>>>,
-      &ownKernel<T, ownDecimAlongY<T, OwnLinearModel<T>>>,
-      &ownKernel<T, ownDecim2D<T, OwnCubic2DModel<T>>>,
-      &ownKernel<T, ownDecimAlongX<T, OwnCubicModel<T>>>,
-      &ownKernel<T, ownDecimAlongY<T, OwnCubicModel<T>>>,
-      &ownKernel<T, ownRunSuper<T>>,
-  };
-}
-
-VekDecimDepthKernels ownBitKernels() {
-  const VekDecimKernel nn = &ownBitKernel<ownDecimNNBits>;
-  return {nn, nn, nn, nn, nn, nn, nn, &ownBitKernel<ownDecimSuperBits>};
-}
+constexpr VekDecimKernel ownDecimNN1u = &ownBitKernel<ownDecimNNBits>;
+constexpr VekDecimKernel ownDecimSuper1u = &ownBitKernel<ownDecimSuperBits>;
+constexpr VekDecimKernel ownDecimNN8u = ownDecimNN<uint8_t>;
+constexpr VekDecimKernel ownDecimNN16u = ownDecimNN<uint16_t>;
+constexpr VekDecimKernel ownDecimNN32f = ownDecimNN<float>;
+constexpr VekDecimKernel ownDecimLinear8u = ownDecimLinear<uint8_t>;
+constexpr VekDecimKernel ownDecimLinear16u = ownDecimLinear<uint16_t>;
+constexpr VekDecimKernel ownDecimLinear32f = ownDecimLinear<float>;
+constexpr VekDecimKernel ownDecimLinearX8u = ownDecimLinearX<uint8_t>;
+constexpr VekDecimKernel ownDecimLinearX16u = ownDecimLinearX<uint16_t>;
+constexpr VekDecimKernel ownDecimLinearX32f = ownDecimLinearX<float>;
+constexpr VekDecimKernel ownDecimLinearY8u = ownDecimLinearY<uint8_t>;
+constexpr VekDecimKernel ownDecimLinearY16u = ownDecimLinearY<uint16_t>;
+constexpr VekDecimKernel ownDecimLinearY32f = ownDecimLinearY<float>;
+constexpr VekDecimKernel ownDecimCubic8u = ownDecimCubic<uint8_t>;
+constexpr VekDecimKernel ownDecimCubic16u = ownDecimCubic<uint16_t>;
+constexpr VekDecimKernel ownDecimCubic32f = ownDecimCubic<float>;
+constexpr VekDecimKernel ownDecimCubicX8u = ownDecimCubicX<uint8_t>;
+constexpr VekDecimKernel ownDecimCubicX16u = ownDecimCubicX<uint16_t>;
+constexpr VekDecimKernel ownDecimCubicX32f = ownDecimCubicX<float>;
+constexpr VekDecimKernel ownDecimCubicY8u = ownDecimCubicY<uint8_t>;
+constexpr VekDecimKernel ownDecimCubicY16u = ownDecimCubicY<uint16_t>;
+constexpr VekDecimKernel ownDecimCubicY32f = ownDecimCubicY<float>;
+constexpr VekDecimKernel ownDecimSuper8u = ownDecimSuper<uint8_t>;
+constexpr VekDecimKernel ownDecimSuper16u = ownDecimSuper<uint16_t>;
+constexpr VekDecimKernel ownDecimSuper32f = ownDecimSuper<float>;
 
 }  // namespace
 
+const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
+
 const VekDecimKernels &ownDecimKernels() {
+  // 1-bit images sample the nearest pixel for linear and cubic.
   static const VekDecimKernels kernels = {
-      ownBitKernels(), ownDepthKernels<uint8_t>(), ownDepthKernels<uint16_t>(),
-      ownDepthKernels<float>()};
+      {ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u,
+       ownDecimNN1u, ownDecimNN1u, ownDecimSuper1u},
+      {ownDecimNN8u, ownDecimLinear8u, ownDecimLinearX8u, ownDecimLinearY8u,
+       ownDecimCubic8u, ownDecimCubicX8u, ownDecimCubicY8u, ownDecimSuper8u},
+      {ownDecimNN16u, ownDecimLinear16u, ownDecimLinearX16u, ownDecimLinearY16u,
+       ownDecimCubic16u, ownDecimCubicX16u, ownDecimCubicY16u,
+       ownDecimSuper16u},
+      {ownDecimNN32f, ownDecimLinear32f, ownDecimLinearX32f, ownDecimLinearY32f,
+       ownDecimCubic32f, ownDecimCubicX32f, ownDecimCubicY32f,
+       ownDecimSuper32f}};
   return kernels;
 }
 
