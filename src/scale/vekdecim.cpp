@@ -1,12 +1,626 @@
-// Decimation by rational factors. Not built yet: the call reports "Unsupported
-// function" and does nothing.
-#include "frame/ownframe.h"
+// Decimation by rational factors: the argument checks, the sample steps,
+// sizes and start positions of both images, and the three ways of feeding
+// the kernels: an untiled source, a tiled source sampled at the nearest
+// pixel, and a tiled source read in blocks with the reach of the kernel.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "access/owntiles.h"
+#include "scale/owndecim.h"
+#include "vek.h"
 
 namespace {
 constexpr char kReportFile[] = "vekdecim";
+constexpr char kFuncName[] = "Decimate";
+constexpr char kDriverName[] = "vekDecimate";
+constexpr char kSourceCrash[] = "srcImage->tileInfo->callBack crash";
+constexpr char kDestinationCrash[] = "dstImage->tileInfo->callBack crash";
+
+// An image's steps in samples (bits for 1-bit images).
+struct VekSampleSteps {
+  VekSampleSpan channel;
+  VekSampleSpan row;
+  VekSampleSpan pixel;
+};
+
+// Bytes as samples of a depth, and back (1-bit: truncating); 0 for depths
+// without kernels.
+VekSampleSpan ownBytesToSamples(int depth, int64_t bytes) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return bytes * 8;
+    case VEK_DEPTH_8U:
+      return bytes;
+    case VEK_DEPTH_16U:
+      return bytes / 2;
+    case VEK_DEPTH_32F:
+      return bytes / 4;
+    default:
+      return 0;
+  }
+}
+
+int64_t ownSamplesToBytes(int depth, VekSampleSpan samples) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return samples / 8;
+    case VEK_DEPTH_8U:
+      return samples;
+    case VEK_DEPTH_16U:
+      return samples * 2;
+    case VEK_DEPTH_32F:
+      return samples * 4;
+    default:
+      return 0;
+  }
+}
+
+// Steps of pixels stored rowBytes bytes per row in planes of `rows` rows.
+VekSampleSteps ownStepsOf(const VekImage *image, int64_t rowBytes, int rows) {
+  const VekSampleSpan row = ownBytesToSamples(image->depth, rowBytes);
+  if (image->dataOrder == VEK_DATA_ORDER_PLANE) return {row * rows, row, 1};
+  return {1, row, image->nChannels};
+}
+
+VekSampleSteps ownSampleSteps(const VekImage *image) {
+  if (ownIsTiled(image)) {
+    return ownStepsOf(image, ownTileRowBytes(image), image->tileInfo->height);
+  }
+  return ownStepsOf(image, image->widthStep, image->height);
+}
+
+// The region as decimation sees it: offsets, the first channel, the width
+// and height cut to the image and the channels counted with alpha.
+struct OwnDecimRoi {
+  int xOffset;
+  int yOffset;
+  int channel;
+  int width;
+  int height;
+  int channels;
+};
+
+int ownClip(int offset, int size, int imageSize) {
+  return offset + size < imageSize ? size : imageSize - offset;
+}
+
+OwnDecimRoi ownDecimRoi(const VekImage *image) {
+  const VekROI *roi = image->roi;
+  if (roi == nullptr) {
+    return {0, 0, 0, image->width, image->height, image->nChannels};
+  }
+  return {roi->xOffset,
+          roi->yOffset,
+          roi->coi != 0 ? roi->coi - 1 : 0,
+          ownClip(roi->xOffset, roi->width, image->width),
+          ownClip(roi->yOffset, roi->height, image->height),
+          roi->coi != 0 ? 1 : image->nChannels};
+}
+
+// Sample offset of the region's first sample.
+VekSampleSpan ownRoiSampleOffset(const OwnDecimRoi &roi,
+                                 const VekSampleSteps &steps) {
+  return roi.channel * steps.channel + roi.yOffset * steps.row +
+         roi.xOffset * steps.pixel;
+}
+
+// What the kernels need beside the source: the destination area (its
+// pointer, bit number for 1-bit images, steps and extents), the steps and
+// the positions.
+struct OwnDecimJob {
+  VekDecimKernel kernel;
+  int xMargin;
+  int yMargin;
+  const VekImage *src;
+  char *dst;
+  VekSampleSpan dstChannelStep;  // 1-bit: the bit number
+  VekSampleSpan dstChannelExtent;
+  VekSampleSpan dstPixelStep;
+  VekSampleSpan dstRowExtent;
+  VekSampleSpan dstRowStep;
+  VekSampleSpan dstHeightExtent;
+  float xStep;
+  float yStep;
+};
+
+// How a piece driver ended: done, a source tile or block not had, or a
+// kernel out of scratch memory (the kernel reported).
+enum class OwnPieceResult { kDone, kNoSource, kNoMemory };
+
+OwnPieceResult ownKernelResult(int kernelResult) {
+  return kernelResult != 0 ? OwnPieceResult::kDone : OwnPieceResult::kNoMemory;
+}
+
+// Runs the kernel on a destination piece that starts `columns` pixels and
+// `rows` rows into the job's area and is pieceColumns x pieceRows.
+int ownRunPiece(const OwnDecimJob &job, const char *src,
+                VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
+                VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
+                VekSampleSpan srcHeightExtent, int64_t columns, int64_t rows,
+                int64_t pieceColumns, int64_t pieceRows, float *x, float *y) {
+  char *dst = job.dst;
+  VekSampleSpan dstFirst = job.dstChannelStep;
+  const int depth = job.src->depth;
+  if (depth == VEK_DEPTH_1U) {
+    const int64_t bit = job.dstChannelStep + columns;
+    dst += bit / 8 + ownSamplesToBytes(depth, rows * job.dstRowStep);
+    dstFirst = bit % 8;
+  } else {
+    dst += ownSamplesToBytes(
+        depth, columns * job.dstPixelStep + rows * job.dstRowStep);
+  }
+  return job.kernel(src, dst, dstFirst, job.dstChannelExtent, job.dstPixelStep,
+                    pieceColumns * job.dstPixelStep, job.dstRowStep,
+                    pieceRows * job.dstRowStep, srcChannelStep, srcPixelStep,
+                    srcWidthExtent, srcRowStep, srcHeightExtent, job.xStep,
+                    job.yStep, x, y);
+}
+
+int64_t ownCount(VekSampleSpan extent, VekSampleSpan step) {
+  return step > 0 ? extent / step : 0;
+}
+
+// An untiled source: one kernel call; the source extents reach the image's
+// right and bottom edges.
+OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, float *x, float *y) {
+  const VekImage *src = job.src;
+  const OwnDecimRoi roi = ownDecimRoi(src);
+  const VekSampleSteps steps = ownSampleSteps(src);
+  const VekSampleSpan offset = ownRoiSampleOffset(roi, steps);
+  const bool bits = src->depth == VEK_DEPTH_1U;
+  const int result =
+      ownRunPiece(job, src->imageData + ownSamplesToBytes(src->depth, offset),
+                  bits ? roi.xOffset % 8 : steps.channel, steps.pixel,
+                  (src->width - roi.xOffset) * steps.pixel, steps.row,
+                  (src->height - roi.yOffset) * steps.row, 0, 0,
+                  ownCount(job.dstRowExtent, job.dstPixelStep),
+                  ownCount(job.dstHeightExtent, job.dstRowStep), x, y);
+  return ownKernelResult(result);
+}
+
+// The destination pixels whose sample positions from `start` on (step
+// apart) lie before `limit`, at most `count`; `nearly` is what a position
+// may fall short of the limit by and still count as past it (nearest
+// neighbour) or 0 (a count to the first position at or past the limit).
+int64_t ownPositionsBefore(double limit, double start, float step,
+                           int64_t count, bool nearest) {
+  int64_t n = 0;
+  if (nearest) {
+    n = static_cast<int64_t>((limit - start + 0.99999f * step) / step);
+  } else {
+    n = static_cast<int64_t>((limit - start) / step);
+    if (start + static_cast<double>(n) * step < limit) ++n;
+  }
+  return std::max<int64_t>(0, std::min(n, count));
+}
+
+// A tiled source sampled at the nearest pixel: tile by tile, each piece
+// reading only its own tile.
+OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
+  const VekImage *src = job.src;
+  const OwnDecimRoi roi = ownDecimRoi(src);
+  const VekSampleSteps steps = ownSampleSteps(src);
+  const int tw = src->tileInfo->width;
+  const int th = src->tileInfo->height;
+  const int64_t width = ownCount(job.dstRowExtent, job.dstPixelStep);
+  const int64_t height = ownCount(job.dstHeightExtent, job.dstRowStep);
+  const float x0 = roi.xOffset + *x;
+  const float y0 = roi.yOffset + *y;
+  const bool bits = src->depth == VEK_DEPTH_1U;
+  const int64_t channelOffset =
+      bits ? 0 : ownSamplesToBytes(src->depth, roi.channel * steps.channel);
+  float xAt = x0;
+  float yAt = y0;
+  int64_t rowsDone = 0;
+  for (int row = static_cast<int>(y0 / th); rowsDone < height; ++row) {
+    const int64_t rows = ownPositionsBefore(double{1.0} * (row + 1) * th, y0,
+                                            job.yStep, height, true);
+    if (rows <= rowsDone) continue;
+    float yAfter = yAt;
+    int64_t columnsDone = 0;
+    xAt = x0;
+    for (int column = static_cast<int>(x0 / tw); columnsDone < width;
+         ++column) {
+      const int64_t columns = ownPositionsBefore(
+          double{1.0} * (column + 1) * tw, x0, job.xStep, width, true);
+      if (columns <= columnsDone) continue;
+      VekTileLease lease{};
+      char *tile = ownLeaseTile(&lease, src, column, row, VEK_GET_TILE_TO_READ);
+      if (tile == nullptr) return OwnPieceResult::kNoSource;
+      float xs = xAt - static_cast<float>(column) * tw;
+      float ys = yAt - static_cast<float>(row) * th;
+      ownRunPiece(job, tile + channelOffset, bits ? 0 : steps.channel,
+                  steps.pixel, 0, steps.row, 0, columnsDone, rowsDone,
+                  columns - columnsDone, rows - rowsDone, &xs, &ys);
+      ownReturnTile(&lease);
+      xAt = xs + static_cast<float>(column) * tw;
+      yAfter = ys + static_cast<float>(row) * th;
+      columnsDone = columns;
+    }
+    yAt = yAfter;
+    rowsDone = rows;
+  }
+  *x = xAt - roi.xOffset;
+  *y = yAt - roi.yOffset;
+  return OwnPieceResult::kDone;
+}
+
+// A block of a tiled source: a tile held through the callback, or a buffer
+// fetched across tiles.
+struct VekSourceBlock {
+  const VekImage *image;  // the source while a tile is held, else null
+  int xIndex;             // -1 for a buffer
+  int yIndex;
+  char *data;
+  VekSampleSpan channelStep;
+  VekSampleSpan pixelStep;
+  VekSampleSpan rowStep;
+  VekSampleSpan widthExtent;
+  VekSampleSpan heightExtent;
+};
+
+int64_t ownRoundUp(int64_t value, int unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
+// The block of width x height pixels from the corner of tile (xIndex,
+// yIndex), cut to the image: the tile itself when it holds the block, else
+// a bordered fetch rounded up to whole tiles. 0 when it cannot be had.
+int ownGetSourceBlock(const VekImage *src, int xIndex, int yIndex,
+                      int64_t width, int64_t height, VekSourceBlock *block) {
+  const int tw = src->tileInfo->width;
+  const int th = src->tileInfo->height;
+  const int x = xIndex * tw;
+  const int y = yIndex * th;
+  const int64_t pixelsLeft = int64_t{src->width} - x;
+  const int64_t rowsLeft = int64_t{src->height} - y;
+  width = std::min(width, pixelsLeft);
+  height = std::min(height, rowsLeft);
+  if (width <= tw && height <= th) {
+    const VekSampleSteps steps = ownSampleSteps(src);
+    char *tile = ownGetTileData(src, xIndex, yIndex, VEK_GET_TILE_TO_READ);
+    if (tile == nullptr) return 0;
+    *block = {src,
+              xIndex,
+              yIndex,
+              tile,
+              steps.channel,
+              steps.pixel,
+              steps.row,
+              std::min<int64_t>(pixelsLeft, tw) * steps.pixel,
+              std::min<int64_t>(rowsLeft, th) * steps.row};
+    return 1;
+  }
+  const int64_t fetchWidth = ownRoundUp(width, tw);
+  const int64_t fetchHeight = ownRoundUp(height, th);
+  if (fetchWidth > INT32_MAX || fetchHeight > INT32_MAX) return 0;
+  int rowBytes = 0;
+  char *buffer = ownGetBorderedRect(src, x, y, static_cast<int>(fetchWidth),
+                                    static_cast<int>(fetchHeight), &rowBytes);
+  if (buffer == nullptr) return 0;
+  const VekSampleSteps steps =
+      ownStepsOf(src, rowBytes, static_cast<int>(fetchHeight));
+  *block = {nullptr,
+            -1,
+            -1,
+            buffer,
+            steps.channel,
+            steps.pixel,
+            steps.row,
+            std::min(pixelsLeft, fetchWidth) * steps.pixel,
+            std::min(rowsLeft, fetchHeight) * steps.row};
+  return 1;
+}
+
+void ownReleaseSourceBlock(VekSourceBlock *block) {
+  if (block->image != nullptr) {
+    ownReleaseTileData(block->image, block->xIndex, block->yIndex, block->data);
+  } else {
+    ownFree(block->data);
+  }
+  block->data = nullptr;
+}
+
+// The first tile of an axis: for linear and cubic the one that holds the
+// kernel's reach before the first position.
+int ownFirstTile(float start, int margin, float step, int tile) {
+  if (margin > 0) {
+    return std::max(0, static_cast<int>((start - (margin - 1) * step) / tile));
+  }
+  return static_cast<int>(start / tile);
+}
+
+// A tiled source for linear, cubic and super-sampling: per destination
+// piece, the block from its tile's corner that the kernel reaches into.
+OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
+  const VekImage *src = job.src;
+  const OwnDecimRoi roi = ownDecimRoi(src);
+  const int tw = src->tileInfo->width;
+  const int th = src->tileInfo->height;
+  const int64_t width = ownCount(job.dstRowExtent, job.dstPixelStep);
+  const int64_t height = ownCount(job.dstHeightExtent, job.dstRowStep);
+  // Cubic reaches two steps past its position.
+  const double xReach = job.xMargin == 2 ? 2.0 * job.xStep : 0.0;
+  const double yReach = job.yMargin == 2 ? 2.0 * job.yStep : 0.0;
+  const float x0 = roi.xOffset + *x;
+  const float y0 = roi.yOffset + *y;
+  const int firstColumn = ownFirstTile(x0, job.xMargin, job.xStep, tw);
+  const int firstRow = ownFirstTile(y0, job.yMargin, job.yStep, th);
+  const int xMargin = std::abs(job.xMargin);
+  const int yMargin = std::abs(job.yMargin);
+  const bool bits = src->depth == VEK_DEPTH_1U;
+  float xAt = x0;
+  float yAt = y0;
+  int64_t rowsDone = 0;
+  for (int row = firstRow; rowsDone < height; ++row) {
+    const int64_t rows = ownPositionsBefore(
+        double{1.0} * (row + 1) * th + yReach, y0, job.yStep, height, false);
+    if (rows <= rowsDone) continue;
+    const float yRelative = std::max(0.0f, yAt - static_cast<float>(row) * th);
+    float yAfter = yAt;
+    int64_t columnsDone = 0;
+    xAt = x0;
+    for (int column = firstColumn; columnsDone < width; ++column) {
+      const int64_t columns =
+          ownPositionsBefore(double{1.0} * (column + 1) * tw + xReach, x0,
+                             job.xStep, width, false);
+      if (columns <= columnsDone) continue;
+      float xs = std::max(0.0f, xAt - static_cast<float>(column) * tw);
+      float ys = yRelative;
+      const int64_t blockWidth = static_cast<int64_t>(
+          (columns - columnsDone) * static_cast<double>(job.xStep) + xs +
+          xMargin);
+      const int64_t blockHeight = static_cast<int64_t>(
+          ys + (rows - rowsDone) * static_cast<double>(job.yStep) + yMargin);
+      VekSourceBlock block;
+      if (!ownGetSourceBlock(src, column, row, blockWidth, blockHeight,
+                             &block)) {
+        return OwnPieceResult::kNoSource;
+      }
+      const char *data =
+          block.data + (bits
+                            ? 0
+                            : ownSamplesToBytes(
+                                  src->depth, roi.channel * block.channelStep));
+      const int result = ownRunPiece(
+          job, data, bits ? 0 : block.channelStep, block.pixelStep,
+          block.widthExtent, block.rowStep, block.heightExtent, columnsDone,
+          rowsDone, columns - columnsDone, rows - rowsDone, &xs, &ys);
+      ownReleaseSourceBlock(&block);
+      if (result == 0) return OwnPieceResult::kNoMemory;
+      xAt = xs + static_cast<float>(column) * tw;
+      yAfter = ys + static_cast<float>(row) * th;
+      columnsDone = columns;
+    }
+    yAt = yAfter;
+    rowsDone = rows;
+  }
+  *x = xAt - roi.xOffset;
+  *y = yAt - roi.yOffset;
+  return OwnPieceResult::kDone;
+}
+
+using OwnPieceDriver = OwnPieceResult (*)(const OwnDecimJob &job, float *x,
+                                          float *y);
+
+// The effective interpolation: nearest neighbour for sources under 4 pixels,
+// for exact factors (but super-sampling) and for regions that shrink to
+// nothing; for tiled sources also the margins that a block needs, negative
+// for super-sampling.
+int ownDecimateMode(const VekImage *src, int xDst, int xSrc, int yDst, int ySrc,
+                    int interpolate, bool *xExact, bool *yExact, int *xMargin,
+                    int *yMargin) {
+  *xExact = xSrc % xDst == 0;
+  *yExact = ySrc % yDst == 0;
+  *xMargin = 0;
+  *yMargin = 0;
+  const int w = src->roi != nullptr ? src->roi->width : src->width;
+  const int h = src->roi != nullptr ? src->roi->height : src->height;
+  int mode = interpolate;
+  if (src->width < 4 || src->height < 4 ||
+      (interpolate != VEK_INTER_SUPER && *xExact && *yExact) ||
+      int64_t{xDst} * w / xSrc <= 0 || int64_t{yDst} * h / ySrc <= 0) {
+    mode = VEK_INTER_NN;
+  }
+  if (!ownIsTiled(src)) return mode;
+  if (mode == VEK_INTER_LINEAR || mode == VEK_INTER_CUBIC) {
+    const int reach = mode == VEK_INTER_LINEAR ? 1 : 2;
+    *xMargin = *xExact ? 0 : reach;
+    *yMargin = *yExact ? 0 : reach;
+  } else if (mode == VEK_INTER_SUPER) {
+    *xMargin = (xDst + xSrc - 1) / xDst;
+    *yMargin = (yDst + ySrc - 1) / yDst;
+    if (*xMargin > src->tileInfo->width || *yMargin > src->tileInfo->height) {
+      *xMargin = 0;
+      *yMargin = 0;
+      return VEK_INTER_NN;
+    }
+    *xMargin = -*xMargin;
+    *yMargin = -*yMargin;
+  }
+  return mode;
+}
+
+// Reports a piece driver's fault; 0 for the caller to return.
+int ownReportPieceFault(OwnPieceResult result) {
+  if (result == OwnPieceResult::kNoSource) {
+    VEK_REPORT(VEK_STS_INTERNAL, kDriverName, kSourceCrash);
+  }
+  return 0;
+}
+
+// A tiled destination, tile by tile: the x position runs on from tile
+// column to tile column, every tile column of a tile row starts from the
+// same y position and the next tile row from where the row's last piece
+// ended.
+int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
+                         const VekImage *dst, const OwnDecimRoi &roi,
+                         VekSampleSpan channelOffset, int64_t width,
+                         int64_t height, float x0, float y0) {
+  const int tw = dst->tileInfo->width;
+  const int th = dst->tileInfo->height;
+  const VekSampleSteps steps = ownSampleSteps(dst);
+  const bool bits = dst->depth == VEK_DEPTH_1U;
+  const int lastColumn = static_cast<int>((roi.xOffset + width - 1) / tw);
+  const int lastRow = static_cast<int>((roi.yOffset + height - 1) / th);
+  float y = y0;
+  for (int row = roi.yOffset / th; row <= lastRow; ++row) {
+    const int top = row == roi.yOffset / th ? roi.yOffset % th : 0;
+    const int64_t bottom =
+        row == lastRow ? roi.yOffset + height - int64_t{row} * th : th;
+    job.dstHeightExtent = (bottom - top) * steps.row;
+    float x = x0;
+    float yAfter = y;
+    for (int column = roi.xOffset / tw; column <= lastColumn; ++column) {
+      const bool first = column == roi.xOffset / tw;
+      const int left = first ? roi.xOffset % tw : 0;
+      const int64_t right = column == lastColumn
+                                ? roi.xOffset + width - int64_t{column} * tw
+                                : tw;
+      job.dstRowExtent = (right - left) * steps.pixel;
+      VekTileLease lease{};
+      char *tile =
+          ownLeaseTile(&lease, dst, column, row, VEK_GET_TILE_TO_WRITE);
+      if (tile == nullptr) {
+        VEK_REPORT(VEK_STS_INTERNAL, kDriverName, kDestinationCrash);
+        return 0;
+      }
+      const VekSampleSpan inTile = top * steps.row + left * steps.pixel;
+      job.dst = tile + ownSamplesToBytes(dst->depth, channelOffset + inTile);
+      if (bits) job.dstChannelStep = left % 8;
+      float yPiece = y;
+      const OwnPieceResult result = drive(job, &x, &yPiece);
+      // The tile goes back before the fault is reported.
+      ownReturnTile(&lease);
+      if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
+      yAfter = yPiece;
+    }
+    y = yAfter;
+  }
+  return 1;
+}
+
+int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
+                int yDst, int ySrc, int interpolate) {
+  bool xExact = false;
+  bool yExact = false;
+  OwnDecimJob job{};
+  const int mode =
+      ownDecimateMode(src, xDst, xSrc, yDst, ySrc, interpolate, &xExact,
+                      &yExact, &job.xMargin, &job.yMargin);
+  job.kernel = ownDecimateKernel(src->depth, mode, xExact, yExact);
+  job.src = src;
+  OwnPieceDriver drive = !ownIsTiled(src)       ? ownDecimateUntiled
+                         : mode == VEK_INTER_NN ? ownDecimateTiledNN
+                                                : ownDecimateTiled;
+  job.xStep = static_cast<float>(static_cast<double>(xSrc) / xDst);
+  job.yStep = static_cast<float>(static_cast<double>(ySrc) / yDst);
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  if (mode == VEK_INTER_NN) {
+    x0 = xExact ? 0.0f : 0.5f;
+    y0 = yExact ? 0.0f : 0.5f;
+  }
+  const OwnDecimRoi srcRoi = ownDecimRoi(src);
+  const OwnDecimRoi dstRoi = ownDecimRoi(dst);
+  // Wide: a large factor given as sizes (50000 / 60000) overflows an int.
+  const int64_t width = std::max<int64_t>(
+      0, std::min<int64_t>(dstRoi.width, int64_t{srcRoi.width} * xDst / xSrc));
+  const int64_t height = std::max<int64_t>(
+      0,
+      std::min<int64_t>(dstRoi.height, int64_t{srcRoi.height} * yDst / ySrc));
+  const int channels = std::min(srcRoi.channels, dstRoi.channels);
+  // An empty area writes nothing.
+  if (width == 0 || height == 0) return 1;
+  const VekSampleSteps steps = ownSampleSteps(dst);
+  const bool bits = dst->depth == VEK_DEPTH_1U;
+  job.dstChannelStep = bits ? dstRoi.xOffset % 8 : steps.channel;
+  job.dstChannelExtent = steps.channel * channels;
+  job.dstPixelStep = steps.pixel;
+  job.dstRowStep = steps.row;
+  const VekSampleSpan channelOffset = dstRoi.channel * steps.channel;
+  if (ownIsTiled(dst)) {
+    return ownDecimateIntoTiles(job, drive, dst, dstRoi, channelOffset, width,
+                                height, x0, y0);
+  }
+  job.dst = dst->imageData +
+            ownSamplesToBytes(dst->depth, ownRoiSampleOffset(dstRoi, steps));
+  job.dstRowExtent = steps.pixel * width;
+  job.dstHeightExtent = steps.row * height;
+  const OwnPieceResult result = drive(job, &x0, &y0);
+  if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
+  return 1;
+}
+
+// Colour channels: the alpha channel left out.
+int ownColourChannels(const VekImage *image) {
+  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
+}
+
+// The checks after the headers, each reporting and going on.
+void ownCheckDecimateArguments(const VekImage *src, const VekImage *dst,
+                               int xDst, int xSrc, int yDst, int ySrc,
+                               int interpolate) {
+  if (src == dst) {
+    VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "srcImage == dstImage");
+  }
+  if (src->depth != dst->depth) {
+    VEK_REPORT(VEK_BAD_DEPTH, kFuncName, "srcImage->depth != dstImage->depth");
+  }
+  const int depth = src->depth;
+  if (depth != VEK_DEPTH_1U && depth != VEK_DEPTH_8U &&
+      depth != VEK_DEPTH_16U && depth != VEK_DEPTH_32F) {
+    VEK_REPORT(VEK_BAD_DEPTH, kFuncName, "depth != 1U, 8U, 16U or 32F");
+  }
+  if (src->origin != dst->origin) {
+    VEK_REPORT(VEK_BAD_ORIGIN, kFuncName,
+               "srcImage->origin != dstImage->origin");
+  }
+  if (src->dataOrder != dst->dataOrder) {
+    VEK_REPORT(VEK_BAD_ORDER, kFuncName,
+               "srcImage->dataOrder != dstImage->dataOrder");
+  }
+  const bool srcCoi = ownRoiCoi(src) > 0;
+  const bool dstCoi = ownRoiCoi(dst) > 0;
+  if (srcCoi && !dstCoi && ownColourChannels(dst) != 1) {
+    VEK_REPORT(VEK_BAD_COI, kFuncName,
+               "srcImage->roi->coi > 0 && dstImage->roi->coi == 0");
+  }
+  if (dstCoi && !srcCoi && ownColourChannels(src) != 1) {
+    VEK_REPORT(VEK_BAD_COI, kFuncName,
+               "dstImage->roi->coi > 0 && srcImage->roi->coi == 0");
+  }
+  if (!srcCoi && !dstCoi && ownColourChannels(src) != ownColourChannels(dst)) {
+    VEK_REPORT(VEK_BAD_CHANNELS, kFuncName,
+               "srcImage->nChannels != dstImage->nChannels");
+  }
+  if (interpolate < VEK_INTER_NN || interpolate > VEK_INTER_SUPER) {
+    VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
+               "interpolate != VEK_INTER_NN, VEK_INTER_LINEAR, "
+               "VEK_INTER_CUBIC or VEK_INTER_SUPER");
+  }
+  if (xDst <= 0) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "xDst <= 0");
+  if (xSrc <= 0) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "xSrc <= 0");
+  if (yDst <= 0) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "yDst <= 0");
+  if (ySrc <= 0) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "ySrc <= 0");
+  if (xDst > xSrc) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "xDst > xSrc");
+  if (yDst > ySrc) VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "yDst > ySrc");
+}
+
 }  // namespace
 
-int vekDecimate(VekImage *, VekImage *, int, int, int, int, int) {
-  VEK_REPORT(VEK_STS_BAD_FUNC, "vekDecimate", "");
-  return VEK_STS_BAD_FUNC;
+int vekDecimate(VekImage *srcImage, VekImage *dstImage, int xDst, int xSrc,
+                int yDst, int ySrc, int interpolate) {
+  if (ownCheckImageHeader(srcImage) != VEK_STS_OK) {
+    return VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
+  }
+  if (ownCheckImageHeader(dstImage) != VEK_STS_OK) {
+    return VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
+  }
+  ownCheckDecimateArguments(srcImage, dstImage, xDst, xSrc, yDst, ySrc,
+                            interpolate);
+  const int status = ownGetStatus();
+  if (status < 0) return status;
+  return ownDecimate(srcImage, dstImage, xDst, xSrc, yDst, ySrc, interpolate);
 }

@@ -1,0 +1,122 @@
+// SSE2 row kernels of decimation for 8-bit and float samples, four samples
+// at a time; the scalar kernels finish each row.
+#include <emmintrin.h>
+
+#include "scale/owndecimrows.h"
+
+namespace {
+
+// Four samples as floats.
+__m128 ownLoad4(const uint8_t *p) {
+  int32_t word;
+  __builtin_memcpy(&word, p, 4);
+  const __m128i bytes = _mm_cvtsi32_si128(word);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_cvtepi32_ps(
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+__m128 ownLoad4(const float *p) { return _mm_loadu_ps(p); }
+
+// Four truncated values stored as bytes, saturated (the callers' values lie
+// in range or are clamped as the scalar kernels clamp them).
+void ownStore4(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 4);
+}
+
+void ownStore4(float *p, __m128 v) { _mm_storeu_ps(p, v); }
+
+template <typename T>
+void ownWeighSse2(float *sums, const T *row, int count, float w, bool start) {
+  const __m128 weight = _mm_set1_ps(w);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 v = _mm_mul_ps(ownLoad4(row + i), weight);
+    _mm_storeu_ps(sums + i, start ? v : _mm_add_ps(_mm_loadu_ps(sums + i), v));
+  }
+  ownWeighSamples(sums + i, row + i, count - i, w, start);
+}
+
+template <typename T>
+void ownLinearSse2(T *out, const float *upper, const float *lower, int count,
+                   float w0, float w1) {
+  const __m128 a = _mm_set1_ps(w0);
+  const __m128 b = _mm_set1_ps(w1);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    ownStore4(out + i, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(lower + i), b),
+                                  _mm_mul_ps(a, _mm_loadu_ps(upper + i))));
+  }
+  ownLinearSamples(out + i, upper + i, lower + i, count - i, w0, w1);
+}
+
+// The clamp of the scalar kernel before its conversion: [-1, 65536].
+__m128 ownCubicRange(__m128 v) {
+  return _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(v, _mm_set1_ps(65536.0f)));
+}
+
+template <typename T>
+void ownCubicSse2(T *out, const float *const *rows, int count, const float *w) {
+  const __m128 w0 = _mm_set1_ps(w[0]);
+  const __m128 w1 = _mm_set1_ps(w[1]);
+  const __m128 w2 = _mm_set1_ps(w[2]);
+  const __m128 w3 = _mm_set1_ps(w[3]);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128 v = _mm_mul_ps(w0, _mm_loadu_ps(rows[0] + i));
+    v = _mm_add_ps(v, _mm_mul_ps(w1, _mm_loadu_ps(rows[1] + i)));
+    v = _mm_add_ps(v, _mm_mul_ps(w2, _mm_loadu_ps(rows[2] + i)));
+    v = _mm_add_ps(v, _mm_mul_ps(w3, _mm_loadu_ps(rows[3] + i)));
+    if constexpr (sizeof(T) == 1) v = ownCubicRange(v);
+    ownStore4(out + i, v);
+  }
+  const float *const rest[4] = {rows[0] + i, rows[1] + i, rows[2] + i,
+                                rows[3] + i};
+  ownCubicSamples(out + i, rest, count - i, w);
+}
+
+// Three rounded samples from the first three lanes.
+void ownStore3(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 3);
+}
+
+void ownStore3(float *p, __m128 v) {
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, v);
+  __builtin_memcpy(p, lanes, 3 * sizeof(float));
+}
+
+// The three channels of a pixel in lanes 0..2; lane 3 goes along unused.
+template <typename T>
+void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
+                     int n, int width, float firstWeight, float k) {
+  __m128 sum = _mm_mul_ps(_mm_loadu_ps(sums), _mm_set1_ps(firstWeight));
+  const __m128 factor = _mm_set1_ps(k);
+  int d = 0;
+  for (int p = 1; p < n && d < width; ++p) {
+    const VekBoxShare &share = shares[p];
+    const __m128 column = _mm_loadu_ps(sums + 3 * p);
+    sum = _mm_add_ps(sum, _mm_mul_ps(column, _mm_set1_ps(share.current)));
+    if (!share.ends) continue;
+    ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
+    sum = share.next < 0.0f ? _mm_setzero_ps()
+                            : _mm_mul_ps(column, _mm_set1_ps(share.next));
+    ++d;
+  }
+  if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
+}
+
+}  // namespace
+
+void ownFillDecimRowsSse2(VekDecimRows *rows) {
+  rows->bytes = {ownWeighSse2<uint8_t>, ownLinearSse2<uint8_t>,
+                 ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>};
+  rows->floats = {ownWeighSse2<float>, ownLinearSse2<float>,
+                  ownCubicSse2<float>, ownSuper3Vector<float>};
+}

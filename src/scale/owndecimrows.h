@@ -1,0 +1,183 @@
+// Row kernels of decimation over contiguous samples: the weighing of source
+// rows into column sums and the vertical steps of linear and cubic
+// interpolation. One table per dispatch level; every level gives the scalar
+// kernels' bits.
+#ifndef VEK_OWNDECIMROWS_H
+#define VEK_OWNDECIMROWS_H
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <type_traits>
+
+// What source pixel p (covering [p, p + 1)) gives in a super-sampling pass:
+// its weight to the current box and, when that box ends in it, the weight
+// it starts the next box with (negative: the next box starts empty).
+struct VekBoxShare {
+  float current;
+  bool ends;
+  float next;
+};
+
+template <typename T>
+struct VekDecimRowsOf {
+  // sums[i] = float(row[i]) x w when start, else sums[i] + float(row[i]) x w.
+  void (*weigh)(float *sums, const T *row, int count, float w, bool start);
+  // out[i] = trunc (lower[i] x w1 + w0 x upper[i]) (the value for floats).
+  void (*linear)(T *out, const float *upper, const float *lower, int count,
+                 float w0, float w1);
+  // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
+  // clamped to the sample range (the value for floats).
+  void (*cubic)(T *out, const float *const *rows, int count, const float *w);
+  // The horizontal pass of super-sampling over the column sums of three
+  // channels (sums[3 p + c], one float readable past them): width pixels of
+  // three samples, each box's sum (from firstWeight x column 0 on, then the
+  // columns' shares) times k, rounded.
+  void (*super3)(T *out, const float *sums, const VekBoxShare *shares, int n,
+                 int width, float firstWeight, float k);
+};
+
+// out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
+// 2i, 2i + 1 of rows r0 and r1, channel c (pixels of `channels` samples
+// with nothing between them).
+using VekHalveBytes = void (*)(uint8_t *out, const uint8_t *r0,
+                               const uint8_t *r1, int pixels, int channels,
+                               float k);
+
+struct VekDecimRows {
+  VekDecimRowsOf<uint8_t> bytes;
+  VekDecimRowsOf<uint16_t> shorts;
+  VekDecimRowsOf<float> floats;
+  VekHalveBytes halveBytes;
+};
+
+// Each file has its own copy of what follows: the level files compile it
+// with their instruction sets, which must not stand in for the baseline's.
+namespace {
+
+// Conversions of interpolated values to the sample type.
+template <typename T>
+T ownTruncated(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(v));
+  }
+}
+
+template <typename T>
+T ownTruncClamped(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    constexpr int kHigh = sizeof(T) == 1 ? 255 : 65535;
+    const int i = static_cast<int>(std::max(-1.0f, std::min(v, 65536.0f)));
+    return static_cast<T>(std::max(0, std::min(i, kHigh)));
+  }
+}
+
+template <typename T>
+T ownRounded(float v);
+
+// A float result rounded to float. Where the FPU computes wider (x87) only
+// a store rounds; the vector levels round every step, and so must the
+// scalar kernels they are held to.
+inline float ownStrict(float v) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile float stored = v;
+    return stored;
+  } else {
+    return v;
+  }
+}
+
+inline float ownMul(float a, float b) { return ownStrict(a * b); }
+inline float ownAdd(float a, float b) { return ownStrict(a + b); }
+
+template <typename T>
+T ownRounded(float v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v;
+  } else {
+    return static_cast<T>(static_cast<int>(ownAdd(v, 0.5f)));
+  }
+}
+
+// The scalar row kernels, the reference of every level.
+template <typename T>
+void ownWeighSamples(float *sums, const T *row, int count, float w,
+                     bool start) {
+  for (int i = 0; i < count; ++i) {
+    const float v = ownMul(static_cast<float>(row[i]), w);
+    sums[i] = start ? v : ownAdd(sums[i], v);
+  }
+}
+
+template <typename T>
+void ownLinearSamples(T *out, const float *upper, const float *lower, int count,
+                      float w0, float w1) {
+  for (int i = 0; i < count; ++i) {
+    out[i] =
+        ownTruncated<T>(ownAdd(ownMul(lower[i], w1), ownMul(w0, upper[i])));
+  }
+}
+
+template <typename T>
+void ownCubicSamples(T *out, const float *const *rows, int count,
+                     const float *w) {
+  for (int i = 0; i < count; ++i) {
+    float v = ownMul(w[0], rows[0][i]);
+    v = ownAdd(v, ownMul(w[1], rows[1][i]));
+    v = ownAdd(v, ownMul(w[2], rows[2][i]));
+    v = ownAdd(v, ownMul(w[3], rows[3][i]));
+    out[i] = ownTruncClamped<T>(v);
+  }
+}
+
+template <typename T>
+void ownSuper3Samples(T *out, const float *sums, const VekBoxShare *shares,
+                      int n, int width, float firstWeight, float k) {
+  float sum[3];
+  for (int c = 0; c < 3; ++c) sum[c] = ownMul(sums[c], firstWeight);
+  int d = 0;
+  for (int p = 1; p < n && d < width; ++p) {
+    const VekBoxShare &share = shares[p];
+    const float *column = sums + 3 * p;
+    for (int c = 0; c < 3; ++c) {
+      sum[c] = ownAdd(sum[c], ownMul(column[c], share.current));
+    }
+    if (!share.ends) continue;
+    for (int c = 0; c < 3; ++c) {
+      out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
+      sum[c] = share.next < 0.0f ? 0.0f : ownMul(column[c], share.next);
+    }
+    ++d;
+  }
+  // Columns used up before the last box closed: what it gathered.
+  if (d < width) {
+    for (int c = 0; c < 3; ++c)
+      out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
+  }
+}
+
+inline void ownHalveSamples(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
+                            int pixels, int channels, float k) {
+  const int C = channels;
+  for (int i = 0; i < pixels; ++i) {
+    for (int c = 0; c < C; ++c) {
+      const int j = 2 * i * C + c;
+      const int sum = r0[j] + r0[j + C] + r1[j] + r1[j + C];
+      out[i * C + c] = ownRounded<uint8_t>(static_cast<float>(sum) * k);
+    }
+  }
+}
+
+}  // namespace
+
+// The table of the dispatch level in force.
+const VekDecimRows &ownDecimRows();
+
+void ownFillDecimRowsSse2(VekDecimRows *rows);
+void ownFillDecimRowsAvx2(VekDecimRows *rows);
+
+#endif

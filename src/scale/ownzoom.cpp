@@ -1,0 +1,404 @@
+// The zoom kernels, each family written once over the sample type and the
+// data order: nearest neighbour, linear with Q14 weights for the integer
+// depths, and cubic in the difference form over four float rows.
+#include "scale/ownzoom.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// One pass of a kernel over samples laid out alike: all processed channels of
+// a pixel-order area at once, or one plane of a planar area.
+template <class T>
+struct OwnZoomPass {
+  const T *src;
+  T *dst;
+  int lanes;     // samples per pixel in the pass
+  int srcPixel;  // step between neighbouring source pixels
+  int dstPixel;
+};
+
+struct OwnPixelOrder {
+  static int passes(const VekZoomArgs *) { return 1; }
+  template <class T>
+  static OwnZoomPass<T> pass(const VekZoomArgs *a, int) {
+    return {reinterpret_cast<const T *>(a->src), reinterpret_cast<T *>(a->dst),
+            a->channels, a->srcPixel, a->dstPixel};
+  }
+};
+
+struct OwnPlanarOrder {
+  static int passes(const VekZoomArgs *a) { return a->channels; }
+  template <class T>
+  static OwnZoomPass<T> pass(const VekZoomArgs *a, int plane) {
+    return {reinterpret_cast<const T *>(a->src) + intptr_t{plane} * a->srcPlane,
+            reinterpret_cast<T *>(a->dst) + intptr_t{plane} * a->dstPlane, 1, 1,
+            1};
+  }
+};
+
+// Whether destination column i of row j may be written.
+inline bool ownZoomMasked(const VekZoomArgs *a, int j, int i) {
+  return a->mask == nullptr ||
+         ownTestBit(a->mask + intptr_t{j} * a->maskStep, a->maskBit + i);
+}
+
+// Destination rows of contiguous samples without a mask take the table's
+// row step; others go pixel by pixel.
+template <class T>
+bool ownZoomRowsContiguous(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  return a->mask == nullptr && p.dstPixel == p.lanes;
+}
+
+// Three-byte pixels of a contiguous row moved as 32-bit words, each word's
+// fourth byte rewritten by the next pixel: all but the last pixel, while the
+// word stays within the source row. The pixels done.
+int ownZoomNNWordsOf3(const VekZoomArgs *a, const uint8_t *srcRow,
+                      uint8_t *dstRow) {
+  int i = 0;
+  for (; i + 1 < a->width && a->columns[i] + 4 <= a->srcRowSamples; ++i) {
+    std::memcpy(dstRow + intptr_t{i} * 3, srcRow + a->columns[i], 4);
+  }
+  return i;
+}
+
+// A destination row of contiguous samples without a mask that samples the
+// source row of the row before is a copy of it.
+template <int L, class T>
+void ownZoomNNPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  const int lanes = L != 0 ? L : p.lanes;
+  for (int j = 0; j < a->height; ++j) {
+    const T *srcRow = p.src + a->rows[j];
+    T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+    const bool contiguous = ownZoomRowsContiguous(a, p);
+    if (contiguous && j > 0 && a->rows[j] == a->rows[j - 1]) {
+      std::memcpy(dstRow, dstRow - a->dstStep, sizeof(T) * a->width * lanes);
+      continue;
+    }
+    int i = 0;
+    if constexpr (L == 3 && sizeof(T) == 1) {
+      if (contiguous) i = ownZoomNNWordsOf3(a, srcRow, dstRow);
+    }
+    for (; i < a->width; ++i) {
+      if (!ownZoomMasked(a, j, i)) continue;
+      const T *from = srcRow + a->columns[i];
+      T *to = dstRow + intptr_t{i} * p.dstPixel;
+      for (int c = 0; c < lanes; ++c) to[c] = from[c];
+    }
+  }
+}
+
+template <class T>
+void ownZoomNNAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  switch (p.lanes) {
+    case 1:
+      return ownZoomNNPass<1>(a, p);
+    case 3:
+      return ownZoomNNPass<3>(a, p);
+    default:
+      return ownZoomNNPass<0>(a, p);
+  }
+}
+
+// Four channels of both images, all processed, no mask: whole pixels as
+// 32-bit words.
+bool ownZoomNNWords(const VekZoomArgs *a) {
+  if (a->channels != 4 || a->srcPixel != 4 || a->dstPixel != 4 ||
+      a->mask != nullptr) {
+    return false;
+  }
+  for (int j = 0; j < a->height; ++j) {
+    const char *srcRow = a->src + a->rows[j];
+    char *dstRow = a->dst + intptr_t{j} * a->dstStep;
+    for (int i = 0; i < a->width; ++i) {
+      std::memcpy(dstRow + intptr_t{i} * 4, srcRow + a->columns[i], 4);
+    }
+  }
+  return true;
+}
+
+template <class T, class Order>
+void ownZoomNN(const VekZoomArgs *a) {
+  if constexpr (std::is_same_v<T, uint8_t> &&
+                std::is_same_v<Order, OwnPixelOrder>) {
+    if (ownZoomNNWords(a)) return;
+  }
+  for (int p = 0; p < Order::passes(a); ++p) {
+    ownZoomNNAnyLanes(a, Order::template pass<T>(a, p));
+  }
+}
+
+void ownZoomNN1u(const VekZoomArgs *a) {
+  const auto *src = reinterpret_cast<const unsigned char *>(a->src);
+  auto *dst = reinterpret_cast<unsigned char *>(a->dst);
+  for (int j = 0; j < a->height; ++j) {
+    const unsigned char *srcRow = src + a->rows[j];
+    unsigned char *dstRow = dst + intptr_t{j} * a->dstStep;
+    for (int i = 0; i < a->width; ++i) {
+      if (!ownZoomMasked(a, j, i)) continue;
+      if (ownTestBit(srcRow, a->srcBit + a->columns[i])) {
+        ownSetBit(dstRow, a->dstBit + i);
+      } else {
+        ownClearBit(dstRow, a->dstBit + i);
+      }
+    }
+  }
+}
+
+// The horizontal step of one source row: packed one- and three-sample
+// pixels of 8-bit and float samples through the table, others here.
+template <class T>
+void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                          const T *row, OwnLinearRow<T> *out) {
+  if constexpr (!std::is_same_v<T, uint16_t>) {
+    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
+      const VekZoomRowKernels &rows = ownZoomKernels().rows;
+      const int packing = p.lanes == 1 ? 0 : 1;
+      if constexpr (std::is_same_v<T, float>) {
+        rows.columns32f[packing](row, a->columns, a->columnWeights, a->width,
+                                 a->srcRowSamples, out);
+      } else {
+        rows.columns8u[packing](row, a->columns, a->columnWeights, a->width,
+                                a->srcRowSamples, out);
+      }
+      return;
+    }
+  }
+  switch (p.lanes) {
+    case 1:
+      return ownLinearColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 1, a->width, out);
+    case 3:
+      return ownLinearColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 3, a->width, out);
+    default:
+      return ownLinearColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
+                                 p.lanes, a->width, out);
+  }
+}
+
+template <class T>
+VekZoomLinearRows<T> ownLinearRowsFor(const VekZoomRowKernels &rows) {
+  if constexpr (std::is_same_v<T, uint8_t>) return rows.linear8u;
+  if constexpr (std::is_same_v<T, uint16_t>) return rows.linear16u;
+  if constexpr (std::is_same_v<T, float>) return rows.linear32f;
+}
+
+template <class T>
+VekZoomCubicRows<T> ownCubicRowsFor(const VekZoomRowKernels &rows) {
+  if constexpr (std::is_same_v<T, uint8_t>) return rows.cubic8u;
+  if constexpr (std::is_same_v<T, uint16_t>) return rows.cubic16u;
+  if constexpr (std::is_same_v<T, float>) return rows.cubic32f;
+}
+
+template <class T>
+OwnLinearWeight<T> ownLinearRowWeight(const VekZoomArgs *a, int j) {
+  if constexpr (std::is_same_v<T, float>) {
+    return static_cast<const float *>(a->rowWeights)[j];
+  } else {
+    return static_cast<uint16_t>(
+        static_cast<const int16_t *>(a->rowWeights)[j]);
+  }
+}
+
+template <class T>
+void ownLinearBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
+                    const OwnLinearRow<T> *b0, const OwnLinearRow<T> *b1) {
+  T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+  const OwnLinearWeight<T> wy = ownLinearRowWeight<T>(a, j);
+  if (ownZoomRowsContiguous(a, p)) {
+    ownLinearRowsFor<T>(ownZoomKernels().rows)(b0, b1, wy, dstRow,
+                                               a->width * p.lanes);
+    return;
+  }
+  for (int i = 0; i < a->width; ++i) {
+    if (!ownZoomMasked(a, j, i)) continue;
+    for (int c = 0; c < p.lanes; ++c) {
+      const int k = i * p.lanes + c;
+      dstRow[i * p.dstPixel + c] = ownLinearBlendSample<T>(b0[k], b1[k], wy);
+    }
+  }
+}
+
+// Rows iy and iy + 1 stay in the two buffers from one destination row to the
+// next; when iy moves on by one row only the new lower row is computed.
+template <class T>
+void ownZoomLinearPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  auto *upper = static_cast<OwnLinearRow<T> *>(a->buffers[0]);
+  auto *lower = static_cast<OwnLinearRow<T> *>(a->buffers[1]);
+  int held = 0;
+  bool holding = false;
+  for (int j = 0; j < a->height; ++j) {
+    const int iy = a->rows[j];
+    if (!holding || iy != held) {
+      if (holding && iy == held + a->srcStep) {
+        std::swap(upper, lower);
+      } else {
+        ownLinearRowAnyLanes(a, p, p.src + iy, upper);
+      }
+      ownLinearRowAnyLanes(a, p, p.src + iy + a->srcStep, lower);
+      held = iy;
+      holding = true;
+    }
+    ownLinearBlend(a, p, j, upper, lower);
+  }
+}
+
+template <class T, class Order>
+void ownZoomLinear(const VekZoomArgs *a) {
+  for (int p = 0; p < Order::passes(a); ++p) {
+    ownZoomLinearPass(a, Order::template pass<T>(a, p));
+  }
+}
+
+// The horizontal step of one source row: packed three-sample 8-bit pixels
+// through the table, others here.
+template <class T>
+void ownCubicRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                         const T *row, float *out) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (p.srcPixel == 3 && p.lanes == 3) {
+      ownZoomKernels().rows.cubicColumns8u3(row, a->columns, a->columnWeights,
+                                            a->width, a->srcRowSamples, out);
+      return;
+    }
+  }
+  switch (p.lanes) {
+    case 1:
+      return ownCubicColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
+                                1, a->width, out);
+    case 3:
+      return ownCubicColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
+                                3, a->width, out);
+    default:
+      return ownCubicColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
+                                p.lanes, a->width, out);
+  }
+}
+
+template <class T>
+void ownCubicBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
+                   float *const rows[4]) {
+  T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+  const float t = static_cast<const float *>(a->rowWeights)[j];
+  if (ownZoomRowsContiguous(a, p)) {
+    ownCubicRowsFor<T>(ownZoomKernels().rows)(rows, t, dstRow,
+                                              a->width * p.lanes);
+    return;
+  }
+  for (int i = 0; i < a->width; ++i) {
+    if (!ownZoomMasked(a, j, i)) continue;
+    for (int c = 0; c < p.lanes; ++c) {
+      const int k = i * p.lanes + c;
+      dstRow[i * p.dstPixel + c] = ownCubicSample<T>(
+          ownCubic(rows[0][k], rows[1][k], rows[2][k], rows[3][k], t));
+    }
+  }
+}
+
+// Rows iy - 1 .. iy + 2 stay in the four buffers; when iy moves on by up to
+// three rows the buffers rotate and only the new rows are computed.
+template <class T>
+void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
+  float *rows[4];
+  for (int k = 0; k < 4; ++k) rows[k] = static_cast<float *>(a->buffers[k]);
+  int held = 0;
+  bool holding = false;
+  for (int j = 0; j < a->height; ++j) {
+    const int iy = a->rows[j];
+    int fresh = 4;  // rows of the window to compute, from the bottom
+    if (holding) {
+      const int moved = iy - held;
+      for (int k = 0; k < 4; ++k) {
+        if (moved == k * a->srcStep) fresh = k;
+      }
+    }
+    for (int r = 0; r < 4 - fresh && fresh > 0; ++r) {
+      std::swap(rows[r], rows[r + fresh]);
+    }
+    for (int r = 4 - fresh; r < 4; ++r) {
+      ownCubicRowAnyLanes(a, p, p.src + iy + (r - 1) * a->srcStep, rows[r]);
+    }
+    held = iy;
+    holding = true;
+    ownCubicBlend(a, p, j, rows);
+  }
+}
+
+template <class T, class Order>
+void ownZoomCubic(const VekZoomArgs *a) {
+  for (int p = 0; p < Order::passes(a); ++p) {
+    ownZoomCubicPass(a, Order::template pass<T>(a, p));
+  }
+}
+
+constexpr VekZoomKernel ownZoomNN8u = ownZoomNN<uint8_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomNN8uPlanar = ownZoomNN<uint8_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomNN16u = ownZoomNN<uint16_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomNN16uPlanar =
+    ownZoomNN<uint16_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomNN32f = ownZoomNN<float, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomNN32fPlanar = ownZoomNN<float, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomLinear8u = ownZoomLinear<uint8_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomLinear8uPlanar =
+    ownZoomLinear<uint8_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomLinear16u =
+    ownZoomLinear<uint16_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomLinear16uPlanar =
+    ownZoomLinear<uint16_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomLinear32f = ownZoomLinear<float, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomLinear32fPlanar =
+    ownZoomLinear<float, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomCubic8u = ownZoomCubic<uint8_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomCubic8uPlanar =
+    ownZoomCubic<uint8_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomCubic16u = ownZoomCubic<uint16_t, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomCubic16uPlanar =
+    ownZoomCubic<uint16_t, OwnPlanarOrder>;
+constexpr VekZoomKernel ownZoomCubic32f = ownZoomCubic<float, OwnPixelOrder>;
+constexpr VekZoomKernel ownZoomCubic32fPlanar =
+    ownZoomCubic<float, OwnPlanarOrder>;
+
+constexpr VekZoomKernels kScalarZoomKernels = {
+    ownZoomNN1u,
+    {{{ownZoomNN8u, ownZoomLinear8u, ownZoomCubic8u},
+      {ownZoomNN8uPlanar, ownZoomLinear8uPlanar, ownZoomCubic8uPlanar}},
+     {{ownZoomNN16u, ownZoomLinear16u, ownZoomCubic16u},
+      {ownZoomNN16uPlanar, ownZoomLinear16uPlanar, ownZoomCubic16uPlanar}},
+     {{ownZoomNN32f, ownZoomLinear32f, ownZoomCubic32f},
+      {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
+    {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
+     {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
+     ownCubicColumnsPacked<3, uint8_t>,
+     ownLinearBlendRow<uint8_t>,
+     ownLinearBlendRow<uint16_t>,
+     ownLinearBlendRow<float>,
+     ownCubicBlendRow<uint8_t>,
+     ownCubicBlendRow<uint16_t>,
+     ownCubicBlendRow<float>}};
+
+}  // namespace
+
+const std::array<VekZoomKernels, VEK_CPU_LEVELS> &ownZoomLevelTables() {
+  static const std::array<VekZoomKernels, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables<VekZoomKernels>(
+          kScalarZoomKernels, {nullptr, VEK_SSE2_FILL(ownFillZoomSse2),
+                               VEK_AVX2_FILL(ownFillZoomAvx2)});
+  return tables;
+}
+
+const VekZoomKernels &ownZoomKernels() {
+  return ownTableForLevel(ownZoomLevelTables());
+}
+
+int ownZoomFloor(double v) {
+  const double f = std::floor(ownZoomRound(v + 0.00001));
+  if (!(f > INT_MIN)) return INT_MIN;
+  if (f > INT_MAX) return INT_MAX;
+  return static_cast<int>(f);
+}

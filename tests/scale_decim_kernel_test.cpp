@@ -1,0 +1,200 @@
+// The decimation kernels on values known by hand: interpolation and
+// conversion per depth, the cubic's clamps and overshoot, the box means of
+// super-sampling and its edge cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "scale/owndecim.h"
+#include "support/images.h"
+#include "support/reports.h"
+
+namespace {
+
+class DecimKernel : public ReportsTest {};
+
+// A one-channel area of width x height samples, rows `width` apart, run
+// through a kernel into a destination of dw x dh from the given starts.
+template <typename T>
+std::vector<T> runKernel(VekDecimKernel kernel, const std::vector<T> &src,
+                         int width, int height, int dw, int dh, float sx,
+                         float sy, float x0 = 0, float y0 = 0) {
+  std::vector<T> dst(static_cast<size_t>(dw) * dh + 1, T(77));
+  kernel(src.data(), dst.data(), 1, 1, 1, dw, dw, int64_t{dw} * dh, 1, 1, width,
+         width, int64_t{width} * height, sx, sy, &x0, &y0);
+  return dst;
+}
+
+VekDecimKernel kernelOf(int depth, int interpolate, bool xExact = false,
+                        bool yExact = false) {
+  return ownDecimateKernel(depth, interpolate, xExact, yExact);
+}
+
+// 2/3 of the block 0 0 90 / 0 0 90 / 90 90 180 (in a 4 x 4 source): the
+// positions 0 and 1.5 on both axes.
+TEST_F(DecimKernel, LinearTwoThirds) {
+  const std::vector<uint8_t> src = {0,  0,  90,  0, 0, 0, 90, 0,
+                                    90, 90, 180, 0, 0, 0, 0,  0};
+  const auto out = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_LINEAR), src, 4,
+                             4, 2, 2, 1.5f, 1.5f);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 1),
+            (std::vector<uint8_t>{0, 45, 45, 90}));
+  EXPECT_EQ(out.back(), 77);
+}
+
+// Linear truncates: 0.999 of the way from 44 to 45 is 44.
+TEST_F(DecimKernel, LinearNeverRoundsUp) {
+  const std::vector<uint8_t> src = {44, 45, 45, 45, 44, 45, 45, 45};
+  const auto out =
+      runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_LINEAR, false, true), src, 4,
+                2, 1, 1, 1.5f, 1.0f, 0.999f, 0.0f);
+  EXPECT_EQ(out[0], 44);
+}
+
+// A step edge 0 / 255 overshoots on both sides: 8 and 16 bits clamp, float
+// keeps it.
+TEST_F(DecimKernel, CubicOvershoot) {
+  constexpr int kWidth = 12;
+  std::vector<uint8_t> bytes(kWidth * 4);
+  std::vector<float> floats(kWidth * 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = x < 6 ? 0 : 255;
+      bytes[y * kWidth + x] = static_cast<uint8_t>(v);
+      floats[y * kWidth + x] = static_cast<float>(v);
+    }
+  }
+  // Along rows from x = 1 in steps of 1.3: 1 2.3 3.6 4.9 6.2 7.5 8.8.
+  const auto b = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_CUBIC, false, true),
+                           bytes, kWidth, 4, 7, 1, 1.3f, 1.0f, 1.0f, 0.0f);
+  const auto f =
+      runKernel(kernelOf(VEK_DEPTH_32F, VEK_INTER_CUBIC, false, true), floats,
+                kWidth, 4, 7, 1, 1.3f, 1.0f, 1.0f, 0.0f);
+  // Before the edge the cubic dips below 0 at 4.9 and rises above 255 at
+  // 6.2 past it.
+  EXPECT_LT(f[3], 0.0f);
+  EXPECT_GT(f[4], 255.0f);
+  EXPECT_EQ(b[3], 0);
+  EXPECT_EQ(b[4], 255);
+  for (int i = 0; i < 7; ++i) {
+    const float clamped = f[i] < 0 ? 0 : f[i] > 255 ? 255 : f[i];
+    EXPECT_EQ(b[i], static_cast<int>(clamped)) << i;
+  }
+}
+
+// The weights of the cubic: the node values at t = 0 and t = 1, and a sum of
+// one in between.
+TEST_F(DecimKernel, CubicWeights) {
+  float w[4];
+  ownCubicWeights(0.0f, w);
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_EQ(w[1], 1.0f);
+  EXPECT_EQ(w[2], 0.0f);
+  EXPECT_EQ(w[3], 0.0f);
+  ownCubicWeights(1.0f, w);
+  EXPECT_NEAR(w[2], 1.0f, 1e-6);
+  EXPECT_NEAR(w[0] + w[1] + w[3], 0.0f, 1e-6);
+  ownCubicWeights(0.3f, w);
+  EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0f, 1e-6);
+  EXPECT_NEAR(w[0], -0.3 * (0.3 - 1) * (0.3 - 2) / 6, 1e-6);
+}
+
+// Box means rounded to the nearest: (10 + 11 + 12 + 13) / 4 + 0.5 = 12.
+TEST_F(DecimKernel, SuperHalf) {
+  const std::vector<uint8_t> src = {10, 11, 0, 0, 12, 13, 0, 0,
+                                    0,  0,  0, 0, 0,  0,  0, 0};
+  const auto out = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_SUPER), src, 4, 4,
+                             1, 1, 2.0f, 2.0f);
+  EXPECT_EQ(out[0], 12);
+  EXPECT_EQ(out[1], 77);
+}
+
+// A 1-bit box of 2 x 2 is set when at least two of its pixels are.
+TEST_F(DecimKernel, SuperOneBitHalfRule) {
+  const VekDecimKernel kernel = kernelOf(VEK_DEPTH_1U, VEK_INTER_SUPER);
+  struct {
+    uint8_t top, bottom;  // the high two bits of each row hold the box
+    bool set;
+  } cases[] = {{0xC0, 0x00, true},
+               {0x80, 0x00, false},
+               {0x40, 0x40, true},
+               {0x00, 0x00, false},
+               {0xC0, 0xC0, true}};
+  for (const auto &k : cases) {
+    const uint8_t src[4] = {k.top, 0, k.bottom, 0};
+    uint8_t dst = 0x55;
+    float x0 = 0;
+    float y0 = 0;
+    kernel(src, &dst, 1, 1, 1, 1, 8, 8, 0, 1, 16, 16, 32, 2.0f, 2.0f, &x0, &y0);
+    // Bit 1 is written; the others keep 0x55's.
+    EXPECT_EQ(dst, k.set ? 0x55 : 0x15) << int(k.top) << " " << int(k.bottom);
+    EXPECT_EQ(x0, 2.0f);
+    EXPECT_EQ(y0, 2.0f);
+  }
+}
+
+// A start within the tolerance below a whole row counts as that row: the
+// box from 0.99995 covers rows 1 and 2, not row 0, and its weights agree.
+TEST_F(DecimKernel, SuperStartJustBelowAnEdge) {
+  std::vector<uint8_t> src(6 * 6, 10);
+  for (int x = 0; x < 6; ++x) src[x] = 250;      // row 0
+  for (int y = 0; y < 6; ++y) src[y * 6] = 250;  // column 0
+  const auto out = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_SUPER), src, 6, 6,
+                             2, 2, 2.0f, 2.0f, 0.99995f, 0.99995f);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 1),
+            (std::vector<uint8_t>{10, 10, 10, 10}));
+}
+
+// Factor 2/5 on a 10 x 3 area: the last destination row ends inside source
+// row 2 and no row follows it (nor a column after the last one).
+TEST_F(DecimKernel, SuperLastBoxCutByTheEdge) {
+  std::vector<uint8_t> src(10 * 3);
+  for (int i = 0; i < 30; ++i) src[i] = static_cast<uint8_t>(i * 8);
+  // 4 x 1 boxes of 2.5 x 2.5: rows 0, 1 whole, row 2 half.
+  const auto out = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_SUPER), src, 10,
+                             3, 4, 1, 2.5f, 2.5f);
+  for (int i = 0; i < 4; ++i) {
+    double sum = 0;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        const double wx = std::max(0.0, std::min(x + 1.0, 2.5 * (i + 1)) -
+                                            std::max(double(x), 2.5 * i));
+        const double wy = std::min(1.0, std::max(0.0, 2.5 - y));
+        sum += src[y * 10 + x] * wx * wy;
+      }
+    }
+    EXPECT_EQ(out[i], static_cast<int>(sum / 6.25 + 0.5)) << i;
+  }
+  EXPECT_EQ(out[4], 77);
+  // 9 columns: the last box, 5 .. 7.5, ends inside column 7.
+  std::vector<uint8_t> narrow(9 * 3, 100);
+  const auto cut = runKernel(kernelOf(VEK_DEPTH_8U, VEK_INTER_SUPER), narrow, 9,
+                             3, 3, 1, 2.5f, 2.5f);
+  EXPECT_EQ(std::vector<uint8_t>(cut.begin(), cut.end()),
+            (std::vector<uint8_t>{100, 100, 100, 77}));
+}
+
+// Every kernel hands back the positions after its last column and row.
+TEST_F(DecimKernel, PositionsCarryOn) {
+  std::vector<float> src(16 * 16, 1.0f);
+  for (int interpolate = 0; interpolate < 4; ++interpolate) {
+    for (int exact = 0; exact < 3; ++exact) {
+      SCOPED_TRACE(interpolate * 10 + exact);
+      const VekDecimKernel kernel =
+          kernelOf(VEK_DEPTH_32F, interpolate, exact == 1, exact == 2);
+      float x0 = 0.0f;
+      float y0 = 0.0f;
+      std::vector<float> dst(5 * 4);
+      kernel(src.data(), dst.data(), 1, 1, 1, 5, 5, 20, 1, 1, 16, 16, 256,
+             1.75f, 2.5f, &x0, &y0);
+      EXPECT_FLOAT_EQ(x0, 5 * 1.75f);
+      EXPECT_FLOAT_EQ(y0, 4 * 2.5f);
+      for (float v : dst) EXPECT_FLOAT_EQ(v, 1.0f);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// vekDecimate with tiled images: the pieces of a tiled destination, the tile
+// calls, and the faults of tiles that cannot be had.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "models/decimate.h"
+#include "support/images.h"
+#include "support/reports.h"
+#include "support/subject.h"
+
+namespace {
+
+class DecimTiled : public ReportsTest {};
+
+// 8 x 8 tiles and a region from (5, 3): the first tile column takes 3
+// pixels of each row, the first tile row 5 rows, and the tiles are visited
+// row by row, each got for writing and released once.
+TEST_F(DecimTiled, PiecesOfATiledDestination) {
+  std::mt19937 rng(3);
+  Subject src({VEK_DEPTH_8U, 1, 0, 40, 40}, rng);
+  Subject dst({VEK_DEPTH_8U, 1, 0, 24, 24}, rng);
+  fillSamples(src.picture().get(), 200);
+  fillSamples(dst.picture().get(), 0);
+  dst.picture().setRoi(0, 5, 3, 12, 10);
+  dst.tile(8, 8);
+  ASSERT_EQ(vekDecimate(src.header(), dst.header(), 1, 2, 1, 2, VEK_INTER_NN),
+            1);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(dst.protocolFaults(), "");
+  dst.gather();
+  auto written = [&](int x0, int y0) {
+    int count = 0;
+    for (int y = y0; y < y0 + 8; ++y) {
+      for (int x = x0; x < x0 + 8; ++x) {
+        count += sampleBits(dst.picture().get(), x, y, 0) == 200;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(written(0, 0), 3 * 5);
+  EXPECT_EQ(written(8, 0), 8 * 5);
+  EXPECT_EQ(written(16, 0), 1 * 5);
+  EXPECT_EQ(written(0, 8), 3 * 5);
+  EXPECT_EQ(written(8, 8), 8 * 5);
+  std::vector<std::pair<int, int>> gets;
+  for (const TileHost::Call &call : dst.host()->calls()) {
+    if (call.mode == VEK_GET_TILE_TO_WRITE) {
+      gets.push_back({call.xIndex, call.yIndex});
+    }
+  }
+  const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 0},
+                                                     {0, 1}, {1, 1}, {2, 1}};
+  EXPECT_EQ(gets, expected);
+}
+
+// Tiled source and destination with the same content as untiled images:
+// positions carried across tile rows and columns give the same pixels as
+// one untiled call.
+TEST_F(DecimTiled, TiledAndUntiledAgree) {
+  std::mt19937 rng(9);
+  for (int interpolate = 0; interpolate < 4; ++interpolate) {
+    SCOPED_TRACE(interpolate);
+    Subject src({VEK_DEPTH_16U, 3, 1, 45, 37}, rng);
+    Subject dst({VEK_DEPTH_16U, 3, 1, 30, 30}, rng);
+    Subject plain({VEK_DEPTH_16U, 3, 1, 30, 30}, rng);
+    plain.picture().setBytes(dst.picture().bytes());
+    src.picture().setRoi(0, 3, 2, 40, 33);
+    dst.picture().setRoi(0, 5, 3, 24, 25);
+    plain.picture().setRoi(0, 5, 3, 24, 25);
+    const std::vector<unsigned char> before = dst.picture().bytes();
+    ASSERT_EQ(
+        vekDecimate(src.header(), plain.header(), 3, 5, 5, 7, interpolate), 1);
+    src.tile(8, 16);
+    dst.tile(16, 8);
+    ASSERT_EQ(vekDecimate(src.header(), dst.header(), 3, 5, 5, 7, interpolate),
+              1);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+    dst.gather();
+    const std::vector<unsigned char> tiled = dst.picture().bytes();
+    const std::vector<unsigned char> untiled = plain.picture().bytes();
+    ASSERT_EQ(tiled.size(), untiled.size());
+    for (size_t i = 0; i + 1 < tiled.size(); i += 2) {
+      const int a = tiled[i] | tiled[i + 1] << 8;
+      const int b = untiled[i] | untiled[i + 1] << 8;
+      // Float positions relative to tiles stray by about 1e-6 pixels; on
+      // 16-bit samples that moves a value by up to about 0.1, so a
+      // truncation may land on the next integer.
+      EXPECT_LE(std::abs(a - b), interpolate == VEK_INTER_NN ? 0 : 2) << i;
+    }
+    EXPECT_NE(dst.picture().bytes(), before);
+  }
+}
+
+// A source tile that cannot be had ends the call with result 0 and one
+// report; the destination tile being written goes back to the host first.
+TEST_F(DecimTiled, SourceTileFault) {
+  std::mt19937 rng(4);
+  for (int interpolate = 0; interpolate < 4; ++interpolate) {
+    SCOPED_TRACE(interpolate);
+    reset();
+    Subject src({VEK_DEPTH_8U, 1, 0, 40, 40}, rng);
+    Subject dst({VEK_DEPTH_8U, 1, 0, 24, 24}, rng);
+    src.tile(8, 8);
+    dst.tile(8, 8);
+    src.host()->failTile(1, 2);
+    EXPECT_EQ(vekDecimate(src.header(), dst.header(), 2, 3, 2, 3, interpolate),
+              0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, VEK_STS_INTERNAL);
+    EXPECT_EQ(reports()[0].funcName, "vekDecimate");
+    EXPECT_EQ(reports()[0].context, "srcImage->tileInfo->callBack crash");
+    EXPECT_EQ(reports()[0].file, "vekdecim");
+    EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+  }
+}
+
+// A destination tile that cannot be had for writing: result 0, one report;
+// the tiles before it stay written.
+TEST_F(DecimTiled, DestinationTileFault) {
+  std::mt19937 rng(6);
+  Subject src({VEK_DEPTH_8U, 1, 0, 40, 40}, rng);
+  Subject dst({VEK_DEPTH_8U, 1, 0, 24, 24}, rng);
+  fillSamples(src.picture().get(), 9);
+  fillSamples(dst.picture().get(), 0);
+  dst.tile(8, 8);
+  dst.host()->failTile(1, 0);
+  EXPECT_EQ(vekDecimate(src.header(), dst.header(), 1, 2, 1, 2, VEK_INTER_NN),
+            0);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].status, VEK_STS_INTERNAL);
+  EXPECT_EQ(reports()[0].funcName, "vekDecimate");
+  EXPECT_EQ(reports()[0].context, "dstImage->tileInfo->callBack crash");
+  EXPECT_EQ(dst.protocolFaults(), "");
+  dst.gather();
+  EXPECT_EQ(sampleBits(dst.picture().get(), 7, 7, 0), 9u);
+  EXPECT_EQ(sampleBits(dst.picture().get(), 8, 0, 0), 0u);
+}
+
+// Super-sampling by more than a tile's size samples the nearest pixel.
+TEST_F(DecimTiled, SuperBoxWiderThanATile) {
+  std::mt19937 rng(2);
+  Subject src({VEK_DEPTH_8U, 1, 0, 64, 16}, rng);
+  Subject dst({VEK_DEPTH_8U, 1, 0, 8, 8}, rng);
+  const OwnedImage before = OwnedImage::copyOf(dst.picture().get());
+  src.tile(8, 8);
+  ASSERT_EQ(
+      vekDecimate(src.header(), dst.header(), 1, 9, 1, 2, VEK_INTER_SUPER), 1);
+  // As nearest neighbour from (0.5, 0) untiled.
+  const model::DecimFactors f = {1, 9, 1, 2, VEK_INTER_NN};
+  EXPECT_EQ(model::checkDecimated(src.picture().get(), before.get(),
+                                  dst.picture().get(), f),
+            "");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The zoom's vertical row steps at the level in force give the scalar rows'
+// results to the bit, over row lengths that leave every kind of
+// tail and over the extremes of the weights and samples.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/owncpu.h"
+#include "scale/ownzoom.h"
+
+namespace {
+
+constexpr int kQ14Weights[] = {0, 1, 8192, 16383, 16384};
+constexpr float kCubicFractions[] = {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f, 2.0f};
+
+template <class T>
+bool sameBits(const std::vector<T> &a, const std::vector<T> &b) {
+  return a.size() == b.size() &&
+         (a.empty() ||
+          std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+TEST(ZoomLevels, RowStepsMatchTheScalarRows) {
+  const int level = ownCpuLevel();
+  if (level == VEK_CPU_SCALAR)
+    GTEST_SKIP() << "the scalar rows are the reference";
+  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::mt19937 rng(4);
+  {
+    for (int n = 0; n <= 70; ++n) {
+      SCOPED_TRACE("level " + std::to_string(level) + " length " +
+                   std::to_string(n));
+      // 8-bit rows hold at most 16320, 16-bit rows any 16-bit value.
+      std::vector<uint16_t> b0(n), b1(n), w0(n), w1(n);
+      for (int k = 0; k < n; ++k) {
+        b0[k] = static_cast<uint16_t>(rng() % 16321);
+        b1[k] = static_cast<uint16_t>(k % 5 == 0 ? 16320 : rng() % 16321);
+        w0[k] = static_cast<uint16_t>(k % 7 == 0 ? 65535 : rng());
+        w1[k] = static_cast<uint16_t>(rng());
+      }
+      std::vector<float> f0(n), f1(n), q[4];
+      for (int k = 0; k < n; ++k) {
+        f0[k] = static_cast<float>(rng() % 100000) / 7.0f - 3000.0f;
+        f1[k] = static_cast<float>(rng() % 100000) / 3.0f;
+      }
+      // Cubic rows that overshoot both ends of the integer ranges.
+      for (auto &row : q) {
+        row.resize(n);
+        for (float &v : row) v = static_cast<float>(rng() % 90000) - 10000.0f;
+      }
+      const float *window[4] = {q[0].data(), q[1].data(), q[2].data(),
+                                q[3].data()};
+      for (int wy : kQ14Weights) {
+        std::vector<uint8_t> e8(n), a8(n);
+        scalar.linear8u(b0.data(), b1.data(), wy, e8.data(), n);
+        rows.linear8u(b0.data(), b1.data(), wy, a8.data(), n);
+        EXPECT_TRUE(sameBits(e8, a8)) << "linear 8-bit, wy " << wy;
+        std::vector<uint16_t> e16(n), a16(n);
+        scalar.linear16u(w0.data(), w1.data(), wy, e16.data(), n);
+        rows.linear16u(w0.data(), w1.data(), wy, a16.data(), n);
+        EXPECT_TRUE(sameBits(e16, a16)) << "linear 16-bit, wy " << wy;
+        std::vector<float> ef(n), af(n);
+        const float fy = static_cast<float>(wy) / 16384;
+        scalar.linear32f(f0.data(), f1.data(), fy, ef.data(), n);
+        rows.linear32f(f0.data(), f1.data(), fy, af.data(), n);
+        EXPECT_TRUE(sameBits(ef, af)) << "linear float, fy " << fy;
+      }
+      for (float t : kCubicFractions) {
+        std::vector<uint8_t> e8(n), a8(n);
+        scalar.cubic8u(window, t, e8.data(), n);
+        rows.cubic8u(window, t, a8.data(), n);
+        EXPECT_TRUE(sameBits(e8, a8)) << "cubic 8-bit, t " << t;
+        std::vector<uint16_t> e16(n), a16(n);
+        scalar.cubic16u(window, t, e16.data(), n);
+        rows.cubic16u(window, t, a16.data(), n);
+        EXPECT_TRUE(sameBits(e16, a16)) << "cubic 16-bit, t " << t;
+        std::vector<float> ef(n), af(n);
+        scalar.cubic32f(window, t, ef.data(), n);
+        rows.cubic32f(window, t, af.data(), n);
+        EXPECT_TRUE(sameBits(ef, af)) << "cubic float, t " << t;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Ascending column entries of pixels of `lanes` samples, each with room for
+// the windows on both sides, and the samples a row holds.
+std::vector<int> randomColumns(std::mt19937 &rng, int width, int lanes,
+                               int *rowSamples) {
+  std::vector<int> columns(width);
+  int pixel = 1;
+  for (int &c : columns) {
+    pixel += static_cast<int>(rng() % 3);
+    c = pixel * lanes;
+  }
+  *rowSamples = (pixel + 3) * lanes;
+  return columns;
+}
+
+// The horizontal steps at the level in force give the scalar steps' rows,
+// also for the last columns of a row that ends right after their windows.
+TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
+  const int level = ownCpuLevel();
+  if (level == VEK_CPU_SCALAR)
+    GTEST_SKIP() << "the scalar rows are the reference";
+  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::mt19937 rng(6);
+  for (int width = 0; width <= 40; ++width) {
+    for (int packing = 0; packing < 2; ++packing) {
+      const int lanes = packing == 0 ? 1 : 3;
+      SCOPED_TRACE("width " + std::to_string(width) + " lanes " +
+                   std::to_string(lanes));
+      int samples = 0;
+      const std::vector<int> columns =
+          randomColumns(rng, width, lanes, &samples);
+      // Rows end exactly where the windows do, so that an over-read leaves
+      // the vector's storage under the sanitizer.
+      std::vector<uint8_t> bytes(samples);
+      std::vector<float> floats(samples);
+      for (int k = 0; k < samples; ++k) {
+        bytes[k] = static_cast<uint8_t>(rng());
+        floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
+      }
+      std::vector<int16_t> pairs(2 * width);
+      std::vector<float> fractions(width), cubic(width);
+      for (int i = 0; i < width; ++i) {
+        const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
+        pairs[2 * i] = static_cast<int16_t>(16384 - f);
+        pairs[2 * i + 1] = static_cast<int16_t>(f);
+        fractions[i] = static_cast<float>(f) / 16384;
+        cubic[i] = static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
+      }
+      const size_t n = static_cast<size_t>(width) * lanes + 1;
+      std::vector<uint16_t> e16(n), a16(n);
+      scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
+                                width, samples, e16.data());
+      rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(), width,
+                              samples, a16.data());
+      e16.pop_back();
+      a16.pop_back();
+      EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
+      std::vector<float> ef(n), af(n);
+      scalar.columns32f[packing](floats.data(), columns.data(),
+                                 fractions.data(), width, samples, ef.data());
+      rows.columns32f[packing](floats.data(), columns.data(), fractions.data(),
+                               width, samples, af.data());
+      ef.pop_back();
+      af.pop_back();
+      EXPECT_TRUE(sameBits(ef, af)) << "linear float";
+      if (lanes == 3) {
+        std::vector<float> ec(n), ac(n);
+        scalar.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(),
+                               width, samples, ec.data());
+        rows.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(), width,
+                             samples, ac.data());
+        ec.pop_back();
+        ac.pop_back();
+        EXPECT_TRUE(sameBits(ec, ac)) << "cubic 8-bit";
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
