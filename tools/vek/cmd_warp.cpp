@@ -27,7 +27,7 @@ int parseName(const char *option, const std::string &text,
                   ", got '" + text + "'");
 }
 
-// Either a matrix or a quadrangle, in the library's shapes.
+// The matrix row by row, or the quadrangle's vertices as x,y pairs.
 struct Geometry {
   bool isMatrix = false;
   std::array<double, 9> numbers{};

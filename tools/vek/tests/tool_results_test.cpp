@@ -369,6 +369,9 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
   // The sheet holds every panel.
   EXPECT_GT(readImage(path("sheet/demo.png")).width,
             2 * readImage(path("sheet/picture.png")).width);
+  // At least eight panels, two to a row (the warp has four).
+  EXPECT_GT(readImage(path("sheet/demo.png")).height,
+            4 * readImage(path("sheet/picture.png")).height);
   for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "warp",
                            "warp-2", "warp-3", "warp-4", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());
