@@ -42,6 +42,8 @@ struct Command {
   // Builds the operation; throws ToolError for a bad option value.
   std::function<Operation(const Options &)> prepare;
   std::vector<std::string> demoArgs;  // options of the demo panel
+  // Options of further panels, written as NAME-2.png, NAME-3.png, ...
+  std::vector<std::vector<std::string>> moreDemoArgs;
   // Makes the demo panel's input from the 8-bit RGB test picture (the
   // picture itself when unset), and says so in the panel's label.
   std::function<Raster(const Raster &)> demoInput;
@@ -90,6 +92,7 @@ int benchMain(const std::vector<std::string> &args);
 Command copyCommand();
 Command blurCommand();
 Command yuv2rgbCommand();
+Command warpCommand();
 
 // The 8-bit YUV picture that the library's 8-bit conversion turns back into
 // rgb (an 8-bit RGB raster), as far as the samples' range allows.
