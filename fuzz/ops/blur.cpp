@@ -1,6 +1,8 @@
 // vekBlur: every box and anchor, border modes, masks, tiles, in place.
 #include "models/blur.h"
 
+#include <cstdint>
+
 #include "support/operations.h"
 
 namespace {
@@ -54,7 +56,18 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
   return true;
 }
 
-constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true};
+// A box far larger than the image makes the blur work over a bordered
+// source of (width + nCols - 1) x (height + nRows - 1) pixels, once per tile
+// block; those the library can allocate (up to 2^34 1-bit pixels) take
+// seconds and are skipped, larger ones are refused at once and kept.
+bool quickBlur(const VekImage *src, const Args &a) {
+  if (a.ints[0] <= 0 || a.ints[1] <= 0) return true;
+  const int64_t pixels = (int64_t{src->width} + a.ints[0] - 1) *
+                         (int64_t{src->height} + a.ints[1] - 1);
+  return pixels <= (int64_t{1} << 21) || pixels > (int64_t{1} << 35);
+}
+
+constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true, quickBlur};
 
 }  // namespace
 

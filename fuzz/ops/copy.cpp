@@ -16,7 +16,7 @@ bool copyModel(const VekImage *src, VekImage *dst, const Args &) {
   return true;
 }
 
-constexpr ImageCall kCopy{nullptr, callCopy, copyModel, false};
+constexpr ImageCall kCopy{nullptr, callCopy, copyModel, false, nullptr};
 
 }  // namespace
 

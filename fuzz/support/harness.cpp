@@ -136,6 +136,7 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
   }
   Args args{};
   if (call.decodeArgs != nullptr) call.decodeArgs(in, &args);
+  if (call.quick != nullptr && !call.quick(images.src->header(), args)) return;
   FuzzImage *dst = images.destination();
   images.src->snapshot();
   if (images.dst != nullptr) images.dst->snapshot();
@@ -171,6 +172,8 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
     // Only a call that fails part way may keep what it has written.
     if (nullGets == 0 && status != VEK_STS_NO_MEM)
       checkUnchanged(*dst, "a refused call changed its destination:");
+    else if (dst->mask() != nullptr)
+      checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
     if (images.dst != nullptr)
       checkUnchanged(*images.src, "a refused call changed its source:");
     return;
@@ -178,5 +181,7 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
   fuzzCheck(nullGets == 0, "a tile did not come, yet nothing was reported");
   if (images.dst != nullptr)
     checkUnchanged(*images.src, "a call changed its source:");
+  if (dst->mask() != nullptr)
+    checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
   if (call.model != nullptr) checkModel(images, call, args);
 }

@@ -53,6 +53,10 @@ struct ImageCall {
   bool (*model)(const VekImage *src, VekImage *dst, const Args &args);
   // 32-bit samples small integers, so that float sums stay exact.
   bool boundedSamples;
+  // False for legal arguments whose work grows far beyond the images (the
+  // far-end tests cover those); such inputs are skipped to keep runs fast.
+  // Null when every input is run.
+  bool (*quick)(const VekImage *src, const Args &args);
 };
 
 // Decodes the images, the choice of in place and the arguments, calls the
