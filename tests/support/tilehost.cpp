@@ -84,6 +84,8 @@ void TileHost::failTile(int xIndex, int yIndex, int modes) {
   tileAt(xIndex, yIndex)->failingModes = modes;
 }
 
+void TileHost::failGet(int number) { failingGets_.push_back(number); }
+
 const std::vector<TileHost::Call> &TileHost::calls() const { return calls_; }
 
 void TileHost::clearCalls() { calls_.clear(); }
@@ -129,7 +131,11 @@ void TileHost::callBack(const VekImage *image, int xIndex, int yIndex,
 
 void TileHost::get(int xIndex, int yIndex, int mode) {
   Tile *tile = tileAt(xIndex, yIndex);
-  const bool failing = tile != nullptr && (tile->failingModes & mode) != 0;
+  const bool failingGet = std::find(failingGets_.begin(), failingGets_.end(),
+                                    gets_++) != failingGets_.end();
+  const bool failing =
+      tile != nullptr && ((tile->failingModes & mode) != 0 || failingGet);
+  if (tile == nullptr || failing) ++nullGets_;
   if (tile == nullptr) {
     fault("get of nonexistent", xIndex, yIndex);
   } else if (!failing) {

@@ -31,6 +31,11 @@ class TileHost {
   // default) return null from now on.
   void failTile(int xIndex, int yIndex,
                 int modes = VEK_GET_TILE_TO_READ | VEK_GET_TILE_TO_WRITE);
+  // The get with this number (0 for the first one) returns null, whatever
+  // its tile.
+  void failGet(int number);
+  // Gets that returned null so far.
+  int nullGets() const { return nullGets_; }
   const std::vector<Call> &calls() const;
   void clearCalls();
   // Faults of the protocol seen so far, plus tiles still held; empty when
@@ -70,6 +75,9 @@ class TileHost {
   std::vector<Tile> tiles_;
   std::vector<Call> calls_;
   std::vector<std::string> errors_;
+  std::vector<int> failingGets_;
+  int gets_ = 0;
+  int nullGets_ = 0;
 };
 
 #endif

@@ -1,0 +1,187 @@
+#include "support/harness.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "frame/owncpu.h"
+#include "frame/ownframe.h"
+#include "support/image.h"
+#include "support/operations.h"
+
+namespace {
+
+struct ThreadReports {
+  int count = 0;
+  int lastStatus = 0;
+};
+thread_local ThreadReports tlsReports;
+
+// Trace reports follow a fault and leave the stored status as it is.
+int recordReport(int status, const char *funcName, const char *context,
+                 const char *file, int line) {
+  if (std::getenv("VEK_FUZZ_VERBOSE") != nullptr) {
+    std::fprintf(stderr, "report %d %s \"%s\" %s:%d\n", status, funcName,
+                 context, file, line);
+  }
+  ++tlsReports.count;
+  if (status != VEK_STS_BACKTRACE && status != VEK_STS_AUTOTRACE)
+    tlsReports.lastStatus = status;
+  return 0;
+}
+
+struct Input {
+  const Operation *operation;
+  const uint8_t *data;
+  size_t size;
+};
+
+void *runOnThread(void *arg) {
+  const Input &input = *static_cast<const Input *>(arg);
+  startThread();
+  ByteReader in(input.data, input.size);
+  input.operation->run(in);
+  return nullptr;
+}
+
+const Operation *findOperation(const char *name) {
+  for (size_t i = 0; i < kOperationCount; ++i) {
+    if (std::strcmp(kOperations[i].name, name) == 0) return &kOperations[i];
+  }
+  fuzzFail("no such operation", name);
+}
+
+}  // namespace
+
+void fuzzFail(const char *what, const std::string &detail) {
+  std::fprintf(stderr, "vek fuzz check failed: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+int reportCount() { return tlsReports.count; }
+int lastReportedStatus() { return tlsReports.lastStatus; }
+void clearReports() { tlsReports = ThreadReports{}; }
+VekErrorCallBack recordingHandler() { return recordReport; }
+
+void startThread() {
+  fuzzCheck(ownGetStatus() == VEK_STS_OK, "a new thread's status is not 0");
+  const VekErrorCallBack previous = vekRedirectError(recordReport);
+  fuzzCheck(previous == ownDefaultErrorHandler,
+            "a new thread does not start with the default handler");
+  clearReports();
+}
+
+void runInput(const char *operation, const uint8_t *data, size_t size) {
+  Input input{findOperation(operation), data, size};
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, runOnThread, &input) != 0) std::abort();
+  pthread_join(thread, nullptr);
+}
+
+namespace {
+
+struct Images {
+  std::unique_ptr<FuzzImage> src;
+  std::unique_ptr<FuzzImage> dst;  // null in place
+  FuzzImage *destination() const {
+    return dst != nullptr ? dst.get() : src.get();
+  }
+};
+
+void checkTiles(const FuzzImage &image, const char *role) {
+  if (!image.tilesFault()) return;
+  fuzzFail(role, "tiles: " + image.tileFaults());
+}
+
+void checkUnchanged(const FuzzImage &image, const char *what) {
+  const std::string change = image.pixelChanges();
+  if (!change.empty()) fuzzFail(what, change);
+}
+
+void checkHeaders(const FuzzImage &image, const char *role) {
+  const char *change = image.headerChanges();
+  if (change != nullptr)
+    fuzzFail(role, std::string("header changed: ") + change);
+}
+
+void checkModel(const Images &images, const ImageCall &call, const Args &args) {
+  FuzzImage::Copy src(*images.src);
+  if (images.dst == nullptr) {
+    if (!call.model(src.get(), src.get(), args)) return;
+    const std::string d = images.src->differsFrom(src.bytes());
+    if (!d.empty()) fuzzFail("in place: the result differs from the model", d);
+    return;
+  }
+  FuzzImage::Copy dst(*images.dst);
+  if (!call.model(src.get(), dst.get(), args)) return;
+  const std::string d = images.dst->differsFrom(dst.bytes());
+  if (!d.empty()) fuzzFail("the result differs from the model", d);
+}
+
+}  // namespace
+
+void runImageCall(ByteReader &in, const ImageCall &call) {
+  ownLimitCpuLevel(in.below(VEK_CPU_LEVELS));
+  const ImageChoices choices{call.boundedSamples, true, 2};
+  Images images;
+  images.src = FuzzImage::decode(in, nullptr, choices);
+  if (images.src == nullptr) return;
+  if (!in.oneIn(5)) {
+    const ImageFields like = images.src->fields();
+    images.dst = FuzzImage::decode(in, &like, choices);
+    if (images.dst == nullptr) return;
+  }
+  Args args{};
+  if (call.decodeArgs != nullptr) call.decodeArgs(in, &args);
+  if (call.quick != nullptr && !call.quick(images.src->header(), args)) return;
+  FuzzImage *dst = images.destination();
+  images.src->snapshot();
+  if (images.dst != nullptr) images.dst->snapshot();
+  fuzzCheck(reportCount() == 0, "decoding made a report");
+  if (std::getenv("VEK_FUZZ_VERBOSE") != nullptr) {
+    images.src->describe(images.dst != nullptr ? "src" : "src = dst");
+    if (images.dst != nullptr) images.dst->describe("dst");
+    std::fprintf(stderr, "args %d %d %d %d\n", args.ints[0], args.ints[1],
+                 args.ints[2], args.ints[3]);
+  }
+
+  call.call(images.src->header(), dst->header(), args);
+
+  const int status = lastReportedStatus();
+  if (std::getenv("VEK_FUZZ_VERBOSE") != nullptr)
+    std::fprintf(stderr, "status %d after %d reports\n", status, reportCount());
+  fuzzCheck(ownGetStatus() == status,
+            "the stored status is not the last one reported");
+  // Headers are compared before the spoiled fields are put back.
+  checkHeaders(*images.src, "source");
+  checkHeaders(*dst, "destination");
+  images.src->restoreSpoiled();
+  if (images.dst != nullptr) images.dst->restoreSpoiled();
+  checkTiles(*images.src, "source");
+  checkTiles(*dst, "destination");
+  images.src->gather();
+  if (images.dst != nullptr) images.dst->gather();
+  const int nullGets = images.src->nullGets() +
+                       (images.dst != nullptr ? images.dst->nullGets() : 0);
+  // A failed fetch of tiles reports only a backtrace, which keeps the
+  // stored status: any report is a failure.
+  if (reportCount() > 0) {
+    // Only a call that fails part way may keep what it has written.
+    if (nullGets == 0 && status != VEK_STS_NO_MEM)
+      checkUnchanged(*dst, "a refused call changed its destination:");
+    else if (dst->mask() != nullptr)
+      checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
+    if (images.dst != nullptr)
+      checkUnchanged(*images.src, "a refused call changed its source:");
+    return;
+  }
+  fuzzCheck(nullGets == 0, "a tile did not come, yet nothing was reported");
+  if (images.dst != nullptr)
+    checkUnchanged(*images.src, "a call changed its source:");
+  if (dst->mask() != nullptr)
+    checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
+  if (call.model != nullptr) checkModel(images, call, args);
+}

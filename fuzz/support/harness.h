@@ -1,0 +1,67 @@
+// The frame every harness runs in: each input on a fresh thread with a
+// handler that records reports and returns, checks that fail loudly, and
+// the table of operations that harnesses are built from.
+#ifndef VEK_FUZZ_HARNESS_H
+#define VEK_FUZZ_HARNESS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "support/bytes.h"
+#include "vek.h"
+
+// Prints what failed and aborts, which the fuzzer records as a crash.
+[[noreturn]] void fuzzFail(const char *what, const std::string &detail);
+
+inline void fuzzCheck(bool ok, const char *what, const char *detail = "") {
+  if (!ok) fuzzFail(what, detail);
+}
+
+// The reports of the calling thread since the last clearReports.
+int reportCount();
+int lastReportedStatus();
+void clearReports();
+// The handler that records them.
+VekErrorCallBack recordingHandler();
+// Installs the recording handler and checks that its previous handler and
+// the stored status are the ones a new thread starts with.
+void startThread();
+
+// One entry per operation: its name picks it in a harness build.
+struct Operation {
+  const char *name;
+  void (*run)(ByteReader &in);
+};
+
+// Runs the input through the named operation on a fresh thread.
+void runInput(const char *operation, const uint8_t *data, size_t size);
+
+// The arguments of an operation beside its images.
+struct Args {
+  int ints[8];
+  double reals[9];
+};
+
+// An operation from a source to a destination image, which may be the same.
+struct ImageCall {
+  void (*decodeArgs)(ByteReader &in, Args *args);
+  void (*call)(VekImage *src, VekImage *dst, const Args &args);
+  // Writes into dst what a successful call leaves there, computed from src
+  // (both plain untiled images, possibly the same); false when no model
+  // covers these arguments.
+  bool (*model)(const VekImage *src, VekImage *dst, const Args &args);
+  // 32-bit samples small integers, so that float sums stay exact.
+  bool boundedSamples;
+  // False for legal arguments whose work grows far beyond the images (the
+  // far-end tests cover those); such inputs are skipped to keep runs fast.
+  // Null when every input is run.
+  bool (*quick)(const VekImage *src, const Args &args);
+};
+
+// Decodes the images, the choice of in place and the arguments, calls the
+// operation and checks it: tiles all back, a refused call changes nothing,
+// only the destination changes otherwise, and as the model says.
+void runImageCall(ByteReader &in, const ImageCall &call);
+
+#endif

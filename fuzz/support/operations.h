@@ -1,0 +1,23 @@
+// The operations the harnesses drive. A new operation joins with its run
+// function (its argument decoding and, for an image operation, an ImageCall)
+// and one entry in kOperations; its harness is named after the entry.
+#ifndef VEK_FUZZ_OPERATIONS_H
+#define VEK_FUZZ_OPERATIONS_H
+
+#include <cstddef>
+
+#include "support/harness.h"
+
+void fuzzHeader(ByteReader &in);
+void fuzzCopy(ByteReader &in);
+void fuzzBlur(ByteReader &in);
+
+inline constexpr Operation kOperations[] = {
+    {"header", fuzzHeader},
+    {"copy", fuzzCopy},
+    {"blur", fuzzBlur},
+};
+inline constexpr size_t kOperationCount =
+    sizeof kOperations / sizeof kOperations[0];
+
+#endif
