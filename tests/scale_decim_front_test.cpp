@@ -2,6 +2,7 @@
 // positions and choice of kernel are known by hand.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -298,6 +299,32 @@ TEST_F(DecimFront, EmptyAreaWritesNothing) {
       EXPECT_EQ(vekDecimate(src.get(), dst.get(), 2, 5, 2, 5, interpolate), 1);
       EXPECT_TRUE(reports().empty());
       EXPECT_EQ(dst.bytes(), before);
+    }
+  }
+}
+
+// Regions starting far beyond the image with sizes near INT_MAX are cut
+// to nothing without overflow: nothing written, nothing reported.
+TEST_F(DecimFront, RegionsFarBeyondTheImageAreEmpty) {
+  OwnedImage src({VEK_DEPTH_16U, 1, 1, 17, 4});
+  OwnedImage dst({VEK_DEPTH_16U, 1, 1, 17, 4});
+  fillSamples(src.get(), 9);
+  fillSamples(dst.get(), 1);
+  const std::vector<unsigned char> before = dst.bytes();
+  const VekROI far[] = {{0, INT_MAX, 0, INT_MAX - 7, 4},
+                        {0, 0, INT_MAX, 17, INT_MAX}};
+  for (const VekROI &roi : far) {
+    for (OwnedImage *image : {&src, &dst}) {
+      src.setRoi({0, 0, 0, 17, 4});
+      dst.setRoi({0, 0, 0, 17, 4});
+      image->setRoi(roi);
+      for (int interpolate = 0; interpolate < 4; ++interpolate) {
+        SCOPED_TRACE(interpolate);
+        EXPECT_EQ(vekDecimate(src.get(), dst.get(), 1, 1, 2, 3, interpolate),
+                  1);
+        EXPECT_TRUE(reports().empty());
+        EXPECT_EQ(dst.bytes(), before);
+      }
     }
   }
 }

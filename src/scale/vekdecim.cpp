@@ -81,8 +81,9 @@ struct OwnDecimRoi {
   int channels;
 };
 
+// Wide: an offset and size near INT_MAX overflow an int.
 int ownClip(int offset, int size, int imageSize) {
-  return offset + size < imageSize ? size : imageSize - offset;
+  return static_cast<int>(std::min<int64_t>(size, int64_t{imageSize} - offset));
 }
 
 OwnDecimRoi ownDecimRoi(const VekImage *image) {
