@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,31 @@ TEST_F(ZoomFront, SourceMaskFollowsTheFactor) {
     for (int x = 2; x < 7; ++x) setSampleBits(expected.get(), x, y, 0, 0);
   }
   EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
+  EXPECT_TRUE(reports().empty());
+}
+
+// A mask is read as it is, as the copy and the blur read it: the own masks
+// of the source's and the destination's masks, here all clear, change
+// nothing.
+TEST_F(ZoomFront, MasksOwnMasksPlayNoPart) {
+  std::mt19937 rng(15);
+  OwnedImage src({VEK_DEPTH_8U, 1, 0, 10, 10});
+  fillRandom(src.get(), rng);
+  OwnedImage srcMask({VEK_DEPTH_1U, 1, 0, 10, 10});
+  OwnedImage dstMask({VEK_DEPTH_1U, 1, 0, 20, 20});
+  fillRandom(srcMask.get(), rng);
+  fillRandom(dstMask.get(), rng);
+  OwnedImage clear({VEK_DEPTH_1U, 1, 0, 20, 20});
+  OwnedImage plain({VEK_DEPTH_8U, 1, 0, 20, 20});
+  src->maskImage = srcMask.get();
+  plain->maskImage = dstMask.get();
+  OwnedImage dst = OwnedImage::copyOf(plain.get());
+  dst->maskImage = dstMask.get();
+  vekResize(src.get(), plain.get(), 2, 1, 2, 1, VEK_INTER_NN);
+  srcMask->maskImage = clear.get();
+  dstMask->maskImage = clear.get();
+  vekResize(src.get(), dst.get(), 2, 1, 2, 1, VEK_INTER_NN);
+  EXPECT_EQ(firstDifference(plain.bytes(), dst.bytes()), "");
   EXPECT_TRUE(reports().empty());
 }
 

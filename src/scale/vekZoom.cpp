@@ -107,10 +107,19 @@ int ownPrepareZoomMask(VekImage *src, VekImage *dst, const VekZoomPlan *plan,
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return -1;
   }
+  // A mask is read as it is: its own mask plays no part, so every bit of the
+  // temporary comes from the masks themselves.
+  VekImage *maskMask = mask->maskImage;
+  mask->maskImage = nullptr;
   vekResize(mask, m->temporary, dW, ownZoomMaskExtent(plan->xScale, dW), dH,
             ownZoomMaskExtent(plan->yScale, dH), VEK_INTER_NN);
-  if (ownGetStatus() >= 0 && dst->maskImage != nullptr) {
-    vekAnd(m->temporary, dst->maskImage, m->temporary);
+  mask->maskImage = maskMask;
+  VekImage *dstMask = dst->maskImage;
+  if (ownGetStatus() >= 0 && dstMask != nullptr) {
+    VekImage *dstMaskMask = dstMask->maskImage;
+    dstMask->maskImage = nullptr;
+    vekAnd(m->temporary, dstMask, m->temporary);
+    dstMask->maskImage = dstMaskMask;
   }
   if (ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kFuncName, "");
