@@ -228,6 +228,16 @@ TEST_F(WarpGeometry, SpanEdgeCases) {
   EXPECT_EQ(n.last[3], 5);
   EXPECT_EQ(n.first[3], 0);
 
+  // An edge rising by the smallest double: its slope overflows, yet its
+  // row's x lies between its ends.
+  const Quad flat = {{1, 4.9406564584124654e-324}, {0.25, 0}, {-4, 3}, {1, 3}};
+  const Spans f = spansOf(flat, 0, 0, 16, 2);
+  ASSERT_TRUE(f.any);
+  EXPECT_EQ(f.firstRow, 0);
+  EXPECT_EQ(f.lastRow, 2);
+  EXPECT_EQ(f.first, (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(f.last, (std::vector<int>{0, 1, 1}));
+
   const Quad whole = {{-3, -2}, {30, -4}, {28, 31}, {-5, 29}};
   const Spans w = spansOf(whole, 2, 3, 17, 12);
   ASSERT_TRUE(w.any);

@@ -115,6 +115,8 @@ struct VekChain {
   double xs;
   double ys;
   double slope;
+  double dx;
+  double dy;
 };
 
 // Moves a chain to its next edge that is not horizontal; false when it
@@ -129,7 +131,9 @@ bool ownStepChain(const double polygon[][2], int count, VekChain *chain,
     if (dy != 0.0) {
       chain->xs = polygon[start][0];
       chain->ys = polygon[start][1];
-      chain->slope = (polygon[end][0] - polygon[start][0]) / dy;
+      chain->dx = polygon[end][0] - polygon[start][0];
+      chain->dy = dy;
+      chain->slope = chain->dx / dy;
       return true;
     }
     if (end == otherEnd) return false;
@@ -138,6 +142,10 @@ bool ownStepChain(const double polygon[][2], int count, VekChain *chain,
 }
 
 double ownChainX(const VekChain &chain, int row) {
+  // An edge too flat for its slope to be a number holds at most one row,
+  // whose x lies between the edge's ends.
+  if (!std::isfinite(chain.slope))
+    return chain.xs + (row - chain.ys) / chain.dy * chain.dx;
   return chain.xs + chain.slope * (row - chain.ys);
 }
 
@@ -284,8 +292,8 @@ void ownScanPolygon(const double polygon[][2], int count, int orientation,
       static_cast<int>(std::ceil(std::min(polygon[0][0], polygon[1][0])));
   lastColumns[0] =
       static_cast<int>(std::floor(std::max(polygon[0][0], polygon[1][0])));
-  VekChain back{topVertex, -1, 0.0, 0.0, 0.0};
-  VekChain fore{topVertex, 1, 0.0, 0.0, 0.0};
+  VekChain back{topVertex, -1, 0.0, 0.0, 0.0, 0.0, 0.0};
+  VekChain fore{topVertex, 1, 0.0, 0.0, 0.0, 0.0, 0.0};
   bool stepBack = true;
   bool stepFore = true;
   int row = firstRow;
