@@ -224,36 +224,37 @@ TEST_F(WarpTiles, TileFaultsReportAndReleaseAll) {
   }
 }
 
-// Blending on tiles reads a tile that cannot be had as 0.0: the pixels of
-// that tile may change, every other pixel is the untiled warp's, nothing is
-// reported and every tile got is released.
-TEST_F(WarpTiles, BlendingReadsMissingTilesAsZero) {
+// Blending on tiles stops at a tile that cannot be had and reports it: no
+// pixel takes a blend with a missing value, each is the untiled warp's
+// with or without its blend, and every tile got is released.
+TEST_F(WarpTiles, BlendingReportsMissingTiles) {
   std::mt19937 rng(14);
   Subject src({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
   Subject dst({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
-  OwnedImage plain = OwnedImage::copyOf(dst.picture().get());
+  OwnedImage warped = OwnedImage::copyOf(dst.picture().get());
+  OwnedImage blended = OwnedImage::copyOf(dst.picture().get());
   double quad[4][2];
   rotatedQuad(10, 10, 140, 110, quad);
-  vekWarpPerspectiveQ(src.header(), plain.get(), quad, 0, 17);
+  vekWarpPerspectiveQ(src.header(), warped.get(), quad, 0, 1);
+  vekWarpPerspectiveQ(src.header(), blended.get(), quad, 0, 17);
   dst.tile(64, 64);
   dst.host()->failTile(0, 0, VEK_GET_TILE_TO_READ);
   vekWarpPerspectiveQ(src.header(), dst.header(), quad, 0, 17);
   dst.gather();
-  EXPECT_TRUE(reports().empty());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
+  EXPECT_EQ(reports()[0].funcName, "vekWarpPerspectiveQ");
+  EXPECT_EQ(reports()[0].context, "Error get tile to write");
+  EXPECT_EQ(reports()[0].file, "vekwarp");
   EXPECT_EQ(dst.protocolFaults(), "");
-  int changed = 0;
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 150; ++x) {
-      const uint32_t want = sampleBits(plain.get(), x, y, 0);
       const uint32_t got = sampleBits(dst.picture().get(), x, y, 0);
-      if (x < 64 && y < 64) {
-        changed += want != got ? 1 : 0;
-      } else {
-        ASSERT_EQ(got, want) << x << "," << y;
-      }
+      ASSERT_TRUE(got == sampleBits(warped.get(), x, y, 0) ||
+                  got == sampleBits(blended.get(), x, y, 0))
+          << x << "," << y;
     }
   }
-  EXPECT_GT(changed, 0);
 }
 
 }  // namespace

@@ -133,13 +133,15 @@ void ownFillWarpRowsAvx2(VekWarpRowTable *table);
 
 // Blends the destination pixels just outside the slanted edges of the
 // quadrangle with their inside neighbours; dstRect bounds what is touched.
-void ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
+// False, the pixel at hand left as it was, when a tile could not be had.
+bool ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
                         int left, int top, int right, int bottom,
                         int orientation);
-double ownGetWarpSample(const VekImage *image, int x, int y, int channel);
-void ownPutWarpSample(const VekImage *image, int x, int y, int channel,
+bool ownGetWarpSample(const VekImage *image, int x, int y, int channel,
+                      double *value);
+bool ownPutWarpSample(const VekImage *image, int x, int y, int channel,
                       double value);
-void ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
+bool ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
                        int yIn, int firstChannel, int lastChannel, double wOut,
                        double wIn);
 

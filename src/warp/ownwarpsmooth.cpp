@@ -98,18 +98,19 @@ bool ownInArea(const VekSmoothArea &area, int x, int y) {
 }
 
 // Blends one pair; a pair reaching past the area by rounding is left alone.
-void ownBlendPair(const VekSmoothArea &area, int xOut, int yOut, int xIn,
+// False when a tile could not be had.
+bool ownBlendPair(const VekSmoothArea &area, int xOut, int yOut, int xIn,
                   int yIn, double wOut, double wIn) {
-  if (!ownInArea(area, xOut, yOut) || !ownInArea(area, xIn, yIn)) return;
-  ownBlendWarpPixel(area.image, xOut, yOut, xIn, yIn, area.firstChannel,
-                    area.lastChannel, wOut, wIn);
+  if (!ownInArea(area, xOut, yOut) || !ownInArea(area, xIn, yIn)) return true;
+  return ownBlendWarpPixel(area.image, xOut, yOut, xIn, yIn, area.firstChannel,
+                           area.lastChannel, wOut, wIn);
 }
 
-void ownSmoothEdge(const VekSmoothArea &area, const double *from,
+bool ownSmoothEdge(const VekSmoothArea &area, const double *from,
                    const double *to, int orientation) {
   const double dx = to[0] - from[0];
   const double dy = to[1] - from[1];
-  if (dx == 0.0 || dy == 0.0) return;
+  if (dx == 0.0 || dy == 0.0) return true;
   if (std::fabs(dx) >= std::fabs(dy)) {
     const double slope = dy / dx;
     const bool outsideAbove = (orientation == 1) == (dx > 0.0);
@@ -122,10 +123,11 @@ void ownSmoothEdge(const VekSmoothArea &area, const double *from,
       const double above = std::ceil(yv);
       const double out = outsideAbove ? below : above;
       const double in = outsideAbove ? above : below;
-      ownBlendPair(area, j, static_cast<int>(out), j, static_cast<int>(in),
-                   std::fabs(yv - out), std::fabs(yv - in));
+      if (!ownBlendPair(area, j, static_cast<int>(out), j, static_cast<int>(in),
+                        std::fabs(yv - out), std::fabs(yv - in)))
+        return false;
     }
-    return;
+    return true;
   }
   const double slope = dx / dy;
   const bool outsideRight = (orientation == 1) == (dy > 0.0);
@@ -138,38 +140,45 @@ void ownSmoothEdge(const VekSmoothArea &area, const double *from,
     const double high = std::ceil(xv);
     const double out = outsideRight ? high : low;
     const double in = outsideRight ? low : high;
-    ownBlendPair(area, static_cast<int>(out), j, static_cast<int>(in), j,
-                 std::fabs(xv - out), std::fabs(xv - in));
+    if (!ownBlendPair(area, static_cast<int>(out), j, static_cast<int>(in), j,
+                      std::fabs(xv - out), std::fabs(xv - in)))
+      return false;
   }
+  return true;
 }
 
 }  // namespace
 
-double ownGetWarpSample(const VekImage *image, int x, int y, int channel) {
+bool ownGetWarpSample(const VekImage *image, int x, int y, int channel,
+                      double *value) {
   VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_READ);
-  if (at.address == nullptr) return 0.0;
-  const double value = ownReadSample(image, at.address);
+  if (at.address == nullptr) return false;
+  *value = ownReadSample(image, at.address);
   ownReturnTile(&at.lease);
-  return value;
+  return true;
 }
 
-void ownPutWarpSample(const VekImage *image, int x, int y, int channel,
+bool ownPutWarpSample(const VekImage *image, int x, int y, int channel,
                       double value) {
   VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_WRITE);
-  if (at.address == nullptr) return;
+  if (at.address == nullptr) return false;
   ownWriteSample(image, at.address, value);
   ownReturnTile(&at.lease);
+  return true;
 }
 
-void ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
+bool ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
                        int yIn, int firstChannel, int lastChannel, double wOut,
                        double wIn) {
   for (int c = firstChannel; c <= lastChannel; ++c) {
     if (ownIsTiled(image)) {
-      const double in = ownGetWarpSample(image, xIn, yIn, c);
-      const double out = ownGetWarpSample(image, xOut, yOut, c);
-      ownPutWarpSample(image, xOut, yOut, c,
-                       static_cast<float>(wIn * in + wOut * out));
+      double in = 0.0;
+      double out = 0.0;
+      if (!ownGetWarpSample(image, xIn, yIn, c, &in) ||
+          !ownGetWarpSample(image, xOut, yOut, c, &out) ||
+          !ownPutWarpSample(image, xOut, yOut, c,
+                            static_cast<float>(wIn * in + wOut * out)))
+        return false;
       continue;
     }
     char *out = ownLocateSample(image, xOut, yOut, c, 0).address;
@@ -178,22 +187,25 @@ void ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
         image, out,
         wIn * ownReadSample(image, in) + wOut * ownReadSample(image, out));
   }
+  return true;
 }
 
-void ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
+bool ownSmoothQuadEdges(const VekImage *image, const double quad[4][2],
                         int left, int top, int right, int bottom,
                         int orientation) {
-  if (image->depth == VEK_DEPTH_1U) return;
+  if (image->depth == VEK_DEPTH_1U) return true;
   double polygon[VEK_POLYGON_CAPACITY][2];
   double scratch[VEK_POLYGON_CAPACITY][2];
   std::memcpy(polygon, quad, sizeof(double) * 8);
   int count = 4;
   ownClipPolygon(polygon, scratch, &count, left, top, right, bottom);
-  if (count < 3) return;
+  if (count < 3) return true;
   VekSmoothArea area{image, left, top, right, bottom, 0, 0};
   ownSmoothChannels(image, &area.firstChannel, &area.lastChannel);
-  if (area.lastChannel < area.firstChannel) return;
+  if (area.lastChannel < area.firstChannel) return true;
   for (int i = 0; i < count; ++i) {
-    ownSmoothEdge(area, polygon[i], polygon[(i + 1) % count], orientation);
+    if (!ownSmoothEdge(area, polygon[i], polygon[(i + 1) % count], orientation))
+      return false;
   }
+  return true;
 }

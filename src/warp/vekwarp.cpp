@@ -413,9 +413,10 @@ void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
   } else if (top == 1) {
     ownWarpTiled({src, dst, quad, inter, funcName, 0, srcRect, dstRect, m});
   }
-  if (smooth && top == 1 && ownGetStatus() >= 0) {
-    ownSmoothQuadEdges(dst, quad, dstRect.left, dstRect.top, dstRect.right,
-                       dstRect.bottom, orientation);
+  if (smooth && top == 1 && ownGetStatus() >= 0 &&
+      !ownSmoothQuadEdges(dst, quad, dstRect.left, dstRect.top, dstRect.right,
+                          dstRect.bottom, orientation)) {
+    VEK_REPORT(VEK_STS_ERROR, funcName, "Error get tile to write");
   }
 }
 
