@@ -121,6 +121,19 @@ void checkModel(const Images &images, const ImageCall &call, const Args &args) {
   if (!d.empty()) fuzzFail("the result differs from the model", d);
 }
 
+void checkCompare(const Images &images, const ImageCall &call,
+                  const Args &args) {
+  FuzzImage &dst = *images.destination();
+  const bool tiled = images.src->tiled() || dst.tiled();
+  FuzzImage::Copy src(*images.src);
+  FuzzImage::Copy before(dst);
+  FuzzImage::Copy after(dst, true);
+  // In place the source is what the destination was.
+  const VekImage *was = images.dst != nullptr ? before.get() : src.get();
+  const std::string d = call.compare(src.get(), was, after.get(), args, tiled);
+  if (!d.empty()) fuzzFail("the result differs from the model", d);
+}
+
 }  // namespace
 
 void runImageCall(ByteReader &in, const ImageCall &call) {
@@ -146,6 +159,10 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
     if (images.dst != nullptr) images.dst->describe("dst");
     std::fprintf(stderr, "args %d %d %d %d\n", args.ints[0], args.ints[1],
                  args.ints[2], args.ints[3]);
+    std::fprintf(stderr, "more args %d %d %d %d reals", args.ints[4],
+                 args.ints[5], args.ints[6], args.ints[7]);
+    for (double r : args.reals) std::fprintf(stderr, " %.17g", r);
+    std::fprintf(stderr, "\n");
   }
 
   call.call(images.src->header(), dst->header(), args);
@@ -184,4 +201,5 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
   if (dst->mask() != nullptr)
     checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
   if (call.model != nullptr) checkModel(images, call, args);
+  if (call.compare != nullptr) checkCompare(images, call, args);
 }

@@ -57,6 +57,14 @@ struct ImageCall {
   // far-end tests cover those); such inputs are skipped to keep runs fast.
   // Null when every input is run.
   bool (*quick)(const VekImage *src, const Args &args);
+  // For models that hold only within a tolerance, in place of model: the
+  // first difference of after (dst as the call left it) from what the model
+  // makes of src and before (dst as the call got it; src itself in place),
+  // or empty; all plain untiled images, tiled tells whether the call saw
+  // tiles. Null otherwise.
+  std::string (*compare)(const VekImage *src, const VekImage *before,
+                         const VekImage *after, const Args &args,
+                         bool tiled) = nullptr;
 };
 
 // Decodes the images, the choice of in place and the arguments, calls the

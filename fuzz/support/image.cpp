@@ -316,10 +316,10 @@ std::string FuzzImage::differsFrom(
   return firstDifference(expected, bytesOf(*pixels_));
 }
 
-FuzzImage::Copy::Copy(const FuzzImage &image)
+FuzzImage::Copy::Copy(const FuzzImage &image, bool current)
     : header_(*image.picture_),
       roi_(image.roiBefore_),
-      bytes_(image.pixelsBefore_) {
+      bytes_(current ? bytesOf(*image.pixels_) : image.pixelsBefore_) {
   const VekImage &before = image.headerBefore_;
   header_.nChannels = before.nChannels;
   header_.alphaChannel = before.alphaChannel;

@@ -78,11 +78,12 @@ class FuzzImage {
   // empty.
   std::string differsFrom(const std::vector<unsigned char> &expected) const;
 
-  // A plain untiled image over a copy of the snapshot's pixels, with the
-  // snapshot's region and masks: what models read and write.
+  // A plain untiled image over a copy of the snapshot's pixels (or of the
+  // pixels now, when current), with the snapshot's region and masks: what
+  // models read and write.
   class Copy {
    public:
-    explicit Copy(const FuzzImage &image);
+    explicit Copy(const FuzzImage &image, bool current = false);
     VekImage *get() { return &header_; }
     const std::vector<unsigned char> &bytes() const { return bytes_; }
 

@@ -11,12 +11,23 @@
 void fuzzHeader(ByteReader &in);
 void fuzzCopy(ByteReader &in);
 void fuzzBlur(ByteReader &in);
+void fuzzResize(ByteReader &in);
+void fuzzWarp(ByteReader &in);
+void fuzzWarpQ(ByteReader &in);
+void fuzzYuv2Rgb(ByteReader &in);
 
+// One entry a line: the build reads the harness names from these lines.
+// clang-format off
 inline constexpr Operation kOperations[] = {
     {"header", fuzzHeader},
     {"copy", fuzzCopy},
     {"blur", fuzzBlur},
+    {"resize", fuzzResize},
+    {"warp", fuzzWarp},
+    {"warpq", fuzzWarpQ},
+    {"yuv2rgb", fuzzYuv2Rgb},
 };
+// clang-format on
 inline constexpr size_t kOperationCount =
     sizeof kOperations / sizeof kOperations[0];
 
