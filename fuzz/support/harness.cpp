@@ -123,7 +123,7 @@ void checkModel(const Images &images, const ImageCall &call, const Args &args) {
 
 void checkCompare(const Images &images, const ImageCall &call,
                   const Args &args) {
-  FuzzImage &dst = *images.destination();
+  const FuzzImage &dst = *images.destination();
   const bool tiled = images.src->tiled() || dst.tiled();
   FuzzImage::Copy src(*images.src);
   FuzzImage::Copy before(dst);
@@ -134,72 +134,104 @@ void checkCompare(const Images &images, const ImageCall &call,
   if (!d.empty()) fuzzFail("the result differs from the model", d);
 }
 
+bool verbose() { return std::getenv("VEK_FUZZ_VERBOSE") != nullptr; }
+
+// Source, destination (none in place, or sharing the source's mask) and
+// arguments; false when the input decodes to nothing worth running.
+bool decodeCase(ByteReader &in, const ImageCall &call, Images *images,
+                Args *args) {
+  ownLimitCpuLevel(in.below(VEK_CPU_LEVELS));
+  const ImageChoices choices{call.boundedSamples, true, 2};
+  images->src = FuzzImage::decode(in, nullptr, choices);
+  if (images->src == nullptr) return false;
+  if (!in.oneIn(5)) {
+    const ImageFields like = images->src->fields();
+    images->dst = FuzzImage::decode(in, &like, choices);
+    if (images->dst == nullptr) return false;
+    // One mask for both images, as a host may pass.
+    if (images->src->mask() != nullptr && images->dst->mask() == nullptr &&
+        in.oneIn(3))
+      images->dst->shareMask(images->src->mask());
+  }
+  if (call.decodeArgs != nullptr) call.decodeArgs(in, args);
+  return call.quick == nullptr || call.quick(images->src->header(), *args);
+}
+
+void describeCase(const Images &images, const Args &args) {
+  images.src->describe(images.dst != nullptr ? "src" : "src = dst");
+  if (images.dst != nullptr) images.dst->describe("dst");
+  std::fprintf(stderr, "args %d %d %d %d\n", args.ints[0], args.ints[1],
+               args.ints[2], args.ints[3]);
+  std::fprintf(stderr, "more args %d %d %d %d reals", args.ints[4],
+               args.ints[5], args.ints[6], args.ints[7]);
+  for (double r : args.reals) std::fprintf(stderr, " %.17g", r);
+  std::fprintf(stderr, "\n");
+}
+
+// Puts the spoiled fields back, checks the tiles and gathers them; the
+// number of tile requests that came back null.
+int settleTiles(const Images &images) {
+  images.src->restoreSpoiled();
+  if (images.dst != nullptr) images.dst->restoreSpoiled();
+  checkTiles(*images.src, "source");
+  checkTiles(*images.destination(), "destination");
+  images.src->gather();
+  if (images.dst != nullptr) images.dst->gather();
+  return images.src->nullGets() +
+         (images.dst != nullptr ? images.dst->nullGets() : 0);
+}
+
+void checkFailure(const Images &images, int status, int nullGets) {
+  const FuzzImage &dst = *images.destination();
+  // Only a call that fails part way may keep what it has written.
+  if (nullGets == 0 && status != VEK_STS_NO_MEM)
+    checkUnchanged(dst, "a refused call changed its destination:");
+  else if (dst.mask() != nullptr)
+    checkUnchanged(*dst.mask(), "a call changed its destination's mask:");
+  if (images.dst != nullptr)
+    checkUnchanged(*images.src, "a refused call changed its source:");
+}
+
+void checkSuccess(const Images &images, const ImageCall &call, const Args &args,
+                  int nullGets) {
+  const FuzzImage &dst = *images.destination();
+  fuzzCheck(nullGets == 0, "a tile did not come, yet nothing was reported");
+  if (images.dst != nullptr)
+    checkUnchanged(*images.src, "a call changed its source:");
+  if (dst.mask() != nullptr)
+    checkUnchanged(*dst.mask(), "a call changed its destination's mask:");
+  if (call.model != nullptr) checkModel(images, call, args);
+  if (call.compare != nullptr) checkCompare(images, call, args);
+}
+
 }  // namespace
 
 void runImageCall(ByteReader &in, const ImageCall &call) {
-  ownLimitCpuLevel(in.below(VEK_CPU_LEVELS));
-  const ImageChoices choices{call.boundedSamples, true, 2};
   Images images;
-  images.src = FuzzImage::decode(in, nullptr, choices);
-  if (images.src == nullptr) return;
-  if (!in.oneIn(5)) {
-    const ImageFields like = images.src->fields();
-    images.dst = FuzzImage::decode(in, &like, choices);
-    if (images.dst == nullptr) return;
-  }
   Args args{};
-  if (call.decodeArgs != nullptr) call.decodeArgs(in, &args);
-  if (call.quick != nullptr && !call.quick(images.src->header(), args)) return;
+  if (!decodeCase(in, call, &images, &args)) return;
   FuzzImage *dst = images.destination();
   images.src->snapshot();
   if (images.dst != nullptr) images.dst->snapshot();
   fuzzCheck(reportCount() == 0, "decoding made a report");
-  if (std::getenv("VEK_FUZZ_VERBOSE") != nullptr) {
-    images.src->describe(images.dst != nullptr ? "src" : "src = dst");
-    if (images.dst != nullptr) images.dst->describe("dst");
-    std::fprintf(stderr, "args %d %d %d %d\n", args.ints[0], args.ints[1],
-                 args.ints[2], args.ints[3]);
-    std::fprintf(stderr, "more args %d %d %d %d reals", args.ints[4],
-                 args.ints[5], args.ints[6], args.ints[7]);
-    for (double r : args.reals) std::fprintf(stderr, " %.17g", r);
-    std::fprintf(stderr, "\n");
-  }
+  if (verbose()) describeCase(images, args);
 
   call.call(images.src->header(), dst->header(), args);
 
   const int status = lastReportedStatus();
-  if (std::getenv("VEK_FUZZ_VERBOSE") != nullptr)
+  if (verbose())
     std::fprintf(stderr, "status %d after %d reports\n", status, reportCount());
   fuzzCheck(ownGetStatus() == status,
             "the stored status is not the last one reported");
   // Headers are compared before the spoiled fields are put back.
   checkHeaders(*images.src, "source");
   checkHeaders(*dst, "destination");
-  images.src->restoreSpoiled();
-  if (images.dst != nullptr) images.dst->restoreSpoiled();
-  checkTiles(*images.src, "source");
-  checkTiles(*dst, "destination");
-  images.src->gather();
-  if (images.dst != nullptr) images.dst->gather();
-  const int nullGets = images.src->nullGets() +
-                       (images.dst != nullptr ? images.dst->nullGets() : 0);
+  const int nullGets = settleTiles(images);
   // A failed fetch of tiles reports only a backtrace, which keeps the
   // stored status: any report is a failure.
   if (reportCount() > 0) {
-    // Only a call that fails part way may keep what it has written.
-    if (nullGets == 0 && status != VEK_STS_NO_MEM)
-      checkUnchanged(*dst, "a refused call changed its destination:");
-    else if (dst->mask() != nullptr)
-      checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
-    if (images.dst != nullptr)
-      checkUnchanged(*images.src, "a refused call changed its source:");
-    return;
+    checkFailure(images, status, nullGets);
+  } else {
+    checkSuccess(images, call, args, nullGets);
   }
-  fuzzCheck(nullGets == 0, "a tile did not come, yet nothing was reported");
-  if (images.dst != nullptr)
-    checkUnchanged(*images.src, "a call changed its source:");
-  if (dst->mask() != nullptr)
-    checkUnchanged(*dst->mask(), "a call changed its destination's mask:");
-  if (call.model != nullptr) checkModel(images, call, args);
-  if (call.compare != nullptr) checkCompare(images, call, args);
 }

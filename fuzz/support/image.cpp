@@ -91,6 +91,13 @@ FuzzImage::~FuzzImage() {
   vekDeallocateHeader(picture_);
 }
 
+void FuzzImage::shareMask(FuzzImage *mask) {
+  mask_.reset();
+  sharedMask_ = mask;
+  picture_->maskImage = mask->header();
+  if (host_ != nullptr) host_->image()->maskImage = mask->header();
+}
+
 VekImage *FuzzImage::header() const {
   return host_ != nullptr ? host_->image() : picture_;
 }
@@ -337,8 +344,8 @@ FuzzImage::Copy::Copy(const FuzzImage &image, bool current)
   header_.dataBlock = nullptr;
   header_.roi = before.roi != nullptr ? &roi_ : nullptr;
   header_.maskImage = nullptr;
-  if (image.mask_ != nullptr && before.maskImage != nullptr) {
-    mask_ = std::make_unique<Copy>(*image.mask_);
+  if (image.mask() != nullptr && before.maskImage != nullptr) {
+    mask_ = std::make_unique<Copy>(*image.mask());
     header_.maskImage = mask_->get();
   }
 }
@@ -364,5 +371,6 @@ void FuzzImage::describe(const char *role) const {
   for (int side = 0; side < 4; ++side)
     std::fprintf(stderr, " %d/%d", h.borderMode[side], h.borderConst[side]);
   std::fprintf(stderr, "\n");
-  if (mask_ != nullptr) mask_->describe("  mask");
+  if (mask() != nullptr)
+    mask()->describe(mask_ != nullptr ? "  mask" : "  shared mask");
 }

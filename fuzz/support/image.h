@@ -56,7 +56,13 @@ class FuzzImage {
   // The header an operation gets: tiled or not.
   VekImage *header() const;
   bool tiled() const { return host_ != nullptr; }
-  FuzzImage *mask() const { return mask_.get(); }
+  // Its own mask, or the one it shares.
+  FuzzImage *mask() const {
+    return mask_ != nullptr ? mask_.get() : sharedMask_;
+  }
+  // From now on the image has no mask of its own but mask, which another
+  // image owns (and snapshots, checks and gathers).
+  void shareMask(FuzzImage *mask);
 
   // Records the pixels and headers of this image and its masks.
   void snapshot();
@@ -107,6 +113,7 @@ class FuzzImage {
   std::unique_ptr<GuardedBytes> pixels_;
   VekROI roi_{};
   std::unique_ptr<FuzzImage> mask_;
+  FuzzImage *sharedMask_ = nullptr;
   std::unique_ptr<TileHost> host_;
   // A spoiled field and its true value, for restoreSpoiled.
   int *spoiled_ = nullptr;
