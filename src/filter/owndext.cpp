@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "filter/ownblurrow.h"
+#include "filter/owndextrow.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ struct VekBit {};
 constexpr int kLeftPad = 8;
 
 // Box sums: 64-bit integers for integer samples, taken as differences of
-// wrapping 64-bit prefix sums (exact, as every box sum fits), doubles for
-// floats.
+// wrapping prefix sums (exact, as every box sum fits: 32-bit prefixes where
+// box sums stay below 2^32, else 64-bit ones), doubles for floats.
 template <typename Sample>
 using VekBoxSum =
     std::conditional_t<std::is_floating_point_v<Sample>, double, int64_t>;
@@ -41,6 +42,17 @@ using VekRowValue = std::conditional_t<
     std::conditional_t<
         kInter == VEK_INTER_CUBIC, double,
         std::conditional_t<std::is_same_v<Sample, uint8_t>, int64_t, float>>>;
+
+// The largest sample of an integer type: the box counts set bits of 1-bit
+// images.
+template <typename Sample>
+constexpr int64_t ownLargestSample() {
+  if constexpr (std::is_same_v<Sample, VekBit>) {
+    return 1;
+  } else {
+    return static_cast<int64_t>(Sample(~Sample{0}));
+  }
+}
 
 constexpr int ownRowsNeeded(int inter) {
   return inter == VEK_INTER_NN ? 1 : inter == VEK_INTER_LINEAR ? 2 : 4;
@@ -80,6 +92,13 @@ class VekDextRows {
     colLo_ = s.cols[0] - ownReachBefore(kInter) - s.xMaskSize / 2;
     colHi_ = s.cols[s.width - 1] + ownReachAfter(kInter) - s.xMaskSize / 2 +
              s.xMaskSize;
+    if constexpr (std::is_integral_v<Column> && sizeof(Column) <= 4) {
+      const int64_t largest = ownLargestSample<Sample>();
+      narrow_ = largest * s.xMaskSize * s.yMaskSize <= UINT32_MAX;
+      narrowPrefix_ =
+          ownDextRows().prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
+                                                   : VEK_DEXT_PREFIX_32];
+    }
     x0_ = std::max(colLo_, s.validX0);
     x1_ = std::min(colHi_, s.validX1);
     if constexpr (std::is_same_v<Sample, VekBit>) {
@@ -193,6 +212,10 @@ class VekDextRows {
     const int lanes = lanes_;
     const int total = (colHi_ - colLo_) * lanes;
     const Column *sums = sums_ + kLeftPad * lanes;
+    if (narrow_) {
+      narrowPrefix_(sums, reinterpret_cast<uint32_t *>(prefix_), total, lanes);
+      return;
+    }
     Prefix *prefix = prefix_;
     for (int l = 0; l < lanes; ++l) prefix[l] = 0;
     for (int i = 0; i < total; ++i) {
@@ -200,29 +223,43 @@ class VekDextRows {
     }
   }
 
-  // The box sum of lane l whose box starts at column x.
-  Box boxAt(int x, int l) const {
-    const intptr_t from = intptr_t{x - colLo_} * lanes_ + l;
-    const intptr_t to = from + intptr_t{s_.xMaskSize} * lanes_;
-    return static_cast<Box>(prefix_[to] - prefix_[from]);
+  void takeValues(Value *values) const {
+    if (narrow_) {
+      takeValuesFrom(reinterpret_cast<const uint32_t *>(prefix_), values);
+    } else {
+      takeValuesFrom(prefix_, values);
+    }
   }
 
-  void takeValues(Value *values) const {
-    const int half = s_.xMaskSize / 2;
+  // Box sums from the prefixes: the box of lane l starting k columns after
+  // `at` is at[k L + l + box] - at[k L + l].
+  template <typename P>
+  void takeValuesFrom(const P *prefix, Value *values) const {
+    const int lanes = lanes_;
+    const int written = group_.written;
+    const intptr_t box = intptr_t{s_.xMaskSize} * lanes;
+    const int first = colLo_ + s_.xMaskSize / 2;
     for (int i = 0; i < s_.width; ++i) {
-      const int x = s_.cols[i] - half;
-      for (int l = 0; l < group_.written; ++l) {
-        values[i * lanes_ + l] = horizontal(x, l, i);
+      const P *at = prefix + intptr_t{s_.cols[i] - first} * lanes;
+      Value *out = values + intptr_t{i} * lanes;
+      for (int l = 0; l < written; ++l) {
+        out[l] = horizontal(at + l, box, lanes, i);
       }
     }
   }
 
-  Value horizontal(int x, int l, int i) const {
+  template <typename P>
+  static Box boxOf(const P *at, intptr_t box) {
+    return static_cast<Box>(static_cast<P>(at[box] - at[0]));
+  }
+
+  template <typename P>
+  Value horizontal(const P *at, intptr_t box, int lanes, int i) const {
     if constexpr (kInter == VEK_INTER_NN) {
-      return boxAt(x, l);
+      return boxOf(at, box);
     } else if constexpr (kInter == VEK_INTER_LINEAR) {
-      const Box left = boxAt(x, l);
-      const Box right = boxAt(x + 1, l);
+      const Box left = boxOf(at, box);
+      const Box right = boxOf(at + lanes, box);
       if constexpr (std::is_same_v<Sample, uint8_t>) {
         return 256 * left + int64_t{s_.colWeights8[i]} * (right - left);
       } else if constexpr (std::is_same_v<Sample, float>) {
@@ -236,10 +273,10 @@ class VekDextRows {
       }
     } else {
       return ownDecimateCubic(s_.colWeights[i],
-                              static_cast<double>(boxAt(x - 1, l)),
-                              static_cast<double>(boxAt(x, l)),
-                              static_cast<double>(boxAt(x + 1, l)),
-                              static_cast<double>(boxAt(x + 2, l)));
+                              static_cast<double>(boxOf(at - lanes, box)),
+                              static_cast<double>(boxOf(at, box)),
+                              static_cast<double>(boxOf(at + lanes, box)),
+                              static_cast<double>(boxOf(at + 2 * lanes, box)));
     }
   }
 
@@ -254,6 +291,8 @@ class VekDextRows {
   int count_ = 0;
   int current_ = INT_MIN;
   int tags_[kSlots];
+  bool narrow_ = false;  // 32-bit prefixes
+  VekDextPrefix narrowPrefix_ = nullptr;
   Column *sums_ = nullptr;
   Prefix *prefix_ = nullptr;
   Value *values_ = nullptr;
@@ -272,9 +311,27 @@ Sample ownFloorClamped(double value, float inv, double top) {
   return static_cast<Sample>(v < 0 ? 0 : v > top ? top : v);
 }
 
-// Destination column i of row j from the values of its source rows.
+// What one destination row's samples are made with, held apart from the
+// state so that stores to the destination cannot be taken to change it.
+struct VekDextMix {
+  float inv;
+  uint32_t m;
+  int k;
+  bool smallBox;
+  int wy8;
+  float wy;
+};
+
+VekDextMix ownMixOfRow(const VekDecimateBlurState &s, int j) {
+  VekDextMix mix = {s.inv, s.m, s.k, s.smallBox, 0, 0.0f};
+  if (s.rowWeights8 != nullptr) mix.wy8 = s.rowWeights8[j];
+  if (s.rowWeights != nullptr) mix.wy = s.rowWeights[j];
+  return mix;
+}
+
+// A destination sample from the values of its source rows.
 template <typename Sample, int kInter, typename Value>
-Sample ownInterpolated(const VekDecimateBlurState &s, const Value *v, int j) {
+Sample ownInterpolated(const VekDextMix s, const Value *v) {
   const float inv = s.inv;
   if constexpr (kInter == VEK_INTER_NN) {
     const Value sum = v[0];
@@ -291,7 +348,7 @@ Sample ownInterpolated(const VekDecimateBlurState &s, const Value *v, int j) {
     const Value upper = v[0];
     const Value lower = v[1];
     if constexpr (std::is_same_v<Sample, uint8_t>) {
-      const int wy = s.rowWeights8[j];
+      const int wy = s.wy8;
       if (s.smallBox) {
         const int32_t u = static_cast<int32_t>(upper);
         const int32_t d = static_cast<int32_t>(lower) - u;
@@ -302,16 +359,15 @@ Sample ownInterpolated(const VekDecimateBlurState &s, const Value *v, int j) {
       const int64_t mixed = upper + ((wy * (lower - upper)) >> 8);
       return static_cast<Sample>(((mixed * s.m) >> 16) >> s.k);
     } else if constexpr (std::is_same_v<Sample, float>) {
-      return (upper + s.rowWeights[j] * (lower - upper)) * inv;
+      return (upper + s.wy * (lower - upper)) * inv;
     } else {
       const double mixed =
-          static_cast<double>(upper) + static_cast<double>(s.rowWeights[j]) *
-                                           (static_cast<double>(lower) - upper);
+          static_cast<double>(upper) +
+          static_cast<double>(s.wy) * (static_cast<double>(lower) - upper);
       return ownFloorClamped<Sample>(mixed, inv, 65535);
     }
   } else {
-    const double value =
-        ownDecimateCubic(s.rowWeights[j], v[0], v[1], v[2], v[3]);
+    const double value = ownDecimateCubic(s.wy, v[0], v[1], v[2], v[3]);
     if constexpr (std::is_same_v<Sample, float>) {
       return static_cast<float>(value * inv);
     } else {
@@ -326,20 +382,23 @@ void ownPutRow(const VekDecimateBlurState &s, const VekDextGroup &g,
                const Value *const *v, int lanes, int j) {
   char *row = g.dst + j * s.dstRowStep;
   constexpr int kRows = ownRowsNeeded(kInter);
+  const VekDextMix mix = ownMixOfRow(s, j);
+  const int width = s.width;
+  const int pixelStep = s.dstPixelStep;
   for (int l = 0; l < g.written; ++l) {
     char *channel = row + l * s.dstChannelStep;
-    for (int i = 0; i < s.width; ++i) {
+    for (int i = 0; i < width; ++i) {
       Value at[kRows];
       for (int r = 0; r < kRows; ++r) at[r] = v[r][intptr_t{i} * lanes + l];
       if constexpr (std::is_same_v<Sample, VekBit>) {
-        if (static_cast<double>(at[0]) * s.inv >= 0.5) {
+        if (static_cast<double>(at[0]) * mix.inv >= 0.5) {
           ownSetBit(row, s.dstBit + i);
         } else {
           ownClearBit(row, s.dstBit + i);
         }
       } else {
-        ownStoreSample(channel + intptr_t{i} * s.dstPixelStep,
-                       ownInterpolated<Sample, kInter>(s, at, j));
+        ownStoreSample(channel + intptr_t{i} * pixelStep,
+                       ownInterpolated<Sample, kInter>(mix, at));
       }
     }
   }

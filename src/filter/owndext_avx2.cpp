@@ -1,0 +1,86 @@
+// AVX2 prefix rows of blur-and-decimate: in-vector prefix sums of eight
+// 32-bit lanes with the stride of the interleaved channels (lane moves by
+// permutes), over the running totals of the vector before. Integer sums
+// wrap alike in any order, so the results are the scalar kernel's.
+#include <immintrin.h>
+
+#include "filter/owndextrow.h"
+#include "frame/owncpu.h"
+
+namespace {
+
+template <typename Column>
+__m256i ownLoadSums(const Column *c) {
+  if constexpr (sizeof(Column) == 2) {
+    return _mm256_cvtepu16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(c)));
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c));
+  }
+}
+
+// The lane moves of one stride: lane j takes lane j - s (0 below s) for
+// s = L, 2L, 4L under 8, and the next totals lane 8 - L + j mod L.
+struct VekPrefixMoves {
+  __m256i from[3];
+  __m256i keep[3];
+  int steps;
+  __m256i next;
+};
+
+VekPrefixMoves ownPrefixMoves(int lanes) {
+  VekPrefixMoves moves;
+  moves.steps = 0;
+  for (int s = lanes; s < 8; s *= 2, ++moves.steps) {
+    alignas(32) int from[8];
+    alignas(32) int keep[8];
+    for (int j = 0; j < 8; ++j) {
+      from[j] = j >= s ? j - s : 0;
+      keep[j] = j >= s ? -1 : 0;
+    }
+    moves.from[moves.steps] =
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(from));
+    moves.keep[moves.steps] =
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(keep));
+  }
+  alignas(32) int next[8];
+  for (int j = 0; j < 8; ++j) next[j] = 8 - lanes + j % lanes;
+  moves.next = _mm256_load_si256(reinterpret_cast<const __m256i *>(next));
+  return moves;
+}
+
+template <typename Column, int kClass>
+void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
+  if (lanes > 8) {
+    ownDextRowsAt(VEK_CPU_SCALAR).prefix[kClass](sums, prefix, total, lanes);
+    return;
+  }
+  const Column *c = static_cast<const Column *>(sums);
+  const VekPrefixMoves moves = ownPrefixMoves(lanes);
+  for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  __m256i totals = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= total; i += 8) {
+    __m256i v = ownLoadSums(c + i);
+    for (int s = 0; s < moves.steps; ++s) {
+      const __m256i moved = _mm256_and_si256(
+          _mm256_permutevar8x32_epi32(v, moves.from[s]), moves.keep[s]);
+      v = _mm256_add_epi32(v, moved);
+    }
+    v = _mm256_add_epi32(v, totals);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(prefix + i + lanes), v);
+    totals = _mm256_permutevar8x32_epi32(v, moves.next);
+  }
+  for (; i < total; ++i) {
+    prefix[i + lanes] = prefix[i] + static_cast<uint32_t>(c[i]);
+  }
+}
+
+}  // namespace
+
+void ownFillDextRowsAvx2(VekDextRowTable *table) {
+  table->prefix[VEK_DEXT_PREFIX_16] =
+      ownPrefixAvx2<uint16_t, VEK_DEXT_PREFIX_16>;
+  table->prefix[VEK_DEXT_PREFIX_32] =
+      ownPrefixAvx2<int32_t, VEK_DEXT_PREFIX_32>;
+}

@@ -1,0 +1,77 @@
+// SSE2 prefix rows of blur-and-decimate: in-vector prefix sums of four
+// 32-bit lanes with the stride of the interleaved channels, over the running
+// totals of the vector before. Integer sums wrap alike in any order, so the
+// results are the scalar kernel's.
+#include <emmintrin.h>
+
+#include "filter/owndextrow.h"
+#include "frame/owncpu.h"
+
+namespace {
+
+template <typename Column>
+__m128i ownLoadSums(const Column *c) {
+  if constexpr (sizeof(Column) == 2) {
+    return _mm_unpacklo_epi16(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)),
+        _mm_setzero_si128());
+  } else {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+  }
+}
+
+// Lane j of the next vector's totals is lane 4 - L + j mod L of this one.
+template <int L>
+__m128i ownNextTotals(__m128i v) {
+  if constexpr (L == 1) return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+  if constexpr (L == 2) return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2));
+  if constexpr (L == 3) return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 3, 2, 1));
+  return v;
+}
+
+template <typename Column, int L>
+void ownPrefixLanes(const Column *c, uint32_t *prefix, int total) {
+  for (int l = 0; l < L; ++l) prefix[l] = 0;
+  __m128i totals = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= total; i += 4) {
+    __m128i v = ownLoadSums(c + i);
+    for (int s = L; s < 4; s *= 2) {
+      if (s == 1) v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+      if (s == 2) v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+      if (s == 3) v = _mm_add_epi32(v, _mm_slli_si128(v, 12));
+    }
+    v = _mm_add_epi32(v, totals);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(prefix + i + L), v);
+    totals = ownNextTotals<L>(v);
+  }
+  for (; i < total; ++i) {
+    prefix[i + L] = prefix[i] + static_cast<uint32_t>(c[i]);
+  }
+}
+
+template <typename Column, int kClass>
+void ownPrefixSse2(const void *sums, uint32_t *prefix, int total, int lanes) {
+  const Column *c = static_cast<const Column *>(sums);
+  switch (lanes) {
+    case 1:
+      return ownPrefixLanes<Column, 1>(c, prefix, total);
+    case 2:
+      return ownPrefixLanes<Column, 2>(c, prefix, total);
+    case 3:
+      return ownPrefixLanes<Column, 3>(c, prefix, total);
+    case 4:
+      return ownPrefixLanes<Column, 4>(c, prefix, total);
+    default:
+      ownDextRowsAt(VEK_CPU_SCALAR).prefix[kClass](sums, prefix, total, lanes);
+  }
+}
+
+}  // namespace
+
+void ownFillDextRowsSse2(VekDextRowTable *table) {
+  table->prefix[VEK_DEXT_PREFIX_16] =
+      ownPrefixSse2<uint16_t, VEK_DEXT_PREFIX_16>;
+  table->prefix[VEK_DEXT_PREFIX_32] =
+      ownPrefixSse2<int32_t, VEK_DEXT_PREFIX_32>;
+}

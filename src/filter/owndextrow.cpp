@@ -1,0 +1,39 @@
+// The scalar prefix rows of blur-and-decimate, the reference of the faster
+// levels, and the tables of every dispatch level.
+#include "filter/owndextrow.h"
+
+#include <array>
+
+#include "frame/owncpu.h"
+
+namespace {
+
+template <typename Column>
+void ownPrefixRow(const void *sums, uint32_t *prefix, int total, int lanes) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  for (int i = 0; i < total; ++i) {
+    prefix[i + lanes] = prefix[i] + static_cast<uint32_t>(c[i]);
+  }
+}
+
+constexpr VekDextRowTable kScalarDextRows = {
+    {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>}};
+
+const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {
+  static const std::array<VekDextRowTable, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables(kScalarDextRows,
+                          {nullptr, VEK_SSE2_FILL(ownFillDextRowsSse2),
+                           VEK_AVX2_FILL(ownFillDextRowsAvx2)});
+  return tables;
+}
+
+}  // namespace
+
+const VekDextRowTable &ownDextRows() {
+  return ownTableForLevel(ownDextRowTables());
+}
+
+const VekDextRowTable &ownDextRowsAt(int level) {
+  return ownDextRowTables()[level];
+}
