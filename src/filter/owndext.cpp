@@ -231,18 +231,33 @@ class VekDextRows {
     }
   }
 
-  // Box sums from the prefixes: the box of lane l starting k columns after
-  // `at` is at[k L + l + box] - at[k L + l].
+  // One, three or four lanes all written get loops of their own.
   template <typename P>
   void takeValuesFrom(const P *prefix, Value *values) const {
-    const int lanes = lanes_;
-    const int written = group_.written;
+    if (group_.written == lanes_ && lanes_ == 1) {
+      takeLanes<P, 1>(prefix, values, 1);
+    } else if (group_.written == lanes_ && lanes_ == 3) {
+      takeLanes<P, 3>(prefix, values, 3);
+    } else if (group_.written == lanes_ && lanes_ == 4) {
+      takeLanes<P, 4>(prefix, values, 4);
+    } else {
+      takeLanes<P, 0>(prefix, values, group_.written);
+    }
+  }
+
+  // Box sums from the prefixes: the box of lane l starting k columns after
+  // `at` is at[k L + l + box] - at[k L + l].
+  template <typename P, int kLanes>
+  void takeLanes(const P *prefix, Value *values, int written) const {
+    const int lanes = kLanes != 0 ? kLanes : lanes_;
     const intptr_t box = intptr_t{s_.xMaskSize} * lanes;
     const int first = colLo_ + s_.xMaskSize / 2;
-    for (int i = 0; i < s_.width; ++i) {
-      const P *at = prefix + intptr_t{s_.cols[i] - first} * lanes;
+    const int width = s_.width;
+    const int *cols = s_.cols;
+    for (int i = 0; i < width; ++i) {
+      const P *at = prefix + intptr_t{cols[i] - first} * lanes;
       Value *out = values + intptr_t{i} * lanes;
-      for (int l = 0; l < written; ++l) {
+      for (int l = 0; l < (kLanes != 0 ? kLanes : written); ++l) {
         out[l] = horizontal(at + l, box, lanes, i);
       }
     }
@@ -263,13 +278,15 @@ class VekDextRows {
       if constexpr (std::is_same_v<Sample, uint8_t>) {
         return 256 * left + int64_t{s_.colWeights8[i]} * (right - left);
       } else if constexpr (std::is_same_v<Sample, float>) {
+        auto r = ownDextRound<float>;
         const float a = static_cast<float>(left);
         const float b = static_cast<float>(right);
-        return a + s_.colWeights[i] * (b - a);
+        return r(a + r(s_.colWeights[i] * r(b - a)));
       } else {
-        return static_cast<float>(static_cast<double>(left) +
-                                  static_cast<double>(s_.colWeights[i]) *
-                                      static_cast<double>(right - left));
+        auto r = ownDextRound<double>;
+        return static_cast<float>(r(static_cast<double>(left) +
+                                    r(static_cast<double>(s_.colWeights[i]) *
+                                      static_cast<double>(right - left))));
       }
     } else {
       return ownDecimateCubic(s_.colWeights[i],
@@ -307,7 +324,8 @@ void ownStoreSample(char *at, Sample value) {
 // floor(value x inv + 0.00001) clamped to 0 .. top.
 template <typename Sample>
 Sample ownFloorClamped(double value, float inv, double top) {
-  const double v = std::floor(value * inv + 0.00001);
+  auto r = ownDextRound<double>;
+  const double v = std::floor(r(r(value * inv) + 0.00001));
   return static_cast<Sample>(v < 0 ? 0 : v > top ? top : v);
 }
 
@@ -339,10 +357,10 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
       return static_cast<Sample>((static_cast<uint64_t>(sum) * s.m) >>
                                  (s.k + 8));
     } else if constexpr (std::is_same_v<Sample, uint16_t>) {
-      return static_cast<Sample>(
-          std::floor(static_cast<double>(sum) * inv + 0.5));
+      return static_cast<Sample>(std::floor(ownDextRound<double>(
+          ownDextRound<double>(static_cast<double>(sum) * inv) + 0.5)));
     } else {
-      return static_cast<Sample>(sum * inv);
+      return static_cast<Sample>(ownDextRound<double>(sum * inv));
     }
   } else if constexpr (kInter == VEK_INTER_LINEAR) {
     const Value upper = v[0];
@@ -359,17 +377,19 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
       const int64_t mixed = upper + ((wy * (lower - upper)) >> 8);
       return static_cast<Sample>(((mixed * s.m) >> 16) >> s.k);
     } else if constexpr (std::is_same_v<Sample, float>) {
-      return (upper + s.wy * (lower - upper)) * inv;
+      auto r = ownDextRound<float>;
+      return r(r(upper + r(s.wy * r(lower - upper))) * inv);
     } else {
-      const double mixed =
-          static_cast<double>(upper) +
-          static_cast<double>(s.wy) * (static_cast<double>(lower) - upper);
+      auto r = ownDextRound<double>;
+      const double u = upper;
+      const double mixed = r(
+          u + r(static_cast<double>(s.wy) * r(static_cast<double>(lower) - u)));
       return ownFloorClamped<Sample>(mixed, inv, 65535);
     }
   } else {
     const double value = ownDecimateCubic(s.wy, v[0], v[1], v[2], v[3]);
     if constexpr (std::is_same_v<Sample, float>) {
-      return static_cast<float>(value * inv);
+      return static_cast<float>(ownDextRound<double>(value * inv));
     } else {
       return ownFloorClamped<Sample>(value, inv, Sample(~Sample{0}));
     }
@@ -391,7 +411,7 @@ void ownPutRow(const VekDecimateBlurState &s, const VekDextGroup &g,
       Value at[kRows];
       for (int r = 0; r < kRows; ++r) at[r] = v[r][intptr_t{i} * lanes + l];
       if constexpr (std::is_same_v<Sample, VekBit>) {
-        if (static_cast<double>(at[0]) * mix.inv >= 0.5) {
+        if (ownDextRound<double>(static_cast<double>(at[0]) * mix.inv) >= 0.5) {
           ownSetBit(row, s.dstBit + i);
         } else {
           ownClearBit(row, s.dstBit + i);

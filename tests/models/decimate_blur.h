@@ -54,9 +54,29 @@ inline int weight8(double fraction) {
   return static_cast<int>(std::min<uint64_t>((scaled + 0x7FFFFF) >> 24, 255));
 }
 
+// A value rounded to its type by a store, as on hosts whose FPU computes
+// wider.
+template <typename T>
+T rounded(T value) {
+  volatile T stored = value;
+  return stored;
+}
+
 inline double cubic(double t, double s0, double s1, double s2, double s3) {
-  return s1 + t * (s2 - s1) + (t * (t - 1) / 2) * ((s3 - s2 - s1 + s0) / 2) +
-         (t * (t - 1) * (t - 0.5) / 2 * 0.33333) * (s3 - 3 * (s2 - s1) - s0);
+  auto r = rounded<double>;
+  const double d21 = r(s2 - s1);
+  const double tt = r(t * r(t - 1));
+  const double even = r(r(r(s3 - s2) - s1) + s0);
+  const double odd = r(r(s3 - r(3 * d21)) - s0);
+  const double linear = r(s1 + r(t * d21));
+  const double second = r(r(tt / 2) * r(even / 2));
+  const double third = r(r(r(r(tt * r(t - 0.5)) / 2) * 0.33333) * odd);
+  return r(r(linear + second) + third);
+}
+
+// floor(value x inv + 0.00001), each step rounded.
+inline double floorOf(double value, float inv) {
+  return std::floor(rounded(rounded(value * inv) + 0.00001));
 }
 
 struct Fixed8 {
@@ -180,17 +200,17 @@ inline void decimateBlur(const VekImage *src, VekImage *dst, DecimateBlur a,
           const double s = box(c, p, q);
           switch (src->depth) {
             case VEK_DEPTH_1U:
-              out = s * inv >= 0.5 ? 1 : 0;
+              out = rounded(s * inv) >= 0.5 ? 1 : 0;
               break;
             case VEK_DEPTH_8U:
               out = static_cast<double>((static_cast<uint64_t>(s) * f8.m) >>
                                         (f8.k + 8));
               break;
             case VEK_DEPTH_16U:
-              out = std::floor(s * inv + 0.5);
+              out = std::floor(rounded(rounded(s * inv) + 0.5));
               break;
             default:
-              out = static_cast<float>(s * inv);
+              out = static_cast<float>(rounded(s * inv));
           }
         } else if (inter == VEK_INTER_LINEAR) {
           if (src->depth == VEK_DEPTH_8U) {
@@ -216,7 +236,8 @@ inline void decimateBlur(const VekImage *src, VekImage *dst, DecimateBlur a,
             auto mixed = [&](int qq) {
               const double l = box(c, p, qq);
               const double r = box(c, p + 1, qq);
-              return static_cast<float>(l + static_cast<double>(wxf) * (r - l));
+              return static_cast<float>(
+                  rounded(l + rounded(static_cast<double>(wxf) * (r - l))));
             };
             const double u = mixed(q);
             const double d = mixed(q + 1);
@@ -229,11 +250,15 @@ inline void decimateBlur(const VekImage *src, VekImage *dst, DecimateBlur a,
             auto mixed = [&](int qq) {
               const auto l = static_cast<float>(box(c, p, qq));
               const auto r = static_cast<float>(box(c, p + 1, qq));
-              return l + wxf * (r - l);
+              return rounded<float>(
+                  l + rounded<float>(wxf * rounded<float>(r - l)));
             };
             const float u = mixed(q);
             const float d = mixed(q + 1);
-            out = (u + wyf * (d - u)) * inv;
+            out = rounded<float>(
+                rounded<float>(u +
+                               rounded<float>(wyf * rounded<float>(d - u))) *
+                inv);
           }
         } else {
           const double wxf = static_cast<float>(fx);
@@ -246,10 +271,10 @@ inline void decimateBlur(const VekImage *src, VekImage *dst, DecimateBlur a,
           }
           const double v = cubic(wyf, h[0], h[1], h[2], h[3]);
           if (src->depth == VEK_DEPTH_32F) {
-            out = static_cast<float>(v * inv);
+            out = static_cast<float>(rounded(v * inv));
           } else {
             const double top = src->depth == VEK_DEPTH_8U ? 255 : 65535;
-            out = std::clamp(std::floor(v * inv + 0.00001), 0.0, top);
+            out = std::clamp(floorOf(v, inv), 0.0, top);
           }
         }
         setSampleValue(dst, dx + i, dy + j, dc0 + ch, out);
