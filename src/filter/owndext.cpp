@@ -35,13 +35,18 @@ using VekPrefix =
 
 // What a needed source row keeps for each destination column: the box sum
 // (nearest neighbour), the horizontal mix (linear: 8-bit fixed point,
-// floats otherwise) or the horizontal cubic.
+// floats otherwise) or the horizontal cubic. 8-bit nearest-neighbour and
+// linear boxes are capped, so that their sums fit 32 bits even when
+// multiplied by 256.
 template <typename Sample, int kInter>
 using VekRowValue = std::conditional_t<
-    kInter == VEK_INTER_NN, VekBoxSum<Sample>,
+    kInter == VEK_INTER_NN,
+    std::conditional_t<std::is_same_v<Sample, uint8_t> ||
+                           std::is_same_v<Sample, VekBit>,
+                       int32_t, VekBoxSum<Sample>>,
     std::conditional_t<
         kInter == VEK_INTER_CUBIC, double,
-        std::conditional_t<std::is_same_v<Sample, uint8_t>, int64_t, float>>>;
+        std::conditional_t<std::is_same_v<Sample, uint8_t>, int32_t, float>>>;
 
 // The largest sample of an integer type: the box counts set bits of 1-bit
 // images.
@@ -276,7 +281,8 @@ class VekDextRows {
       const Box left = boxOf(at, box);
       const Box right = boxOf(at + lanes, box);
       if constexpr (std::is_same_v<Sample, uint8_t>) {
-        return 256 * left + int64_t{s_.colWeights8[i]} * (right - left);
+        return static_cast<int32_t>(256 * left + int64_t{s_.colWeights8[i]} *
+                                                     (right - left));
       } else if constexpr (std::is_same_v<Sample, float>) {
         auto r = ownDextRound<float>;
         const float a = static_cast<float>(left);
@@ -348,13 +354,13 @@ VekDextMix ownMixOfRow(const VekDecimateBlurState &s, int j) {
 }
 
 // A destination sample from the values of its source rows.
-template <typename Sample, int kInter, typename Value>
+template <typename Sample, int kInter, bool kSmallBox, typename Value>
 Sample ownInterpolated(const VekDextMix s, const Value *v) {
   const float inv = s.inv;
   if constexpr (kInter == VEK_INTER_NN) {
     const Value sum = v[0];
     if constexpr (std::is_same_v<Sample, uint8_t>) {
-      return static_cast<Sample>((static_cast<uint64_t>(sum) * s.m) >>
+      return static_cast<Sample>((static_cast<uint32_t>(sum) * s.m) >>
                                  (s.k + 8));
     } else if constexpr (std::is_same_v<Sample, uint16_t>) {
       return static_cast<Sample>(std::floor(ownDextRound<double>(
@@ -367,15 +373,17 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
     const Value lower = v[1];
     if constexpr (std::is_same_v<Sample, uint8_t>) {
       const int wy = s.wy8;
-      if (s.smallBox) {
+      if constexpr (kSmallBox) {
         const int32_t u = static_cast<int32_t>(upper);
         const int32_t d = static_cast<int32_t>(lower) - u;
         const uint32_t mixed =
             static_cast<uint32_t>((u >> 2) + ((wy * d) >> 10));
         return static_cast<Sample>((s.m * mixed) >> (s.k + 14));
+      } else {
+        const int64_t mixed =
+            int64_t{upper} + ((wy * (int64_t{lower} - upper)) >> 8);
+        return static_cast<Sample>(((mixed * s.m) >> 16) >> s.k);
       }
-      const int64_t mixed = upper + ((wy * (lower - upper)) >> 8);
-      return static_cast<Sample>(((mixed * s.m) >> 16) >> s.k);
     } else if constexpr (std::is_same_v<Sample, float>) {
       auto r = ownDextRound<float>;
       return r(r(upper + r(s.wy * r(lower - upper))) * inv);
@@ -397,14 +405,29 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
 }
 
 // One destination row of one group from the values of its source rows.
-template <typename Sample, int kInter, typename Value>
-void ownPutRow(const VekDecimateBlurState &s, const VekDextGroup &g,
-               const Value *const *v, int lanes, int j) {
+template <typename Sample, int kInter, bool kSmallBox, typename Value>
+void ownPutRowWith(const VekDecimateBlurState &s, const VekDextGroup &g,
+                   const Value *const *v, int lanes, int j,
+                   const VekDextMix mix) {
   char *row = g.dst + j * s.dstRowStep;
   constexpr int kRows = ownRowsNeeded(kInter);
-  const VekDextMix mix = ownMixOfRow(s, j);
   const int width = s.width;
   const int pixelStep = s.dstPixelStep;
+  if constexpr (!std::is_same_v<Sample, VekBit>) {
+    constexpr int kBytes = static_cast<int>(sizeof(Sample));
+    if (g.written == lanes && pixelStep == lanes * kBytes &&
+        (lanes == 1 || s.dstChannelStep == kBytes)) {
+      // The values lie as the destination samples do: one flat loop.
+      Sample *out = reinterpret_cast<Sample *>(row);
+      const int count = width * lanes;
+      for (int k = 0; k < count; ++k) {
+        Value at[kRows];
+        for (int r = 0; r < kRows; ++r) at[r] = v[r][k];
+        out[k] = ownInterpolated<Sample, kInter, kSmallBox>(mix, at);
+      }
+      return;
+    }
+  }
   for (int l = 0; l < g.written; ++l) {
     char *channel = row + l * s.dstChannelStep;
     for (int i = 0; i < width; ++i) {
@@ -418,9 +441,20 @@ void ownPutRow(const VekDecimateBlurState &s, const VekDextGroup &g,
         }
       } else {
         ownStoreSample(channel + intptr_t{i} * pixelStep,
-                       ownInterpolated<Sample, kInter>(mix, at));
+                       ownInterpolated<Sample, kInter, kSmallBox>(mix, at));
       }
     }
+  }
+}
+
+template <typename Sample, int kInter, typename Value>
+void ownPutRow(const VekDecimateBlurState &s, const VekDextGroup &g,
+               const Value *const *v, int lanes, int j) {
+  const VekDextMix mix = ownMixOfRow(s, j);
+  if (mix.smallBox) {
+    ownPutRowWith<Sample, kInter, true>(s, g, v, lanes, j, mix);
+  } else {
+    ownPutRowWith<Sample, kInter, false>(s, g, v, lanes, j, mix);
   }
 }
 
