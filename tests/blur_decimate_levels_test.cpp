@@ -1,7 +1,7 @@
-// The prefix rows of blur-and-decimate at every dispatch level against the
-// scalar kernel: every lane count the vector kernels take and beyond, row
-// lengths around the vector widths, sums that wrap 32 bits, and rows that
-// end at a guard page.
+// The row kernels of blur-and-decimate at every dispatch level against the
+// scalar ones. Prefix rows: every lane count the vector kernels take and
+// beyond, row lengths around the vector widths, sums that wrap 32 bits, and
+// rows that end at a guard page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,6 +47,53 @@ TEST(DecimateBlurLevels, PrefixRowsMatchTheScalarKernel) {
   std::mt19937 rng(8);
   checkClass<uint16_t>(VEK_DEXT_PREFIX_16, rng);
   checkClass<int32_t>(VEK_DEXT_PREFIX_32, rng);
+}
+
+// The box sums of pixels with all lanes kept: random offsets into a prefix
+// row, boxes of every width up to 40 columns, weights 0 .. 255, values and
+// prefixes that wrap 32 bits; the slack past the rows at a guard page.
+TEST(DecimateBlurLevels, TakeRowsMatchTheScalarKernel) {
+  std::mt19937 rng(9);
+  struct Kind {
+    int take;
+    int lanes;
+  };
+  for (const Kind k :
+       {Kind{VEK_DEXT_TAKE_NEAREST3, 3}, Kind{VEK_DEXT_TAKE_NEAREST4, 4},
+        Kind{VEK_DEXT_TAKE_LINEAR3, 3}, Kind{VEK_DEXT_TAKE_LINEAR4, 4}}) {
+    for (const int count : {0, 1, 2, 7, 30}) {
+      const int box = (1 + static_cast<int>(rng() % 40)) * k.lanes;
+      const int span = 60 * k.lanes + box + VEK_DEXT_TAKE_SLACK + k.lanes;
+      SCOPED_TRACE("kind " + std::to_string(k.take) + " count " +
+                   std::to_string(count));
+      GuardedBytes prefixBytes(sizeof(uint32_t) * span);
+      auto *prefix = reinterpret_cast<uint32_t *>(prefixBytes.data());
+      for (int i = 0; i < span; ++i) prefix[i] = rng();
+      std::vector<int> offsets(count);
+      std::vector<uint8_t> weights(count);
+      for (int i = 0; i < count; ++i) {
+        offsets[i] = static_cast<int>(rng() % 60) * k.lanes;
+        weights[i] = static_cast<uint8_t>(rng());
+      }
+      const size_t valueBytes =
+          sizeof(int32_t) * (count * k.lanes + VEK_DEXT_TAKE_SLACK);
+      std::vector<int32_t> expected(valueBytes / 4, 0);
+      ownDextRowsAt(VEK_CPU_SCALAR)
+          .take[k.take](prefix, offsets.data(), weights.data(), count, box,
+                        expected.data());
+      for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+        GuardedBytes out(valueBytes);
+        std::memset(out.data(), 0, out.size());
+        ownDextRowsAt(level).take[k.take](
+            prefix, offsets.data(), weights.data(), count, box,
+            reinterpret_cast<int32_t *>(out.data()));
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(),
+                              sizeof(int32_t) * count * k.lanes),
+                  0)
+            << "level " << level;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ class VekDextRows {
     lanes_ = lanes;
     const int64_t span = int64_t{colHi_} - colLo_;
     const int64_t sums = (span + kLeftPad) * lanes;
-    const int64_t prefix = (span + 1) * lanes;
-    const int64_t values = int64_t{kSlots} * s_.width * lanes;
+    const int64_t prefix = (span + 1) * lanes + VEK_DEXT_TAKE_SLACK;
+    slotStride_ = int64_t{s_.width} * lanes + VEK_DEXT_TAKE_SLACK;
+    const int64_t values = kSlots * slotStride_;
     count_ = x1_ > x0_ ? static_cast<int>((x1_ - x0_) * int64_t{lanes}) : 0;
     const int64_t zeroBytes = std::is_same_v<Sample, VekBit>
                                   ? count_ / 8 + 1
@@ -126,6 +127,7 @@ class VekDextRows {
         values * sizeof(Value) > INT_MAX || zeroBytes > INT_MAX) {
       return false;
     }
+    offsets_ = static_cast<int *>(ownMallocWords(s_.width));
     sums_ = static_cast<Column *>(
         ownMalloc(static_cast<int>(sums * sizeof(Column))));
     prefix_ = static_cast<Prefix *>(
@@ -133,8 +135,13 @@ class VekDextRows {
     values_ = static_cast<Value *>(
         ownMalloc(static_cast<int>(values * sizeof(Value))));
     zeros_ = static_cast<char *>(ownMalloc(static_cast<int>(zeroBytes)));
-    if (!sums_ || !prefix_ || !values_ || !zeros_) return false;
+    if (!sums_ || !prefix_ || !values_ || !zeros_ || !offsets_) return false;
     std::memset(sums_, 0, static_cast<size_t>(sums * sizeof(Column)));
+    std::memset(prefix_, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
+    const int first = colLo_ + s_.xMaskSize / 2;
+    for (int i = 0; i < s_.width; ++i) {
+      offsets_[i] = (s_.cols[i] - first) * lanes;
+    }
     std::memset(zeros_, 0, static_cast<size_t>(zeroBytes));
     return true;
   }
@@ -144,6 +151,7 @@ class VekDextRows {
     ownFree(prefix_);
     ownFree(values_);
     ownFree(zeros_);
+    ownFree(offsets_);
   }
 
   void start(const VekDextGroup &g) {
@@ -155,7 +163,7 @@ class VekDextRows {
   // The values of source row t for every destination column of the block.
   const Value *row(int t) {
     const int slot = ((t % kSlots) + kSlots) % kSlots;
-    Value *values = values_ + intptr_t{slot} * s_.width * lanes_;
+    Value *values = values_ + slot * slotStride_;
     if (tags_[slot] != t) {
       moveSumsTo(t);
       takePrefix();
@@ -229,6 +237,20 @@ class VekDextRows {
   }
 
   void takeValues(Value *values) const {
+    if constexpr (std::is_same_v<Value, int32_t> && kInter != VEK_INTER_CUBIC &&
+                  !std::is_same_v<Sample, VekBit>) {
+      if (narrow_ && group_.written == lanes_ && (lanes_ == 3 || lanes_ == 4)) {
+        const bool four = lanes_ == 4;
+        const int kind =
+            kInter == VEK_INTER_NN
+                ? (four ? VEK_DEXT_TAKE_NEAREST4 : VEK_DEXT_TAKE_NEAREST3)
+                : (four ? VEK_DEXT_TAKE_LINEAR4 : VEK_DEXT_TAKE_LINEAR3);
+        ownDextRows().take[kind](reinterpret_cast<const uint32_t *>(prefix_),
+                                 offsets_, s_.colWeights8, s_.width,
+                                 s_.xMaskSize * lanes_, values);
+        return;
+      }
+    }
     if (narrow_) {
       takeValuesFrom(reinterpret_cast<const uint32_t *>(prefix_), values);
     } else {
@@ -314,7 +336,9 @@ class VekDextRows {
   int count_ = 0;
   int current_ = INT_MIN;
   int tags_[kSlots];
-  bool narrow_ = false;  // 32-bit prefixes
+  bool narrow_ = false;     // 32-bit prefixes
+  int64_t slotStride_ = 0;  // values of one source row, with slack
+  int *offsets_ = nullptr;  // per destination column: its box in the prefixes
   VekDextPrefix narrowPrefix_ = nullptr;
   Column *sums_ = nullptr;
   Prefix *prefix_ = nullptr;

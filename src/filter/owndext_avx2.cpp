@@ -76,6 +76,31 @@ void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
+__m128i ownLoadPrefixes(const uint32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// The box sums of all lanes of a pixel in one vector (a fourth lane of
+// three is written over by the next pixel); linear mixes the boxes at the
+// pixel and one pixel on with the 8-bit weight.
+template <int L, bool kLinear>
+void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
+                 const uint8_t *weights, int count, int box, int32_t *values) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t *at = prefix + offsets[i];
+    __m128i sums =
+        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
+    if constexpr (kLinear) {
+      const __m128i right =
+          _mm_sub_epi32(ownLoadPrefixes(at + L + box), ownLoadPrefixes(at + L));
+      const __m128i weight = _mm_set1_epi32(weights[i]);
+      sums = _mm_add_epi32(_mm_slli_epi32(sums, 8),
+                           _mm_mullo_epi32(weight, _mm_sub_epi32(right, sums)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+  }
+}
+
 }  // namespace
 
 void ownFillDextRowsAvx2(VekDextRowTable *table) {
@@ -83,4 +108,8 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
       ownPrefixAvx2<uint16_t, VEK_DEXT_PREFIX_16>;
   table->prefix[VEK_DEXT_PREFIX_32] =
       ownPrefixAvx2<int32_t, VEK_DEXT_PREFIX_32>;
+  table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeAvx2<3, false>;
+  table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
+  table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
+  table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
 }

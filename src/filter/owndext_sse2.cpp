@@ -67,6 +67,23 @@ void ownPrefixSse2(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
+__m128i ownLoadPrefixes(const uint32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// Nearest neighbour: the box sums of all lanes of a pixel in one vector
+// (a fourth lane of three is written over by the next pixel).
+template <int L>
+void ownTakeNearestSse2(const uint32_t *prefix, const int *offsets,
+                        const uint8_t *, int count, int box, int32_t *values) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t *at = prefix + offsets[i];
+    const __m128i sums =
+        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+  }
+}
+
 }  // namespace
 
 void ownFillDextRowsSse2(VekDextRowTable *table) {
@@ -74,4 +91,6 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
       ownPrefixSse2<uint16_t, VEK_DEXT_PREFIX_16>;
   table->prefix[VEK_DEXT_PREFIX_32] =
       ownPrefixSse2<int32_t, VEK_DEXT_PREFIX_32>;
+  table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeNearestSse2<3>;
+  table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeNearestSse2<4>;
 }

@@ -17,8 +17,28 @@ void ownPrefixRow(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
+template <int L, bool kLinear>
+void ownTakeRow(const uint32_t *prefix, const int *offsets,
+                const uint8_t *weights, int count, int box, int32_t *values) {
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const uint32_t *at = prefix + offsets[i] + l;
+      const uint32_t left = at[box] - at[0];
+      if constexpr (kLinear) {
+        const uint32_t right = at[L + box] - at[L];
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left + weights[i] * (right - left));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left);
+      }
+    }
+  }
+}
+
 constexpr VekDextRowTable kScalarDextRows = {
-    {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>}};
+    {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
+    {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
+     ownTakeRow<4, true>}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {
   static const std::array<VekDextRowTable, VEK_CPU_LEVELS> tables =

@@ -18,9 +18,32 @@ enum VekDextPrefixClass : int {
 using VekDextPrefix = void (*)(const void *sums, uint32_t *prefix, int total,
                                int lanes);
 
+// Box sums of pixels whose lanes (3 or 4 interleaved channels) are all
+// kept, for nearest neighbour and 8-bit linear interpolation.
+enum VekDextTakeClass : int {
+  VEK_DEXT_TAKE_NEAREST3,
+  VEK_DEXT_TAKE_NEAREST4,
+  VEK_DEXT_TAKE_LINEAR3,
+  VEK_DEXT_TAKE_LINEAR4,
+  VEK_DEXT_TAKE_CLASSES
+};
+
+// For pixel i < count and lane l < L, with o = offsets[i] + l and the box
+// sum B(o) = prefix[o + box] - prefix[o] (modulo 2^32): nearest neighbour
+// writes values[i L + l] = B(o); linear writes 256 B(o) + weights[i]
+// (B(o + L) - B(o)). Every value fits 32 bits. The kernels may read up to
+// 4 prefixes and write up to 4 values past the last ones they use.
+using VekDextTake = void (*)(const uint32_t *prefix, const int *offsets,
+                             const uint8_t *weights, int count, int box,
+                             int32_t *values);
+
 struct VekDextRowTable {
   VekDextPrefix prefix[VEK_DEXT_PREFIX_CLASSES];
+  VekDextTake take[VEK_DEXT_TAKE_CLASSES];
 };
+
+// Slack that the take kernels may read and write past their rows.
+constexpr int VEK_DEXT_TAKE_SLACK = 4;
 
 // The table at the dispatch level in force, and at a given one.
 const VekDextRowTable &ownDextRows();
