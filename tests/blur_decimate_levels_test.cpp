@@ -96,4 +96,40 @@ TEST(DecimateBlurLevels, TakeRowsMatchTheScalarKernel) {
   }
 }
 
+// 8-bit samples of nearest neighbour (sums below 2^23) and of small linear
+// boxes (horizontal mixes below 256 x 127 x 255), multipliers of 128 .. 256
+// and their shifts, run lengths around the vector widths.
+TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
+  std::mt19937 rng(10);
+  for (const int put : {VEK_DEXT_PUT_NEAREST8, VEK_DEXT_PUT_LINEAR8}) {
+    for (const int count : {0, 1, 7, 8, 9, 31, 100}) {
+      SCOPED_TRACE("put " + std::to_string(put) + " count " +
+                   std::to_string(count));
+      const int64_t limit = put == VEK_DEXT_PUT_NEAREST8 ? 1 << 23 : 8290000;
+      std::vector<int32_t> upper(count);
+      std::vector<int32_t> lower(count);
+      for (int k = 0; k < count; ++k) {
+        upper[k] = static_cast<int32_t>(rng() % limit);
+        lower[k] = static_cast<int32_t>(rng() % limit);
+      }
+      const int wy = static_cast<int>(rng() % 256);
+      const auto m = static_cast<uint32_t>(128 + rng() % 129);
+      // The shift that brings the largest result to at most 255.
+      const int shift = put == VEK_DEXT_PUT_NEAREST8 ? 23 : 21;
+      std::vector<uint8_t> expected(count);
+      ownDextRowsAt(VEK_CPU_SCALAR)
+          .put[put](upper.data(), lower.data(), count, wy, m, shift,
+                    expected.data());
+      for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+        GuardedBytes out(static_cast<size_t>(count) + 1);
+        ownDextRowsAt(level).put[put](upper.data(), lower.data(), count, wy, m,
+                                      shift,
+                                      reinterpret_cast<uint8_t *>(out.data()));
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), count), 0)
+            << "level " << level;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -444,6 +444,16 @@ void ownPutRowWith(const VekDecimateBlurState &s, const VekDextGroup &g,
       // The values lie as the destination samples do: one flat loop.
       Sample *out = reinterpret_cast<Sample *>(row);
       const int count = width * lanes;
+      if constexpr (std::is_same_v<Sample, uint8_t> &&
+                    (kInter == VEK_INTER_NN ||
+                     (kInter == VEK_INTER_LINEAR && kSmallBox))) {
+        const bool nearest = kInter == VEK_INTER_NN;
+        ownDextRows()
+            .put[nearest ? VEK_DEXT_PUT_NEAREST8 : VEK_DEXT_PUT_LINEAR8](
+                v[0], nearest ? nullptr : v[kRows - 1], count, mix.wy8, mix.m,
+                mix.k + (nearest ? 8 : 14), out);
+        return;
+      }
       for (int k = 0; k < count; ++k) {
         Value at[kRows];
         for (int r = 0; r < kRows; ++r) at[r] = v[r][k];

@@ -101,6 +101,44 @@ void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Eight 32-bit results of at most 255 as bytes.
+void ownStoreBytes(uint8_t *out, __m256i v) {
+  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v),
+                                         _mm256_extracti128_si256(v, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                   _mm_packus_epi16(words, words));
+}
+
+__m256i ownLoadValues(const int32_t *at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+template <bool kLinear>
+void ownPutAvx2(const int32_t *upper, const int32_t *lower, int count, int wy,
+                uint32_t m, int shift, uint8_t *out) {
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
+  const __m256i weight = _mm256_set1_epi32(wy);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    __m256i v = ownLoadValues(upper + k);
+    if constexpr (kLinear) {
+      const __m256i step = _mm256_srai_epi32(
+          _mm256_mullo_epi32(weight,
+                             _mm256_sub_epi32(ownLoadValues(lower + k), v)),
+          10);
+      v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+    }
+    ownStoreBytes(out + k, _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by));
+  }
+  if (k < count) {
+    ownDextRowsAt(VEK_CPU_SCALAR)
+        .put[kLinear ? VEK_DEXT_PUT_LINEAR8 : VEK_DEXT_PUT_NEAREST8](
+            upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
+            out + k);
+  }
+}
+
 }  // namespace
 
 void ownFillDextRowsAvx2(VekDextRowTable *table) {
@@ -112,4 +150,6 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
+  table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
+  table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
 }

@@ -84,6 +84,36 @@ void ownTakeNearestSse2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Nearest neighbour: (v x m) >> shift, the products (below 2^32) of even
+// and odd lanes formed apart.
+void ownPutNearestSse2(const int32_t *upper, const int32_t *lower, int count,
+                       int wy, uint32_t m, int shift, uint8_t *out) {
+  const __m128i factor = _mm_set1_epi32(static_cast<int>(m));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    __m128i means[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper + k + 4 * h));
+      const __m128i even = _mm_mul_epu32(v, factor);
+      const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), factor);
+      const __m128i products =
+          _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 2, 0)),
+                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 2, 0)));
+      means[h] = _mm_srl_epi32(products, by);
+    }
+    const __m128i words = _mm_packs_epi32(means[0], means[1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k),
+                     _mm_packus_epi16(words, words));
+  }
+  if (k < count) {
+    ownDextRowsAt(VEK_CPU_SCALAR)
+        .put[VEK_DEXT_PUT_NEAREST8](upper + k, lower, count - k, wy, m, shift,
+                                    out + k);
+  }
+}
+
 }  // namespace
 
 void ownFillDextRowsSse2(VekDextRowTable *table) {
@@ -93,4 +123,5 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
       ownPrefixSse2<int32_t, VEK_DEXT_PREFIX_32>;
   table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeNearestSse2<3>;
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeNearestSse2<4>;
+  table->put[VEK_DEXT_PUT_NEAREST8] = ownPutNearestSse2;
 }

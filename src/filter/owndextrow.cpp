@@ -35,10 +35,29 @@ void ownTakeRow(const uint32_t *prefix, const int *offsets,
   }
 }
 
+void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
+                    uint32_t m, int shift, uint8_t *out) {
+  for (int k = 0; k < count; ++k) {
+    out[k] =
+        static_cast<uint8_t>((static_cast<uint32_t>(upper[k]) * m) >> shift);
+  }
+}
+
+void ownPutLinear8(const int32_t *upper, const int32_t *lower, int count,
+                   int wy, uint32_t m, int shift, uint8_t *out) {
+  for (int k = 0; k < count; ++k) {
+    const int32_t u = upper[k];
+    const auto mixed =
+        static_cast<uint32_t>((u >> 2) + ((wy * (lower[k] - u)) >> 10));
+    out[k] = static_cast<uint8_t>((m * mixed) >> shift);
+  }
+}
+
 constexpr VekDextRowTable kScalarDextRows = {
     {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
     {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
-     ownTakeRow<4, true>}};
+     ownTakeRow<4, true>},
+    {ownPutNearest8, ownPutLinear8}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {
   static const std::array<VekDextRowTable, VEK_CPU_LEVELS> tables =

@@ -37,9 +37,24 @@ using VekDextTake = void (*)(const uint32_t *prefix, const int *offsets,
                              const uint8_t *weights, int count, int box,
                              int32_t *values);
 
+// 8-bit destination samples of a run of values that lie as the samples do.
+enum VekDextPutClass : int {
+  VEK_DEXT_PUT_NEAREST8,  // (upper x m) >> shift
+  VEK_DEXT_PUT_LINEAR8,   // (m x ((upper >> 2) + ((wy (lower - upper)) >> 10)))
+                          // >> shift, for boxes of at most 127 pixels
+  VEK_DEXT_PUT_CLASSES
+};
+
+// out[k] for k < count from upper[k] (and lower[k]); every product fits 31
+// bits and every result 8 bits.
+using VekDextPut8 = void (*)(const int32_t *upper, const int32_t *lower,
+                             int count, int wy, uint32_t m, int shift,
+                             uint8_t *out);
+
 struct VekDextRowTable {
   VekDextPrefix prefix[VEK_DEXT_PREFIX_CLASSES];
   VekDextTake take[VEK_DEXT_TAKE_CLASSES];
+  VekDextPut8 put[VEK_DEXT_PUT_CLASSES];
 };
 
 // Slack that the take kernels may read and write past their rows.
