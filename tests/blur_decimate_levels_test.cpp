@@ -19,7 +19,7 @@ namespace {
 template <typename Column>
 void checkClass(int prefixClass, std::mt19937 &rng) {
   for (int lanes = 1; lanes <= 9; ++lanes) {
-    for (int pixels : {0, 1, 2, 3, 5, 8, 11, 16, 37}) {
+    for (int pixels : {0, 1, 2, 3, 5, 8, 11, 16, 37, 64, 97, 300}) {
       const int total = pixels * lanes;
       SCOPED_TRACE("lanes " + std::to_string(lanes) + " total " +
                    std::to_string(total));

@@ -49,6 +49,54 @@ VekPrefixMoves ownPrefixMoves(int lanes) {
   return moves;
 }
 
+template <typename Column>
+__m256i ownInVectorPrefix(const Column *c, const VekPrefixMoves &moves) {
+  __m256i v = ownLoadSums(c);
+  for (int s = 0; s < moves.steps; ++s) {
+    const __m256i moved = _mm256_and_si256(
+        _mm256_permutevar8x32_epi32(v, moves.from[s]), moves.keep[s]);
+    v = _mm256_add_epi32(v, moved);
+  }
+  return v;
+}
+
+__m256i ownLoadPrefix(const uint32_t *at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+void ownStorePrefix(uint32_t *at, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), v);
+}
+
+// Each vector's totals wait on the one before; the row is cut into
+// segments of whole 8 L element groups (each starting with lane j on
+// channel j mod L), whose chains run side by side from 0. Then each segment
+// after the first gets the totals of those before it, per channel, in the
+// lane order of each of its vectors: that order comes back every
+// L / gcd(L, 8) vectors.
+constexpr int kPrefixSegments = 4;
+
+void ownAddSegmentTotals(uint32_t *prefix, int segment, int lanes,
+                         const __m256i *totals, const VekPrefixMoves &moves) {
+  int period = lanes;
+  while (period % 2 == 0) period /= 2;
+  __m256i offset = totals[0];
+  for (int s = 1; s < kPrefixSegments; ++s) {
+    __m256i rotated[8];
+    rotated[0] = offset;
+    for (int r = 1; r < period; ++r) {
+      rotated[r] = _mm256_permutevar8x32_epi32(rotated[r - 1], moves.next);
+    }
+    uint32_t *at = prefix + s * segment + lanes;
+    for (int k = 0, r = 0; k < segment; k += 8) {
+      ownStorePrefix(at + k,
+                     _mm256_add_epi32(ownLoadPrefix(at + k), rotated[r]));
+      if (++r == period) r = 0;
+    }
+    offset = _mm256_add_epi32(offset, totals[s]);
+  }
+}
+
 template <typename Column, int kClass>
 void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   if (lanes > 8) {
@@ -58,17 +106,28 @@ void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   const Column *c = static_cast<const Column *>(sums);
   const VekPrefixMoves moves = ownPrefixMoves(lanes);
   for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  const int unit = 8 * lanes;
+  const int segment = total / (kPrefixSegments * unit) * unit;
   __m256i totals = _mm256_setzero_si256();
   int i = 0;
-  for (; i + 8 <= total; i += 8) {
-    __m256i v = ownLoadSums(c + i);
-    for (int s = 0; s < moves.steps; ++s) {
-      const __m256i moved = _mm256_and_si256(
-          _mm256_permutevar8x32_epi32(v, moves.from[s]), moves.keep[s]);
-      v = _mm256_add_epi32(v, moved);
+  if (segment > 0) {
+    __m256i running[kPrefixSegments] = {};
+    for (int k = 0; k < segment; k += 8) {
+      for (int s = 0; s < kPrefixSegments; ++s) {
+        const int at = s * segment + k;
+        const __m256i v =
+            _mm256_add_epi32(ownInVectorPrefix(c + at, moves), running[s]);
+        ownStorePrefix(prefix + at + lanes, v);
+        running[s] = _mm256_permutevar8x32_epi32(v, moves.next);
+      }
     }
-    v = _mm256_add_epi32(v, totals);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(prefix + i + lanes), v);
+    ownAddSegmentTotals(prefix, segment, lanes, running, moves);
+    for (const __m256i &r : running) totals = _mm256_add_epi32(totals, r);
+    i = kPrefixSegments * segment;
+  }
+  for (; i + 8 <= total; i += 8) {
+    const __m256i v = _mm256_add_epi32(ownInVectorPrefix(c + i, moves), totals);
+    ownStorePrefix(prefix + i + lanes, v);
     totals = _mm256_permutevar8x32_epi32(v, moves.next);
   }
   for (; i < total; ++i) {
