@@ -116,7 +116,7 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
       const auto m = static_cast<uint32_t>(128 + rng() % 129);
       // The shift that brings the largest result to at most 255.
       const int shift = put == VEK_DEXT_PUT_NEAREST8 ? 23 : 21;
-      std::vector<uint8_t> expected(count);
+      std::vector<uint8_t> expected(count + 1);
       ownDextRowsAt(VEK_CPU_SCALAR)
           .put[put](upper.data(), lower.data(), count, wy, m, shift,
                     expected.data());
