@@ -142,10 +142,38 @@ __m128i ownLoadPrefixes(const uint32_t *at) {
 // The box sums of all lanes of a pixel in one vector (a fourth lane of
 // three is written over by the next pixel); linear mixes the boxes at the
 // pixel and one pixel on with the 8-bit weight.
+// The prefixes at two places, the first in the lower half.
+__m256i ownLoadPairs(const uint32_t *low, const uint32_t *high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(ownLoadPrefixes(low)),
+                                 ownLoadPrefixes(high), 1);
+}
+
+// Two pixels at a time, one in each half of a vector.
 template <int L, bool kLinear>
 void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
                  const uint8_t *weights, int count, int box, int32_t *values) {
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const uint32_t *a = prefix + offsets[i];
+    const uint32_t *b = prefix + offsets[i + 1];
+    __m256i sums =
+        _mm256_sub_epi32(ownLoadPairs(a + box, b + box), ownLoadPairs(a, b));
+    if constexpr (kLinear) {
+      const __m256i right = _mm256_sub_epi32(
+          ownLoadPairs(a + L + box, b + L + box), ownLoadPairs(a + L, b + L));
+      const __m256i weight = _mm256_setr_epi32(
+          weights[i], weights[i], weights[i], weights[i], weights[i + 1],
+          weights[i + 1], weights[i + 1], weights[i + 1]);
+      sums = _mm256_add_epi32(
+          _mm256_slli_epi32(sums, 8),
+          _mm256_mullo_epi32(weight, _mm256_sub_epi32(right, sums)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L),
+                     _mm256_castsi256_si128(sums));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + (i + 1) * L),
+                     _mm256_extracti128_si256(sums, 1));
+  }
+  for (; i < count; ++i) {
     const uint32_t *at = prefix + offsets[i];
     __m128i sums =
         _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
