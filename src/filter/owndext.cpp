@@ -81,270 +81,311 @@ struct VekDextGroup {
   char *dst;
 };
 
-// The running state of one group: column sums over [colLo, colHi) and the
-// prefix row, the updated columns [x0, x0 + count / lanes) and the zero row
-// that stands for rows outside the image.
-template <typename Sample, typename Column, int kInter>
-class VekDextRows {
- public:
-  using Value = VekRowValue<Sample, kInter>;
+// The running state of a block's groups: column sums over [colLo, colHi)
+// (updated over [x0, x1)), the prefix row, the values of the last source
+// rows (slot t mod kSlots, tagged with t), the box of each destination
+// column in the prefixes, and the zero row that stands for rows outside the
+// image.
+template <typename SampleType, typename ColumnType, int kInterpolate>
+struct VekDextRows {
+  using Sample = SampleType;
+  using Column = ColumnType;
+  using Value = VekRowValue<Sample, kInterpolate>;
   using Box = VekBoxSum<Sample>;
   using Prefix = VekPrefix<Sample>;
-  static constexpr int kSlots = ownRowsNeeded(kInter);
+  static constexpr int kInter = kInterpolate;
+  static constexpr int kSlots = ownRowsNeeded(kInterpolate);
 
-  VekDextRows(const VekDecimateBlurState &s, const VekBlurRowKernels &rows)
-      : s_(s), rows_(rows) {
-    colLo_ = s.cols[0] - ownReachBefore(kInter) - s.xMaskSize / 2;
-    colHi_ = s.cols[s.width - 1] + ownReachAfter(kInter) - s.xMaskSize / 2 +
-             s.xMaskSize;
-    if constexpr (std::is_integral_v<Column> && sizeof(Column) <= 4) {
-      const int64_t largest = ownLargestSample<Sample>();
-      narrow_ = largest * s.xMaskSize * s.yMaskSize <= UINT32_MAX;
-      narrowPrefix_ =
-          ownDextRows().prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
-                                                   : VEK_DEXT_PREFIX_32];
-    }
-    x0_ = std::max(colLo_, s.validX0);
-    x1_ = std::min(colHi_, s.validX1);
-    if constexpr (std::is_same_v<Sample, VekBit>) {
-      x0_ = s.validX0 + ((x0_ - s.validX0) & ~7);
-    }
+  const VekDecimateBlurState *s;
+  const VekBlurRowKernels *kernels;
+  VekDextGroup group;
+  int colLo;
+  int colHi;
+  int x0;
+  int x1;
+  int lanes;
+  int count;    // column sums updated: (x1 - x0) x lanes
+  int current;  // source row of the column sums, INT_MIN before the first
+  int tags[kSlots];
+  bool narrow;  // 32-bit prefixes
+  VekDextPrefix narrowPrefix;
+  int64_t slotStride;  // values of one source row, with slack
+  int *offsets;
+  Column *sums;
+  Prefix *prefix;
+  Value *values;
+  char *zeros;
+};
+
+// The columns a block reads, and the prefix form its box sums allow.
+template <class Rows>
+void ownInitRows(Rows *r, const VekDecimateBlurState &s,
+                 const VekBlurRowKernels &kernels) {
+  using Sample = typename Rows::Sample;
+  using Column = typename Rows::Column;
+  *r = {};
+  r->s = &s;
+  r->kernels = &kernels;
+  r->colLo = s.cols[0] - ownReachBefore(Rows::kInter) - s.xMaskSize / 2;
+  r->colHi = s.cols[s.width - 1] + ownReachAfter(Rows::kInter) -
+             s.xMaskSize / 2 + s.xMaskSize;
+  if constexpr (std::is_integral_v<Column> && sizeof(Column) <= 4) {
+    const int64_t largest = ownLargestSample<Sample>();
+    r->narrow = largest * s.xMaskSize * s.yMaskSize <= UINT32_MAX;
+    r->narrowPrefix =
+        ownDextRows().prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
+                                                 : VEK_DEXT_PREFIX_32];
   }
+  r->x0 = std::max(r->colLo, s.validX0);
+  r->x1 = std::min(r->colHi, s.validX1);
+  if constexpr (std::is_same_v<Sample, VekBit>) {
+    r->x0 = s.validX0 + ((r->x0 - s.validX0) & ~7);
+  }
+}
 
-  // Scratch of a group of `lanes` lanes; false when it cannot be had.
-  bool allocate(int lanes, int sampleStep) {
-    lanes_ = lanes;
-    const int64_t span = int64_t{colHi_} - colLo_;
-    const int64_t sums = (span + kLeftPad) * lanes;
-    const int64_t prefix = (span + 1) * lanes + VEK_DEXT_TAKE_SLACK;
-    slotStride_ = int64_t{s_.width} * lanes + VEK_DEXT_TAKE_SLACK;
-    const int64_t values = kSlots * slotStride_;
-    count_ = x1_ > x0_ ? static_cast<int>((x1_ - x0_) * int64_t{lanes}) : 0;
-    const int64_t zeroBytes = std::is_same_v<Sample, VekBit>
-                                  ? count_ / 8 + 1
-                                  : int64_t{count_} * sampleStep;
-    if (sums * sizeof(Column) > INT_MAX || prefix * sizeof(Prefix) > INT_MAX ||
-        values * sizeof(Value) > INT_MAX || zeroBytes > INT_MAX) {
-      return false;
+// Scratch for groups of `lanes` lanes; false when it cannot be had.
+template <class Rows>
+bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
+  using Column = typename Rows::Column;
+  using Prefix = typename Rows::Prefix;
+  using Value = typename Rows::Value;
+  const VekDecimateBlurState &s = *r->s;
+  r->lanes = lanes;
+  const int64_t span = int64_t{r->colHi} - r->colLo;
+  const int64_t sums = (span + kLeftPad) * lanes;
+  const int64_t prefix = (span + 1) * lanes + VEK_DEXT_TAKE_SLACK;
+  r->slotStride = int64_t{s.width} * lanes + VEK_DEXT_TAKE_SLACK;
+  const int64_t values = Rows::kSlots * r->slotStride;
+  r->count =
+      r->x1 > r->x0 ? static_cast<int>((r->x1 - r->x0) * int64_t{lanes}) : 0;
+  const int64_t zeroBytes = std::is_same_v<typename Rows::Sample, VekBit>
+                                ? r->count / 8 + 1
+                                : int64_t{r->count} * sampleStep;
+  if (sums * sizeof(Column) > INT_MAX || prefix * sizeof(Prefix) > INT_MAX ||
+      values * sizeof(Value) > INT_MAX || zeroBytes > INT_MAX) {
+    return false;
+  }
+  r->offsets = static_cast<int *>(ownMallocWords(s.width));
+  r->sums =
+      static_cast<Column *>(ownMalloc(static_cast<int>(sums * sizeof(Column))));
+  r->prefix = static_cast<Prefix *>(
+      ownMalloc(static_cast<int>(prefix * sizeof(Prefix))));
+  r->values =
+      static_cast<Value *>(ownMalloc(static_cast<int>(values * sizeof(Value))));
+  r->zeros = static_cast<char *>(ownMalloc(static_cast<int>(zeroBytes)));
+  if (!r->sums || !r->prefix || !r->values || !r->zeros || !r->offsets) {
+    return false;
+  }
+  std::memset(r->sums, 0, static_cast<size_t>(sums * sizeof(Column)));
+  std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
+  std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
+  const int first = r->colLo + s.xMaskSize / 2;
+  for (int i = 0; i < s.width; ++i) r->offsets[i] = (s.cols[i] - first) * lanes;
+  return true;
+}
+
+template <class Rows>
+void ownFreeRows(Rows *r) {
+  ownFree(r->sums);
+  ownFree(r->prefix);
+  ownFree(r->values);
+  ownFree(r->zeros);
+  ownFree(r->offsets);
+}
+
+template <class Rows>
+void ownStartGroup(Rows *r, const VekDextGroup &g) {
+  r->group = g;
+  r->current = INT_MIN;
+  for (int &tag : r->tags) tag = INT_MIN;
+}
+
+template <class Rows>
+bool ownRowInside(const Rows &r, int y) {
+  return y >= r.s->validY0 && y < r.s->validY1;
+}
+
+template <class Rows>
+const char *ownSourceRow(const Rows &r, int y) {
+  const VekDecimateBlurState &s = *r.s;
+  const char *row = r.group.src + (y - s.validY0) * s.srcRowStep;
+  if constexpr (std::is_same_v<typename Rows::Sample, VekBit>) {
+    return row + (r.x0 - s.validX0) / 8;
+  } else {
+    return row + intptr_t{r.x0 - s.validX0} * s.srcPixelStep;
+  }
+}
+
+// Column sums of the box rows of position t: slid down from the current
+// position while that is shorter than starting afresh.
+template <class Rows>
+void ownMoveSumsTo(Rows *r, int t) {
+  using Column = typename Rows::Column;
+  if (r->count == 0) return;
+  const VekDecimateBlurState &s = *r->s;
+  const int top = s.yMaskSize / 2;
+  const int h = s.yMaskSize;
+  Column *sums = r->sums + intptr_t{r->x0 - r->colLo + kLeftPad} * r->lanes;
+  if (r->current != INT_MIN && t - r->current < h) {
+    for (int p = r->current; p < t; ++p) {
+      const int entering = p - top + h;
+      const int leaving = p - top;
+      const bool in = ownRowInside(*r, entering);
+      const bool out = ownRowInside(*r, leaving);
+      if (!in && !out) continue;
+      r->kernels->update(sums, sums, in ? ownSourceRow(*r, entering) : r->zeros,
+                         out ? ownSourceRow(*r, leaving) : r->zeros, r->count,
+                         r->group.sampleStep);
     }
-    offsets_ = static_cast<int *>(ownMallocWords(s_.width));
-    sums_ = static_cast<Column *>(
-        ownMalloc(static_cast<int>(sums * sizeof(Column))));
-    prefix_ = static_cast<Prefix *>(
-        ownMalloc(static_cast<int>(prefix * sizeof(Prefix))));
-    values_ = static_cast<Value *>(
-        ownMalloc(static_cast<int>(values * sizeof(Value))));
-    zeros_ = static_cast<char *>(ownMalloc(static_cast<int>(zeroBytes)));
-    if (!sums_ || !prefix_ || !values_ || !zeros_ || !offsets_) return false;
-    std::memset(sums_, 0, static_cast<size_t>(sums * sizeof(Column)));
-    std::memset(prefix_, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
-    const int first = colLo_ + s_.xMaskSize / 2;
-    for (int i = 0; i < s_.width; ++i) {
-      offsets_[i] = (s_.cols[i] - first) * lanes;
-    }
-    std::memset(zeros_, 0, static_cast<size_t>(zeroBytes));
-    return true;
-  }
-
-  ~VekDextRows() {
-    ownFree(sums_);
-    ownFree(prefix_);
-    ownFree(values_);
-    ownFree(zeros_);
-    ownFree(offsets_);
-  }
-
-  void start(const VekDextGroup &g) {
-    group_ = g;
-    current_ = INT_MIN;
-    for (int &tag : tags_) tag = INT_MIN;
-  }
-
-  // The values of source row t for every destination column of the block.
-  const Value *row(int t) {
-    const int slot = ((t % kSlots) + kSlots) % kSlots;
-    Value *values = values_ + slot * slotStride_;
-    if (tags_[slot] != t) {
-      moveSumsTo(t);
-      takePrefix();
-      takeValues(values);
-      tags_[slot] = t;
-    }
-    return values;
-  }
-
- private:
-  bool rowInside(int y) const { return y >= s_.validY0 && y < s_.validY1; }
-
-  const char *sourceRow(int y) const {
-    const char *row = group_.src + (y - s_.validY0) * s_.srcRowStep;
-    if constexpr (std::is_same_v<Sample, VekBit>) {
-      return row + (x0_ - s_.validX0) / 8;
+  } else {
+    const int y0 = std::max(t - top, s.validY0);
+    const int y1 = std::min(t - top + h, s.validY1);
+    if (y0 < y1) {
+      r->kernels->setup(sums, ownSourceRow(*r, y0), s.srcRowStep, y1 - y0,
+                        r->count, r->group.sampleStep);
     } else {
-      return row + intptr_t{x0_ - s_.validX0} * s_.srcPixelStep;
+      std::memset(sums, 0, sizeof(Column) * static_cast<size_t>(r->count));
     }
   }
+  r->current = t;
+}
 
-  Column *firstSum() const {
-    return sums_ + intptr_t{x0_ - colLo_ + kLeftPad} * lanes_;
+// prefix[x L + l] = the sum of lane l over columns colLo .. colLo + x - 1.
+template <class Rows>
+void ownTakePrefix(Rows *r) {
+  using Prefix = typename Rows::Prefix;
+  const int lanes = r->lanes;
+  const int total = (r->colHi - r->colLo) * lanes;
+  const typename Rows::Column *sums = r->sums + kLeftPad * lanes;
+  if (r->narrow) {
+    r->narrowPrefix(sums, reinterpret_cast<uint32_t *>(r->prefix), total,
+                    lanes);
+    return;
   }
+  Prefix *prefix = r->prefix;
+  for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  for (int i = 0; i < total; ++i) {
+    prefix[i + lanes] = prefix[i] + static_cast<Prefix>(sums[i]);
+  }
+}
 
-  // Column sums of the box rows of position t: slid down from the current
-  // position while that is shorter than starting afresh.
-  void moveSumsTo(int t) {
-    if (count_ == 0) return;
-    const int top = s_.yMaskSize / 2;
-    const int h = s_.yMaskSize;
-    Column *sums = firstSum();
-    if (current_ != INT_MIN && t - current_ < h) {
-      for (int p = current_; p < t; ++p) {
-        const int entering = p - top + h;
-        const int leaving = p - top;
-        const bool in = rowInside(entering);
-        const bool out = rowInside(leaving);
-        if (!in && !out) continue;
-        rows_.update(sums, sums, in ? sourceRow(entering) : zeros_,
-                     out ? sourceRow(leaving) : zeros_, count_,
-                     group_.sampleStep);
-      }
+template <class Rows, typename P>
+typename Rows::Box ownBoxOf(const P *at, intptr_t box) {
+  return static_cast<typename Rows::Box>(static_cast<P>(at[box] - at[0]));
+}
+
+// The value of destination column i from the prefixes at its box.
+template <class Rows, typename P>
+typename Rows::Value ownHorizontal(const Rows &r, const P *at, intptr_t box,
+                                   int lanes, int i) {
+  using Sample = typename Rows::Sample;
+  using Box = typename Rows::Box;
+  const VekDecimateBlurState &s = *r.s;
+  if constexpr (Rows::kInter == VEK_INTER_NN) {
+    return ownBoxOf<Rows>(at, box);
+  } else if constexpr (Rows::kInter == VEK_INTER_LINEAR) {
+    const Box left = ownBoxOf<Rows>(at, box);
+    const Box right = ownBoxOf<Rows>(at + lanes, box);
+    if constexpr (std::is_same_v<Sample, uint8_t>) {
+      return static_cast<int32_t>(256 * left +
+                                  int64_t{s.colWeights8[i]} * (right - left));
+    } else if constexpr (std::is_same_v<Sample, float>) {
+      auto rd = ownDextRound<float>;
+      const float a = static_cast<float>(left);
+      const float b = static_cast<float>(right);
+      return rd(a + rd(s.colWeights[i] * rd(b - a)));
     } else {
-      const int y0 = std::max(t - top, s_.validY0);
-      const int y1 = std::min(t - top + h, s_.validY1);
-      if (y0 < y1) {
-        rows_.setup(sums, sourceRow(y0), s_.srcRowStep, y1 - y0, count_,
-                    group_.sampleStep);
-      } else {
-        std::memset(sums, 0, sizeof(Column) * static_cast<size_t>(count_));
-      }
+      auto rd = ownDextRound<double>;
+      return static_cast<float>(rd(static_cast<double>(left) +
+                                   rd(static_cast<double>(s.colWeights[i]) *
+                                      static_cast<double>(right - left))));
     }
-    current_ = t;
+  } else {
+    return ownDecimateCubic(
+        s.colWeights[i], static_cast<double>(ownBoxOf<Rows>(at - lanes, box)),
+        static_cast<double>(ownBoxOf<Rows>(at, box)),
+        static_cast<double>(ownBoxOf<Rows>(at + lanes, box)),
+        static_cast<double>(ownBoxOf<Rows>(at + 2 * lanes, box)));
   }
+}
 
-  // prefix[x L + l] = the sum of lane l over columns colLo .. colLo + x - 1.
-  void takePrefix() {
-    const int lanes = lanes_;
-    const int total = (colHi_ - colLo_) * lanes;
-    const Column *sums = sums_ + kLeftPad * lanes;
-    if (narrow_) {
-      narrowPrefix_(sums, reinterpret_cast<uint32_t *>(prefix_), total, lanes);
+// Box sums from the prefixes: the box of lane l of destination column i is
+// prefix[offsets[i] + l + box] - prefix[offsets[i] + l]. kLanes is the lane
+// count when all lanes are written, else 0.
+template <class Rows, typename P, int kLanes>
+void ownTakeLanes(const Rows &r, const P *prefix,
+                  typename Rows::Value *values) {
+  const int lanes = kLanes != 0 ? kLanes : r.lanes;
+  const int written = kLanes != 0 ? kLanes : r.group.written;
+  const intptr_t box = intptr_t{r.s->xMaskSize} * lanes;
+  const int width = r.s->width;
+  for (int i = 0; i < width; ++i) {
+    const P *at = prefix + r.offsets[i];
+    typename Rows::Value *out = values + intptr_t{i} * lanes;
+    for (int l = 0; l < written; ++l) {
+      out[l] = ownHorizontal(r, at + l, box, lanes, i);
+    }
+  }
+}
+
+// One, three or four lanes all written get loops of their own.
+template <class Rows, typename P>
+void ownTakeValuesFrom(const Rows &r, const P *prefix,
+                       typename Rows::Value *values) {
+  const bool all = r.group.written == r.lanes;
+  if (all && r.lanes == 1) {
+    ownTakeLanes<Rows, P, 1>(r, prefix, values);
+  } else if (all && r.lanes == 3) {
+    ownTakeLanes<Rows, P, 3>(r, prefix, values);
+  } else if (all && r.lanes == 4) {
+    ownTakeLanes<Rows, P, 4>(r, prefix, values);
+  } else {
+    ownTakeLanes<Rows, P, 0>(r, prefix, values);
+  }
+}
+
+// 32-bit values of pixels with three or four lanes all written go through
+// the take kernels of the dispatch level.
+template <class Rows>
+void ownTakeValues(const Rows &r, typename Rows::Value *values) {
+  constexpr int kInter = Rows::kInter;
+  if constexpr (std::is_same_v<typename Rows::Value, int32_t> &&
+                kInter != VEK_INTER_CUBIC &&
+                !std::is_same_v<typename Rows::Sample, VekBit>) {
+    if (r.narrow && r.group.written == r.lanes &&
+        (r.lanes == 3 || r.lanes == 4)) {
+      const bool four = r.lanes == 4;
+      const int kind =
+          kInter == VEK_INTER_NN
+              ? (four ? VEK_DEXT_TAKE_NEAREST4 : VEK_DEXT_TAKE_NEAREST3)
+              : (four ? VEK_DEXT_TAKE_LINEAR4 : VEK_DEXT_TAKE_LINEAR3);
+      ownDextRows().take[kind](reinterpret_cast<const uint32_t *>(r.prefix),
+                               r.offsets, r.s->colWeights8, r.s->width,
+                               r.s->xMaskSize * r.lanes, values);
       return;
     }
-    Prefix *prefix = prefix_;
-    for (int l = 0; l < lanes; ++l) prefix[l] = 0;
-    for (int i = 0; i < total; ++i) {
-      prefix[i + lanes] = prefix[i] + static_cast<Prefix>(sums[i]);
-    }
   }
-
-  void takeValues(Value *values) const {
-    if constexpr (std::is_same_v<Value, int32_t> && kInter != VEK_INTER_CUBIC &&
-                  !std::is_same_v<Sample, VekBit>) {
-      if (narrow_ && group_.written == lanes_ && (lanes_ == 3 || lanes_ == 4)) {
-        const bool four = lanes_ == 4;
-        const int kind =
-            kInter == VEK_INTER_NN
-                ? (four ? VEK_DEXT_TAKE_NEAREST4 : VEK_DEXT_TAKE_NEAREST3)
-                : (four ? VEK_DEXT_TAKE_LINEAR4 : VEK_DEXT_TAKE_LINEAR3);
-        ownDextRows().take[kind](reinterpret_cast<const uint32_t *>(prefix_),
-                                 offsets_, s_.colWeights8, s_.width,
-                                 s_.xMaskSize * lanes_, values);
-        return;
-      }
-    }
-    if (narrow_) {
-      takeValuesFrom(reinterpret_cast<const uint32_t *>(prefix_), values);
-    } else {
-      takeValuesFrom(prefix_, values);
-    }
+  if (r.narrow) {
+    ownTakeValuesFrom(r, reinterpret_cast<const uint32_t *>(r.prefix), values);
+  } else {
+    ownTakeValuesFrom(r, r.prefix, values);
   }
+}
 
-  // One, three or four lanes all written get loops of their own.
-  template <typename P>
-  void takeValuesFrom(const P *prefix, Value *values) const {
-    if (group_.written == lanes_ && lanes_ == 1) {
-      takeLanes<P, 1>(prefix, values, 1);
-    } else if (group_.written == lanes_ && lanes_ == 3) {
-      takeLanes<P, 3>(prefix, values, 3);
-    } else if (group_.written == lanes_ && lanes_ == 4) {
-      takeLanes<P, 4>(prefix, values, 4);
-    } else {
-      takeLanes<P, 0>(prefix, values, group_.written);
-    }
+// The values of source row t for every destination column of the block.
+template <class Rows>
+const typename Rows::Value *ownRowValues(Rows *r, int t) {
+  constexpr int kSlots = Rows::kSlots;
+  const int slot = ((t % kSlots) + kSlots) % kSlots;
+  typename Rows::Value *values = r->values + slot * r->slotStride;
+  if (r->tags[slot] != t) {
+    ownMoveSumsTo(r, t);
+    ownTakePrefix(r);
+    ownTakeValues(*r, values);
+    r->tags[slot] = t;
   }
-
-  // Box sums from the prefixes: the box of lane l starting k columns after
-  // `at` is at[k L + l + box] - at[k L + l].
-  template <typename P, int kLanes>
-  void takeLanes(const P *prefix, Value *values, int written) const {
-    const int lanes = kLanes != 0 ? kLanes : lanes_;
-    const intptr_t box = intptr_t{s_.xMaskSize} * lanes;
-    const int first = colLo_ + s_.xMaskSize / 2;
-    const int width = s_.width;
-    const int *cols = s_.cols;
-    for (int i = 0; i < width; ++i) {
-      const P *at = prefix + intptr_t{cols[i] - first} * lanes;
-      Value *out = values + intptr_t{i} * lanes;
-      for (int l = 0; l < (kLanes != 0 ? kLanes : written); ++l) {
-        out[l] = horizontal(at + l, box, lanes, i);
-      }
-    }
-  }
-
-  template <typename P>
-  static Box boxOf(const P *at, intptr_t box) {
-    return static_cast<Box>(static_cast<P>(at[box] - at[0]));
-  }
-
-  template <typename P>
-  Value horizontal(const P *at, intptr_t box, int lanes, int i) const {
-    if constexpr (kInter == VEK_INTER_NN) {
-      return boxOf(at, box);
-    } else if constexpr (kInter == VEK_INTER_LINEAR) {
-      const Box left = boxOf(at, box);
-      const Box right = boxOf(at + lanes, box);
-      if constexpr (std::is_same_v<Sample, uint8_t>) {
-        return static_cast<int32_t>(256 * left + int64_t{s_.colWeights8[i]} *
-                                                     (right - left));
-      } else if constexpr (std::is_same_v<Sample, float>) {
-        auto r = ownDextRound<float>;
-        const float a = static_cast<float>(left);
-        const float b = static_cast<float>(right);
-        return r(a + r(s_.colWeights[i] * r(b - a)));
-      } else {
-        auto r = ownDextRound<double>;
-        return static_cast<float>(r(static_cast<double>(left) +
-                                    r(static_cast<double>(s_.colWeights[i]) *
-                                      static_cast<double>(right - left))));
-      }
-    } else {
-      return ownDecimateCubic(s_.colWeights[i],
-                              static_cast<double>(boxOf(at - lanes, box)),
-                              static_cast<double>(boxOf(at, box)),
-                              static_cast<double>(boxOf(at + lanes, box)),
-                              static_cast<double>(boxOf(at + 2 * lanes, box)));
-    }
-  }
-
-  const VekDecimateBlurState &s_;
-  const VekBlurRowKernels &rows_;
-  VekDextGroup group_{};
-  int colLo_;
-  int colHi_;
-  int x0_;
-  int x1_;
-  int lanes_ = 1;
-  int count_ = 0;
-  int current_ = INT_MIN;
-  int tags_[kSlots];
-  bool narrow_ = false;     // 32-bit prefixes
-  int64_t slotStride_ = 0;  // values of one source row, with slack
-  int *offsets_ = nullptr;  // per destination column: its box in the prefixes
-  VekDextPrefix narrowPrefix_ = nullptr;
-  Column *sums_ = nullptr;
-  Prefix *prefix_ = nullptr;
-  Value *values_ = nullptr;
-  char *zeros_ = nullptr;
-};
+  return values;
+}
 
 template <typename Sample>
 void ownStoreSample(char *at, Sample value) {
@@ -523,19 +564,26 @@ int ownDecimateBlurBlock(const VekDecimateBlurState &s) {
   using Value = typename Rows::Value;
   const VekBlurRowKernels &kernels =
       ownBlurRowKernels(ownBlurRowClass(s.depth, s.yMaskSize));
-  Rows rows(s, kernels);
+  Rows rows;
+  ownInitRows(&rows, s, kernels);
   const VekDextGroup first = ownGroupOf<Sample>(s, 0);
-  if (!rows.allocate(first.lanes, first.sampleStep)) return 0;
+  if (!ownAllocateRows(&rows, first.lanes, first.sampleStep)) {
+    ownFreeRows(&rows);
+    return 0;
+  }
   for (int g = 0; g < ownGroupCount(s); ++g) {
     const VekDextGroup group = ownGroupOf<Sample>(s, g);
-    rows.start(group);
+    ownStartGroup(&rows, group);
     for (int j = 0; j < s.height; ++j) {
       const Value *v[4];
       const int q = s.rows[j] - ownReachBefore(kInter);
-      for (int r = 0; r < ownRowsNeeded(kInter); ++r) v[r] = rows.row(q + r);
+      for (int r = 0; r < ownRowsNeeded(kInter); ++r) {
+        v[r] = ownRowValues(&rows, q + r);
+      }
       ownPutRow<Sample, kInter>(s, group, v, group.lanes, j);
     }
   }
+  ownFreeRows(&rows);
   return 1;
 }
 
