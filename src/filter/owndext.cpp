@@ -62,13 +62,6 @@ constexpr int64_t ownLargestSample() {
 constexpr int ownRowsNeeded(int inter) {
   return inter == VEK_INTER_NN ? 1 : inter == VEK_INTER_LINEAR ? 2 : 4;
 }
-// Box positions read before and after the table's position.
-constexpr int ownReachBefore(int inter) {
-  return inter == VEK_INTER_CUBIC ? 1 : 0;
-}
-constexpr int ownReachAfter(int inter) {
-  return inter == VEK_INTER_NN ? 0 : inter == VEK_INTER_LINEAR ? 1 : 2;
-}
 
 // How one group of column sums lies: lanes interleaved sums per column
 // (the channels of a pixel-order row), or one lane of a channel read every

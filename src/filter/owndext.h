@@ -22,6 +22,7 @@ struct VekDecimateBlurState {
   int srcFirstChannel;  // 0-based
   int dstFirstChannel;
   int channels;  // processed
+  int srcOrder;  // data order of both images
   int depth;
   int interpolate;
   // Box: xMaskSize x yMaskSize pixels from p - xMaskSize / 2,
@@ -60,8 +61,18 @@ struct VekDecimateBlurState {
   intptr_t dstChannelStep;
   int dstPixelStep;
   int dstBit;
-  int srcOrder;
 };
+
+// Box positions that an interpolation reads before and after the position
+// a table names: linear the next one, cubic one before and two after.
+constexpr int ownReachBefore(int interpolate) {
+  return interpolate == VEK_INTER_CUBIC ? 1 : 0;
+}
+constexpr int ownReachAfter(int interpolate) {
+  return interpolate == VEK_INTER_NN       ? 0
+         : interpolate == VEK_INTER_LINEAR ? 1
+                                           : 2;
+}
 
 // Computes the block; 0 when its scratch rows cannot be allocated.
 using VekDecimateBlurKernel = int (*)(const VekDecimateBlurState &state);

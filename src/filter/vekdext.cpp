@@ -201,16 +201,6 @@ void ownSliceTables(const VekDextJob &job, const VekPiece &p) {
   s->rowWeights8 = t->rowWeights8 ? t->rowWeights8 + p.y : nullptr;
 }
 
-// Box positions read before and after a table's position.
-int ownReachBefore(int interpolate) {
-  return interpolate == VEK_INTER_CUBIC ? 1 : 0;
-}
-int ownReachAfter(int interpolate) {
-  return interpolate == VEK_INTER_NN       ? 0
-         : interpolate == VEK_INTER_LINEAR ? 1
-                                           : 2;
-}
-
 // Fetches, with the source's border settings, every source pixel that the
 // block's boxes read; false when it cannot be had.
 bool ownFetchBlockSource(const VekDextJob &job) {
