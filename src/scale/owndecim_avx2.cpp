@@ -36,17 +36,17 @@ void ownWeighAvx2(float *sums, const T *row, int count, float w, bool start) {
 }
 
 template <typename T>
-void ownLinearAvx2(T *out, const float *upper, const float *lower, int count,
-                   float w0, float w1) {
-  const __m256 a = _mm256_set1_ps(w0);
-  const __m256 b = _mm256_set1_ps(w1);
+void ownBlendAvx2(float *out, const T *upper, const T *lower, int count,
+                  float w0, float w1) {
+  const auto a = _mm256_set1_ps(w0);
+  const auto b = _mm256_set1_ps(w1);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    ownStore8(out + i,
-              _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(lower + i), b),
-                            _mm256_mul_ps(a, _mm256_loadu_ps(upper + i))));
+    _mm256_storeu_ps(out + i,
+                     _mm256_add_ps(_mm256_mul_ps(ownLoad8(lower + i), b),
+                                   _mm256_mul_ps(ownLoad8(upper + i), a)));
   }
-  ownLinearSamples(out + i, upper + i, lower + i, count - i, w0, w1);
+  ownBlendSamples(out + i, upper + i, lower + i, count - i, w0, w1);
 }
 
 template <typename T>
@@ -180,8 +180,8 @@ void ownHalveAvx2(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
 
 void ownFillDecimRowsAvx2(VekDecimRows *rows) {
   rows->halveBytes = ownHalveAvx2;
-  rows->bytes = {ownWeighAvx2<uint8_t>, ownLinearAvx2<uint8_t>,
+  rows->bytes = {ownWeighAvx2<uint8_t>, ownBlendAvx2<uint8_t>,
                  ownCubicAvx2<uint8_t>, ownSuper3Vector<uint8_t>};
-  rows->floats = {ownWeighAvx2<float>, ownLinearAvx2<float>,
-                  ownCubicAvx2<float>, ownSuper3Vector<float>};
+  rows->floats = {ownWeighAvx2<float>, ownBlendAvx2<float>, ownCubicAvx2<float>,
+                  ownSuper3Vector<float>};
 }

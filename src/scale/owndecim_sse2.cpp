@@ -41,16 +41,16 @@ void ownWeighSse2(float *sums, const T *row, int count, float w, bool start) {
 }
 
 template <typename T>
-void ownLinearSse2(T *out, const float *upper, const float *lower, int count,
-                   float w0, float w1) {
-  const __m128 a = _mm_set1_ps(w0);
-  const __m128 b = _mm_set1_ps(w1);
+void ownBlendSse2(float *out, const T *upper, const T *lower, int count,
+                  float w0, float w1) {
+  const auto a = _mm_set1_ps(w0);
+  const auto b = _mm_set1_ps(w1);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    ownStore4(out + i, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(lower + i), b),
-                                  _mm_mul_ps(a, _mm_loadu_ps(upper + i))));
+    _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(ownLoad4(lower + i), b),
+                                      _mm_mul_ps(ownLoad4(upper + i), a)));
   }
-  ownLinearSamples(out + i, upper + i, lower + i, count - i, w0, w1);
+  ownBlendSamples(out + i, upper + i, lower + i, count - i, w0, w1);
 }
 
 // The clamp of the scalar kernel before its conversion: [-1, 65536].
@@ -115,8 +115,8 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
 }  // namespace
 
 void ownFillDecimRowsSse2(VekDecimRows *rows) {
-  rows->bytes = {ownWeighSse2<uint8_t>, ownLinearSse2<uint8_t>,
+  rows->bytes = {ownWeighSse2<uint8_t>, ownBlendSse2<uint8_t>,
                  ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>};
-  rows->floats = {ownWeighSse2<float>, ownLinearSse2<float>,
-                  ownCubicSse2<float>, ownSuper3Vector<float>};
+  rows->floats = {ownWeighSse2<float>, ownBlendSse2<float>, ownCubicSse2<float>,
+                  ownSuper3Vector<float>};
 }

@@ -23,9 +23,10 @@ template <typename T>
 struct VekDecimRowsOf {
   // sums[i] = float(row[i]) x w when start, else sums[i] + float(row[i]) x w.
   void (*weigh)(float *sums, const T *row, int count, float w, bool start);
-  // out[i] = trunc (lower[i] x w1 + w0 x upper[i]) (the value for floats).
-  void (*linear)(T *out, const float *upper, const float *lower, int count,
-                 float w0, float w1);
+  // out[i] = float(lower[i]) x w1 + float(upper[i]) x w0: linear down the
+  // columns.
+  void (*blend)(float *out, const T *upper, const T *lower, int count, float w0,
+                float w1);
   // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
   // clamped to the sample range (the value for floats).
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
@@ -114,11 +115,11 @@ void ownWeighSamples(float *sums, const T *row, int count, float w,
 }
 
 template <typename T>
-void ownLinearSamples(T *out, const float *upper, const float *lower, int count,
-                      float w0, float w1) {
+void ownBlendSamples(float *out, const T *upper, const T *lower, int count,
+                     float w0, float w1) {
   for (int i = 0; i < count; ++i) {
-    out[i] =
-        ownTruncated<T>(ownAdd(ownMul(lower[i], w1), ownMul(w0, upper[i])));
+    out[i] = ownAdd(ownMul(static_cast<float>(lower[i]), w1),
+                    ownMul(static_cast<float>(upper[i]), w0));
   }
 }
 
