@@ -95,7 +95,7 @@ void ownStoreEnds(const OwnArea<T> &a) {
 template <typename T>
 VekDecimRowsOf<T> ownScalarRowsOf() {
   return {ownWeighSamples<T>, ownBlendSamples<T>, ownCubicSamples<T>,
-          ownSuper3Samples<T>};
+          ownSuper3Samples<T>, ownAcross3Samples<T>};
 }
 
 const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
@@ -251,14 +251,11 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 
 // Interpolation along one line of samples `step` apart at a tap; the
 // weights are worked out once per tap.
-struct OwnLinearWeights {
-  float w0, w1;  // 1 - t and t
-};
 struct OwnCubicLine {
   float w[4];
 };
 
-OwnLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
+VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
 
 OwnCubicLine ownCubicLine(float t) {
   OwnCubicLine line;
@@ -267,7 +264,7 @@ OwnCubicLine ownCubicLine(float t) {
 }
 
 template <typename T>
-float ownLinearAt(const T *p, ptrdiff_t step, const OwnLinearWeights &w) {
+float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
   return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
 }
 
@@ -282,7 +279,7 @@ float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
 // The model of a one-direction kernel: Weights and the value of a tap.
 template <typename T>
 struct OwnLinearModel {
-  using Weights = OwnLinearWeights;
+  using Weights = VekLinearWeights;
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t) {
     return ownLinearTap(position, step);
   }
@@ -572,7 +569,7 @@ void OwnCubic2DModel<T>::body(const OwnArea<T> &a) {
 
 // Linear down a column: w1 x s(row + 1) + w0 x s(row).
 template <typename T>
-float ownColumnBlend(const T *p, ptrdiff_t srs, const OwnLinearWeights &wy) {
+float ownColumnBlend(const T *p, ptrdiff_t srs, const VekLinearWeights &wy) {
   return ownAdd(ownMul(static_cast<float>(p[srs]), wy.w1),
                 ownMul(static_cast<float>(p[0]), wy.w0));
 }
@@ -582,7 +579,7 @@ float ownColumnBlend(const T *p, ptrdiff_t srs, const OwnLinearWeights &wy) {
 // interleaved channels (0: `lanes`).
 template <typename T, int kLanes>
 void ownLinearAcross(const float *v, ptrdiff_t origin, const ptrdiff_t *offsets,
-                     const OwnLinearWeights *weights, int n, int lanes,
+                     const VekLinearWeights *weights, int n, int lanes,
                      ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
   const int L = kLanes > 0 ? kLanes : lanes;
   for (int i = 0; i < n; ++i) {
@@ -597,8 +594,12 @@ void ownLinearAcross(const float *v, ptrdiff_t origin, const ptrdiff_t *offsets,
 template <typename T>
 void ownLinearAcrossAny(const float *v, ptrdiff_t origin,
                         const ptrdiff_t *offsets,
-                        const OwnLinearWeights *weights, int n, int lanes,
+                        const VekLinearWeights *weights, int n, int lanes,
                         ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
+  if (lanes == 3 && dps == 3 && dcs == 1) {
+    ownRowsOf<T>().across3(out, v, origin, offsets, weights, n, sps);
+    return;
+  }
   switch (lanes) {
     case 1:
       return ownLinearAcross<T, 1>(v, origin, offsets, weights, n, lanes, sps,
@@ -622,8 +623,9 @@ void ownLinearAcrossAny(const float *v, ptrdiff_t origin,
 template <typename T>
 void ownLinearBody(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
-  OwnLinearWeights weights[kChunk];
-  float blends[kWideRow];
+  VekLinearWeights weights[kChunk];
+  float blends[kWideRow + 1];
+  blends[kWideRow] = 0.0f;  // read by four-lane rows past the last pixel
   const bool interleaved = a.scs == 1;
   const int lanes = interleaved ? a.channels : 1;
   const int planes = interleaved ? 1 : a.channels;
@@ -642,7 +644,7 @@ void ownLinearBody(const OwnArea<T> &a) {
     double y = *a.y0;
     for (int j = 0; j < a.height; ++j, y += a.sy) {
       const OwnTap tap = ownLinearTap(y, a.srs);
-      const OwnLinearWeights wy = ownLinearWeights(tap.t);
+      const VekLinearWeights wy = ownLinearWeights(tap.t);
       T *out = a.dst + j * a.drs + i0 * a.dps;
       for (int plane = 0; plane < planes; ++plane) {
         const T *upper = a.src + plane * a.scs + tap.offset;

@@ -107,6 +107,29 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
 }
 
+// Three truncated samples from the first three lanes.
+void ownStoreTruncated3(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 3);
+}
+
+void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
+
+template <typename T>
+void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
+                      const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                      int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    const __m128 value = _mm_add_ps(
+        _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
+        _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
+    ownStoreTruncated3(out + 3 * i, value);
+  }
+}
+
 // Halving three-sample pixels by 2 x 2 boxes, eight output pixels (24
 // bytes) from 48 bytes of each row: the rounded sums of each sample with the
 // one three samples on, across both rows, then every other pixel of them.
@@ -181,7 +204,8 @@ void ownHalveAvx2(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
 void ownFillDecimRowsAvx2(VekDecimRows *rows) {
   rows->halveBytes = ownHalveAvx2;
   rows->bytes = {ownWeighAvx2<uint8_t>, ownBlendAvx2<uint8_t>,
-                 ownCubicAvx2<uint8_t>, ownSuper3Vector<uint8_t>};
+                 ownCubicAvx2<uint8_t>, ownSuper3Vector<uint8_t>,
+                 ownAcross3Vector<uint8_t>};
   rows->floats = {ownWeighAvx2<float>, ownBlendAvx2<float>, ownCubicAvx2<float>,
-                  ownSuper3Vector<float>};
+                  ownSuper3Vector<float>, ownAcross3Vector<float>};
 }

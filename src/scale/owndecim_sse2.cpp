@@ -112,11 +112,35 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
 }
 
+// Three truncated samples from the first three lanes.
+void ownStoreTruncated3(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 3);
+}
+
+void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
+
+template <typename T>
+void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
+                      const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                      int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    const __m128 value = _mm_add_ps(
+        _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
+        _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
+    ownStoreTruncated3(out + 3 * i, value);
+  }
+}
+
 }  // namespace
 
 void ownFillDecimRowsSse2(VekDecimRows *rows) {
   rows->bytes = {ownWeighSse2<uint8_t>, ownBlendSse2<uint8_t>,
-                 ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>};
+                 ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>,
+                 ownAcross3Vector<uint8_t>};
   rows->floats = {ownWeighSse2<float>, ownBlendSse2<float>, ownCubicSse2<float>,
-                  ownSuper3Vector<float>};
+                  ownSuper3Vector<float>, ownAcross3Vector<float>};
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -17,6 +18,11 @@ struct VekBoxShare {
   float current;
   bool ends;
   float next;
+};
+
+// Linear weights of a tap: 1 - t and t.
+struct VekLinearWeights {
+  float w0, w1;
 };
 
 template <typename T>
@@ -36,6 +42,12 @@ struct VekDecimRowsOf {
   // columns' shares) times k, rounded.
   void (*super3)(T *out, const float *sums, const VekBoxShare *shares, int n,
                  int width, float firstWeight, float k);
+  // Linear along x over column blends of three-channel pixels:
+  // out[3 i + c] = trunc (w1 v[o + sps + c] + w0 v[o + c]), o = offsets[i] -
+  // origin (one float readable past the blends).
+  void (*across3)(T *out, const float *v, ptrdiff_t origin,
+                  const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                  int n, ptrdiff_t sps);
 };
 
 // out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
@@ -158,6 +170,19 @@ void ownSuper3Samples(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) {
     for (int c = 0; c < 3; ++c)
       out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
+  }
+}
+
+template <typename T>
+void ownAcross3Samples(T *out, const float *v, ptrdiff_t origin,
+                       const ptrdiff_t *offsets,
+                       const VekLinearWeights *weights, int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    for (int c = 0; c < 3; ++c) {
+      out[3 * i + c] = ownTruncated<T>(ownAdd(
+          ownMul(weights[i].w1, at[sps + c]), ownMul(weights[i].w0, at[c])));
+    }
   }
 }
 
