@@ -102,7 +102,7 @@ const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
   static const std::array<VekDecimRows, VEK_CPU_LEVELS> tables =
       ownBuildLevelTables<VekDecimRows>(
           {ownScalarRowsOf<uint8_t>(), ownScalarRowsOf<uint16_t>(),
-           ownScalarRowsOf<float>(), ownHalveSamples},
+           ownScalarRowsOf<float>(), ownHalveSamples, ownEveryOtherSamples},
           {nullptr, VEK_SSE2_FILL(ownFillDecimRowsSse2),
            VEK_AVX2_FILL(ownFillDecimRowsAvx2)});
   return tables;
@@ -172,6 +172,11 @@ template <typename T, typename Position>
 void ownNNPlanarRows(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
   Position x = static_cast<Position>(*a.x0);
+  // Float columns 2 apart (a step of 2 from a whole start) into adjacent
+  // ones: every other sample of a row.
+  const bool everyOther = std::is_floating_point_v<T> && a.sx == 2.0f &&
+                          a.dps == 1 &&
+                          static_cast<float>(static_cast<int>(*a.x0)) == *a.x0;
   for (int i0 = 0; i0 < a.width; i0 += kChunk) {
     const int n = std::min(kChunk, a.width - i0);
     ownColumnOffsets(&x, a.sx, a.sps, n, offsets);
@@ -180,6 +185,12 @@ void ownNNPlanarRows(const OwnArea<T> &a) {
       for (int j = 0; j < a.height; ++j, y += a.sy) {
         const T *row = a.src + c * a.scs + static_cast<ptrdiff_t>(y) * a.srs;
         T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        if constexpr (std::is_floating_point_v<T>) {
+          if (everyOther) {
+            ownDecimRows().everyOther(out, row + offsets[0], n);
+            continue;
+          }
+        }
         for (int i = 0; i < n; ++i) out[i * a.dps] = row[offsets[i]];
       }
     }

@@ -135,9 +135,22 @@ void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
   }
 }
 
+// Four outputs from eight samples; the last group is left to the scalar
+// kernel, so that nothing past in[2 (count - 1)] is read.
+void ownEveryOtherSse2(float *out, const float *in, int count) {
+  int i = 0;
+  for (; i + 4 < count; i += 4) {
+    const __m128 a = _mm_loadu_ps(in + 2 * i);
+    const __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+    _mm_storeu_ps(out + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  ownEveryOtherSamples(out + i, in + 2 * i, count - i);
+}
+
 }  // namespace
 
 void ownFillDecimRowsSse2(VekDecimRows *rows) {
+  rows->everyOther = ownEveryOtherSse2;
   rows->bytes = {ownWeighSse2<uint8_t>, ownBlendSse2<uint8_t>,
                  ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>,
                  ownAcross3Vector<uint8_t>};

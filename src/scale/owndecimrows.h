@@ -57,11 +57,15 @@ using VekHalveBytes = void (*)(uint8_t *out, const uint8_t *r0,
                                const uint8_t *r1, int pixels, int channels,
                                float k);
 
+// out[i] = in[2 i] for count floats: nearest neighbour by 2 on one channel.
+using VekEveryOther = void (*)(float *out, const float *in, int count);
+
 struct VekDecimRows {
   VekDecimRowsOf<uint8_t> bytes;
   VekDecimRowsOf<uint16_t> shorts;
   VekDecimRowsOf<float> floats;
   VekHalveBytes halveBytes;
+  VekEveryOther everyOther;
 };
 
 // Each file has its own copy of what follows: the level files compile it
@@ -184,6 +188,10 @@ void ownAcross3Samples(T *out, const float *v, ptrdiff_t origin,
           ownMul(weights[i].w1, at[sps + c]), ownMul(weights[i].w0, at[c])));
     }
   }
+}
+
+inline void ownEveryOtherSamples(float *out, const float *in, int count) {
+  for (int i = 0; i < count; ++i) out[i] = in[2 * i];
 }
 
 inline void ownHalveSamples(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
