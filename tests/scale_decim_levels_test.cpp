@@ -85,6 +85,7 @@ TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
       {VEK_DEPTH_16U, 3, 3, 4, 2, 3, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_LINEAR},
+      {VEK_DEPTH_8U, 1, 3, 5, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_CUBIC},
       {VEK_DEPTH_8U, 4, 3, 5, 2, 3, VEK_INTER_CUBIC},
       {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_CUBIC},

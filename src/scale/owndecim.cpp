@@ -94,8 +94,8 @@ void ownStoreEnds(const OwnArea<T> &a) {
 
 template <typename T>
 VekDecimRowsOf<T> ownScalarRowsOf() {
-  return {ownWeighSamples<T>, ownBlendSamples<T>, ownCubicSamples<T>,
-          ownSuper3Samples<T>, ownAcross3Samples<T>};
+  return {ownWeighSamples<T>,  ownBlendSamples<T>,   ownCubicSamples<T>,
+          ownSuper3Samples<T>, ownAcross3Samples<T>, ownAcross1Samples<T>};
 }
 
 const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
@@ -609,6 +609,10 @@ void ownLinearAcrossAny(const float *v, ptrdiff_t origin,
                         ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
   if (lanes == 3 && dps == 3 && dcs == 1) {
     ownRowsOf<T>().across3(out, v, origin, offsets, weights, n, sps);
+    return;
+  }
+  if (lanes == 1 && dps == 1) {
+    ownRowsOf<T>().across1(out, v, origin, offsets, weights, n, sps);
     return;
   }
   switch (lanes) {

@@ -135,6 +135,29 @@ void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
   }
 }
 
+// Four taps at a time: their samples gathered into lanes, their weights
+// split from the pairs.
+template <typename T>
+void ownAcross1Vector(T *out, const float *v, ptrdiff_t origin,
+                      const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                      int n, ptrdiff_t sps) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const float *a0 = v + (offsets[i] - origin);
+    const float *a1 = v + (offsets[i + 1] - origin);
+    const float *a2 = v + (offsets[i + 2] - origin);
+    const float *a3 = v + (offsets[i + 3] - origin);
+    const __m128 low = _mm_setr_ps(a0[0], a1[0], a2[0], a3[0]);
+    const __m128 high = _mm_setr_ps(a0[sps], a1[sps], a2[sps], a3[sps]);
+    const __m128 p = _mm_loadu_ps(&weights[i].w0);
+    const __m128 q = _mm_loadu_ps(&weights[i + 2].w0);
+    const __m128 w0 = _mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 w1 = _mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
+    ownStore4(out + i, _mm_add_ps(_mm_mul_ps(w1, high), _mm_mul_ps(w0, low)));
+  }
+  ownAcross1Samples(out + i, v, origin, offsets + i, weights + i, n - i, sps);
+}
+
 // Four outputs from eight samples; the last group is left to the scalar
 // kernel, so that nothing past in[2 (count - 1)] is read.
 void ownEveryOtherSse2(float *out, const float *in, int count) {
@@ -151,9 +174,10 @@ void ownEveryOtherSse2(float *out, const float *in, int count) {
 
 void ownFillDecimRowsSse2(VekDecimRows *rows) {
   rows->everyOther = ownEveryOtherSse2;
-  rows->bytes = {ownWeighSse2<uint8_t>, ownBlendSse2<uint8_t>,
-                 ownCubicSse2<uint8_t>, ownSuper3Vector<uint8_t>,
-                 ownAcross3Vector<uint8_t>};
-  rows->floats = {ownWeighSse2<float>, ownBlendSse2<float>, ownCubicSse2<float>,
-                  ownSuper3Vector<float>, ownAcross3Vector<float>};
+  rows->bytes = {ownWeighSse2<uint8_t>,     ownBlendSse2<uint8_t>,
+                 ownCubicSse2<uint8_t>,     ownSuper3Vector<uint8_t>,
+                 ownAcross3Vector<uint8_t>, ownAcross1Vector<uint8_t>};
+  rows->floats = {ownWeighSse2<float>,     ownBlendSse2<float>,
+                  ownCubicSse2<float>,     ownSuper3Vector<float>,
+                  ownAcross3Vector<float>, ownAcross1Vector<float>};
 }

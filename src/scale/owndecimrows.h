@@ -48,6 +48,10 @@ struct VekDecimRowsOf {
   void (*across3)(T *out, const float *v, ptrdiff_t origin,
                   const ptrdiff_t *offsets, const VekLinearWeights *weights,
                   int n, ptrdiff_t sps);
+  // The same for one channel: out[i] = trunc (w1 v[o + sps] + w0 v[o]).
+  void (*across1)(T *out, const float *v, ptrdiff_t origin,
+                  const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                  int n, ptrdiff_t sps);
 };
 
 // out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
@@ -192,6 +196,17 @@ void ownAcross3Samples(T *out, const float *v, ptrdiff_t origin,
 
 inline void ownEveryOtherSamples(float *out, const float *in, int count) {
   for (int i = 0; i < count; ++i) out[i] = in[2 * i];
+}
+
+template <typename T>
+void ownAcross1Samples(T *out, const float *v, ptrdiff_t origin,
+                       const ptrdiff_t *offsets,
+                       const VekLinearWeights *weights, int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    out[i] = ownTruncated<T>(
+        ownAdd(ownMul(weights[i].w1, at[sps]), ownMul(weights[i].w0, at[0])));
+  }
 }
 
 inline void ownHalveSamples(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
