@@ -122,6 +122,15 @@ void ownStoreTruncated3(uint8_t *p, __m128 v) {
 
 void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
 
+void ownStoreTruncated4(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 4);
+}
+
+void ownStoreTruncated4(float *p, __m128 v) { _mm_storeu_ps(p, v); }
+
 template <typename T>
 void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
                       const ptrdiff_t *offsets, const VekLinearWeights *weights,
@@ -131,7 +140,12 @@ void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
     const __m128 value = _mm_add_ps(
         _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
         _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
-    ownStoreTruncated3(out + 3 * i, value);
+    // Four samples where a pixel follows: its first is written again next.
+    if (i + 1 < n) {
+      ownStoreTruncated4(out + 3 * i, value);
+    } else {
+      ownStoreTruncated3(out + 3 * i, value);
+    }
   }
 }
 
