@@ -283,12 +283,12 @@ typename Rows::Value ownHorizontal(const Rows &r, const P *at, intptr_t box,
       return static_cast<int32_t>(256 * left +
                                   int64_t{s.colWeights8[i]} * (right - left));
     } else if constexpr (std::is_same_v<Sample, float>) {
-      auto rd = ownDextRound<float>;
+      auto rd = ownRoundToType<float>;
       const float a = static_cast<float>(left);
       const float b = static_cast<float>(right);
       return rd(a + rd(s.colWeights[i] * rd(b - a)));
     } else {
-      auto rd = ownDextRound<double>;
+      auto rd = ownRoundToType<double>;
       return static_cast<float>(rd(static_cast<double>(left) +
                                    rd(static_cast<double>(s.colWeights[i]) *
                                       static_cast<double>(right - left))));
@@ -388,7 +388,7 @@ void ownStoreSample(char *at, Sample value) {
 // floor(value x inv + 0.00001) clamped to 0 .. top.
 template <typename Sample>
 Sample ownFloorClamped(double value, float inv, double top) {
-  auto r = ownDextRound<double>;
+  auto r = ownRoundToType<double>;
   const double v = std::floor(r(r(value * inv) + 0.00001));
   return static_cast<Sample>(v < 0 ? 0 : v > top ? top : v);
 }
@@ -421,10 +421,10 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
       return static_cast<Sample>((static_cast<uint32_t>(sum) * s.m) >>
                                  (s.k + 8));
     } else if constexpr (std::is_same_v<Sample, uint16_t>) {
-      return static_cast<Sample>(std::floor(ownDextRound<double>(
-          ownDextRound<double>(static_cast<double>(sum) * inv) + 0.5)));
+      return static_cast<Sample>(std::floor(ownRoundToType<double>(
+          ownRoundToType<double>(static_cast<double>(sum) * inv) + 0.5)));
     } else {
-      return static_cast<Sample>(ownDextRound<double>(sum * inv));
+      return static_cast<Sample>(ownRoundToType<double>(sum * inv));
     }
   } else if constexpr (kInter == VEK_INTER_LINEAR) {
     const Value upper = v[0];
@@ -443,10 +443,10 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
         return static_cast<Sample>(((mixed * s.m) >> 16) >> s.k);
       }
     } else if constexpr (std::is_same_v<Sample, float>) {
-      auto r = ownDextRound<float>;
+      auto r = ownRoundToType<float>;
       return r(r(upper + r(s.wy * r(lower - upper))) * inv);
     } else {
-      auto r = ownDextRound<double>;
+      auto r = ownRoundToType<double>;
       const double u = upper;
       const double mixed = r(
           u + r(static_cast<double>(s.wy) * r(static_cast<double>(lower) - u)));
@@ -455,7 +455,7 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
   } else {
     const double value = ownDecimateCubic(s.wy, v[0], v[1], v[2], v[3]);
     if constexpr (std::is_same_v<Sample, float>) {
-      return static_cast<float>(ownDextRound<double>(value * inv));
+      return static_cast<float>(ownRoundToType<double>(value * inv));
     } else {
       return ownFloorClamped<Sample>(value, inv, Sample(~Sample{0}));
     }
@@ -502,7 +502,8 @@ void ownPutRowWith(const VekDecimateBlurState &s, const VekDextGroup &g,
       Value at[kRows];
       for (int r = 0; r < kRows; ++r) at[r] = v[r][intptr_t{i} * lanes + l];
       if constexpr (std::is_same_v<Sample, VekBit>) {
-        if (ownDextRound<double>(static_cast<double>(at[0]) * mix.inv) >= 0.5) {
+        if (ownRoundToType<double>(static_cast<double>(at[0]) * mix.inv) >=
+            0.5) {
           ownSetBit(row, s.dstBit + i);
         } else {
           ownClearBit(row, s.dstBit + i);

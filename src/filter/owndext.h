@@ -6,7 +6,6 @@
 #ifndef VEK_OWNDEXT_H
 #define VEK_OWNDEXT_H
 
-#include <cfloat>
 #include <cstdint>
 
 #include "frame/ownframe.h"
@@ -82,26 +81,13 @@ using VekDecimateBlurKernel = int (*)(const VekDecimateBlurState &state);
 VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
                                                int interpolate);
 
-// A floating-point value rounded to its type. Where the FPU computes wider
-// (x87), only a store rounds, and every step must round as it does on
-// other hosts so that results do not depend on register allocation.
-template <typename T>
-inline T ownDextRound(T value) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile T stored = value;
-    return stored;
-  } else {
-    return value;
-  }
-}
-
 // The cubic through s0..s3 at t in [0, 1) between s1 and s2:
 // s1 + t (s2 - s1) + (t (t - 1) / 2) ((s3 - s2 - s1 + s0) / 2)
 //    + (t (t - 1) (t - 0.5) / 2 x 0.33333) (s3 - 3 (s2 - s1) - s0),
 // each step rounded to double.
 inline double ownDecimateCubic(double t, double s0, double s1, double s2,
                                double s3) {
-  auto r = ownDextRound<double>;
+  auto r = ownRoundToType<double>;
   const double d21 = r(s2 - s1);
   const double tt = r(t * r(t - 1));
   const double even = r(r(r(s3 - s2) - s1) + s0);

@@ -6,10 +6,11 @@
 #define VEK_OWNDECIMROWS_H
 
 #include <algorithm>
-#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "frame/ownframe.h"
 
 // What source pixel p (covering [p, p + 1)) gives in a super-sampling pass:
 // its weight to the current box and, when that box ends in it, the weight
@@ -103,14 +104,7 @@ T ownRounded(float v);
 // A float result rounded to float. Where the FPU computes wider (x87) only
 // a store rounds; the vector levels round every step, and so must the
 // scalar kernels they are held to.
-inline float ownStrict(float v) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile float stored = v;
-    return stored;
-  } else {
-    return v;
-  }
-}
+inline float ownStrict(float v) { return ownRoundToType(v); }
 
 inline float ownMul(float a, float b) { return ownStrict(a * b); }
 inline float ownAdd(float a, float b) { return ownStrict(a + b); }
