@@ -41,8 +41,10 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(), blurCommand(),  yuv2rgbCommand(),
-      demoCommand(), benchCommand(),
+      copyCommand(),     blurCommand(),  yuv2rgbCommand(),
+      decimateCommand(),  // shrinking by factors of at most 1
+      resizeCommand(),    // by any factors, under masks
+      demoCommand(),     benchCommand(),
   };
   return table;
 }

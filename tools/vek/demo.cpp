@@ -54,6 +54,59 @@ Raster contactSheet(const std::vector<Panel> &panels) {
   return sheet;
 }
 
+// The options that every run of a panel begins with.
+std::vector<std::string> sharedArgs(const DemoPanel &panel) {
+  std::vector<std::string> shared = panel.runs.front();
+  for (const std::vector<std::string> &run : panel.runs) {
+    size_t n = 0;
+    while (n < shared.size() && n < run.size() && shared[n] == run[n]) ++n;
+    shared.resize(n);
+  }
+  return shared;
+}
+
+// The results of the panel's runs, two to a row, each under its caption.
+Panel runDemoPanel(const Command &command, const DemoPanel &panel,
+                   const Raster &picture, const std::string &folder) {
+  const std::vector<std::string> shared = sharedArgs(panel);
+  std::vector<Panel> results;
+  for (const std::vector<std::string> &run : panel.runs) {
+    const Options options = parseCommandOptions(command, run);
+    const Operation operation = prepareOperation(command, options);
+    const std::vector<std::string> own(run.begin() + shared.size(), run.end());
+    std::string caption = joined("", own).substr(1);
+    results.push_back(
+        {caption, runInMemory(operation, readSettings(options), picture)});
+  }
+  int cellWidth = 0, cellHeight = 0;
+  for (const Panel &result : results) {
+    cellWidth =
+        std::max({cellWidth, result.picture.width, textWidth(result.label)});
+    cellHeight = std::max(cellHeight, result.picture.height);
+  }
+  const int columns = std::min<int>(2, int(results.size()));
+  const int rows = (int(results.size()) + columns - 1) / columns;
+  const int stepX = cellWidth + kMargin;
+  const int stepY = cellHeight + kLabelHeight + kMargin / 2;
+  Raster composed;
+  shapeRaster(composed, columns * stepX - kMargin, rows * stepY - kMargin / 2,
+              3, SampleType::U8);
+  std::fill(composed.data.begin(), composed.data.end(), 48);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const int x = int(i % columns) * stepX, y = int(i / columns) * stepY;
+    drawText(composed, x, y, results[i].label, {200, 200, 200});
+    placePicture(composed, results[i].picture, x, y + kLabelHeight);
+  }
+  const std::string path = folder + "/" + panel.file + ".png";
+  writeImage(path, composed);
+  const std::string label = joined(command.name, shared);
+  std::string captions;
+  for (const Panel &result : results)
+    captions += (captions.empty() ? " " : " | ") + result.label;
+  std::printf("wrote %s (%s)\n", path.c_str(), (label + captions).c_str());
+  return {label, composed};
+}
+
 void makeFolder(const std::string &path) {
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
     throw ToolError("cannot make " + path + ": " + std::strerror(errno));
@@ -82,6 +135,9 @@ int demoMain(const std::vector<std::string> &args) {
   std::printf("wrote %s/picture.png (the test picture)\n", folder.c_str());
   for (const Command &command : commandTable()) {
     if (command.main) continue;
+    for (const DemoPanel &panel : command.demoPanels)
+      panels.push_back(runDemoPanel(command, panel, picture, folder));
+    if (!command.demoPanels.empty()) continue;
     const Options panelOptions = parseCommandOptions(command, command.demoArgs);
     const Operation operation = prepareOperation(command, panelOptions);
     const Raster input =

@@ -50,6 +50,10 @@ class ResultTest : public ToolTest {
     for (unsigned char &v : mask.data) v = v > 128 ? 255 : 0;
     writeImage(path("mask.pgm"), mask);
     mask_ = mask;
+    // A mask of the picture enlarged by 3/2.
+    Raster mask91 = makePicture(91, 64, 1, SampleType::U8, 16);
+    for (unsigned char &v : mask91.data) v = v > 100 ? 255 : 0;
+    writeImage(path("mask91.pgm"), mask91);
   }
   Raster picture_;
   Raster mask_;
@@ -209,6 +213,24 @@ const std::vector<std::vector<std::string>> kOperations = {
     {"yuv2rgb", "--planar", "--bgr"},
     {"yuv2rgb", "--depth", "16u"},
     {"yuv2rgb", "--depth", "32f", "--planar"},
+    {"decimate", "--factor", "1/2"},
+    {"decimate", "--factor", "2/3,1/2", "--interpolation", "linear"},
+    {"decimate", "--factor", "3/5", "--interpolation", "cubic", "--depth",
+     "16u"},
+    // Odd target sizes: no nearest position lands on a pixel edge, where
+    // float positions relative to a tile may round to the other pixel.
+    {"decimate", "--size", "21x15", "--interpolation", "nearest", "--planar"},
+    {"decimate", "--roi", "5,3,40,30", "--factor", "2/3", "--depth", "32f"},
+    {"resize", "--factor", "3/2,2", "--interpolation", "cubic"},
+    {"resize", "--factor", "1/2", "--interpolation", "nearest", "--planar"},
+    // A tiled source brings its mask to each piece's size by the piece's own
+    // factor: only nearest by a whole factor keeps the untiled mask.
+    {"resize", "--factor", "2", "--interpolation", "nearest", "--depth", "16u",
+     "--mask", "mask.pgm"},
+    {"resize", "--factor", "3/2", "--dst-mask", "mask91.pgm"},
+    {"resize", "--factor", "2/3", "--interpolation", "super", "--depth", "32f"},
+    {"resize", "--roi", "5,3,40,30", "--size", "50x70", "--interpolation",
+     "cubic", "--depth", "32f", "--planar"},
 };
 
 std::vector<std::string> withFiles(std::vector<std::string> args,
