@@ -51,12 +51,13 @@ class ResultTest : public ToolTest {
     writeImage(path("mask.pgm"), mask);
     mask_ = mask;
     // A mask of the picture enlarged by 3/2.
-    Raster mask91 = makePicture(91, 64, 1, SampleType::U8, 16);
-    for (unsigned char &v : mask91.data) v = v > 100 ? 255 : 0;
-    writeImage(path("mask91.pgm"), mask91);
+    mask91_ = makePicture(91, 64, 1, SampleType::U8, 16);
+    for (unsigned char &v : mask91_.data) v = v > 100 ? 255 : 0;
+    writeImage(path("mask91.pgm"), mask91_);
   }
   Raster picture_;
   Raster mask_;
+  Raster mask91_;
 };
 
 TEST_F(ResultTest, BlurIsTheLibrarysBlur) {
@@ -200,6 +201,214 @@ TEST_F(ResultTest, YuvPictureConvertsBackToThePicture) {
   EXPECT_LT(clipped, picture.width * picture.height / 8);
 }
 
+// A 1-bit header set where the raster's first channel is not 0.
+class BitImage {
+ public:
+  explicit BitImage(const Raster &raster)
+      : header_(vekCreateImageHeader(
+            1, 0, VEK_DEPTH_1U, "GRAY", "G", VEK_DATA_ORDER_PIXEL,
+            VEK_ORIGIN_TL, VEK_ALIGN_4BYTES, raster.width, raster.height,
+            nullptr, nullptr, nullptr, nullptr)) {
+    vekAllocateImage(header_, 1, 0);
+    for (int y = 0; y < raster.height; ++y)
+      for (int x = 0; x < raster.width; ++x)
+        if (raster.row(y)[x * raster.channels] != 0)
+          header_->imageData[y * header_->widthStep + x / 8] |=
+              char(0x80 >> (x % 8));
+  }
+  ~BitImage() { vekDeallocate(header_, VEK_IMAGE_HEADER | VEK_IMAGE_DATA); }
+  BitImage(const BitImage &) = delete;
+  BitImage &operator=(const BitImage &) = delete;
+  VekImage *get() const { return header_; }
+
+ private:
+  VekImage *header_;
+};
+
+// A run of decimate or resize and the library call it stands for, with the
+// result's size worked out by hand from the 61 x 43 pictures.
+struct ScaleCase {
+  std::vector<std::string> args;  // input and output last
+  int xDst, xSrc, yDst, ySrc, interpolation;
+  std::vector<int> roi;  // x, y, w, h of the source region, if any
+  int width, height;
+  bool srcMask = false;  // mask.pgm on the source (with the region)
+  bool dstMask = false;  // mask91.pgm on the result
+};
+
+const ScaleCase kScaleCases[] = {
+    {{"decimate", "--factor", "1/2", "in.png", "out.png"},
+     1,
+     2,
+     1,
+     2,
+     VEK_INTER_SUPER,
+     {},
+     30,
+     21},
+    {{"decimate", "--factor", "2/3,1/2", "--interpolation", "cubic", "in16.png",
+      "out.png"},
+     2,
+     3,
+     1,
+     2,
+     VEK_INTER_CUBIC,
+     {},
+     40,
+     21},
+    {{"decimate", "--size", "20x15", "--interpolation", "linear", "--planar",
+      "in.pfm", "out.pfm"},
+     20,
+     61,
+     15,
+     43,
+     VEK_INTER_LINEAR,
+     {},
+     20,
+     15},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "1/3", "--interpolation",
+      "nearest", "in.png", "out.png"},
+     1,
+     3,
+     1,
+     3,
+     VEK_INTER_NN,
+     {5, 3, 40, 30},
+     13,
+     10},
+    // The region is cut to the image: 11 x 13 pixels.
+    {{"decimate", "--roi", "50,30,40,40", "--factor", "1/2", "in.png",
+      "out.png"},
+     1,
+     2,
+     1,
+     2,
+     VEK_INTER_SUPER,
+     {50, 30, 11, 13},
+     5,
+     6},
+    {{"resize", "--factor", "3/2,2", "--interpolation", "cubic", "in.png",
+      "out.png"},
+     3,
+     2,
+     2,
+     1,
+     VEK_INTER_CUBIC,
+     {},
+     91,
+     86},
+    {{"resize", "--factor", "1/2", "in16.png", "out.png"},
+     1,
+     2,
+     1,
+     2,
+     VEK_INTER_LINEAR,
+     {},
+     30,
+     21},
+    {{"resize", "--size", "100x50", "--interpolation", "nearest", "--roi",
+      "5,3,40,30", "in.pfm", "out.pfm"},
+     100,
+     40,
+     50,
+     30,
+     VEK_INTER_NN,
+     {5, 3, 40, 30},
+     100,
+     50},
+    {{"resize", "--factor", "2/3", "--interpolation", "super", "in.png",
+      "out.png"},
+     2,
+     3,
+     2,
+     3,
+     VEK_INTER_SUPER,
+     {},
+     40,
+     28},
+    {{"resize", "--factor", "3/2", "--mask", "mask.pgm", "--dst-mask",
+      "mask91.pgm", "in.png", "out.png"},
+     3,
+     2,
+     3,
+     2,
+     VEK_INTER_LINEAR,
+     {},
+     91,
+     64,
+     true,
+     true},
+    {{"resize", "--factor", "2", "--interpolation", "nearest", "--roi",
+      "10,10,30,20", "--mask", "mask.pgm", "--depth", "16u", "in.png",
+      "out.png"},
+     2,
+     1,
+     2,
+     1,
+     VEK_INTER_NN,
+     {10, 10, 30, 20},
+     60,
+     40,
+     true},
+};
+
+TEST_F(ResultTest, ScalingIsTheLibrarysScaling) {
+  writeImage(path("in16.png"), makePicture(61, 43, 3, SampleType::U16, 17));
+  writeImage(path("in.pfm"), makePicture(61, 43, 3, SampleType::F32, 18));
+  for (const ScaleCase &c : kScaleCases) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult result = run(c.args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Raster input = readImage(path(c.args[c.args.size() - 2]));
+    // --depth 16u turns 8-bit samples into 16-bit ones times 257.
+    if (std::find(c.args.begin(), c.args.end(), "16u") != c.args.end())
+      input = convertRaster(input, SampleType::U16);
+    const LabelledImage src(input, "RGB", "RGB");
+    Raster expected;
+    shapeRaster(expected, c.width, c.height, 3, input.type);
+    const LabelledImage dst(expected, "RGB", "RGB");
+    VekROI roi, maskRoi;
+    if (!c.roi.empty()) {
+      vekSetROI(&roi, 0, c.roi[0], c.roi[1], c.roi[2], c.roi[3]);
+      src.get()->roi = &roi;
+    }
+    const BitImage srcMask(mask_);
+    const BitImage dstMask(mask91_);
+    if (c.srcMask) {
+      src.get()->maskImage = srcMask.get();
+      if (!c.roi.empty()) {
+        maskRoi = roi;
+        srcMask.get()->roi = &maskRoi;
+      }
+    }
+    if (c.dstMask) dst.get()->maskImage = dstMask.get();
+    if (c.args[0] == "decimate")
+      vekDecimate(src.get(), dst.get(), c.xDst, c.xSrc, c.yDst, c.ySrc,
+                  c.interpolation);
+    else
+      vekResize(src.get(), dst.get(), c.xDst, c.xSrc, c.yDst, c.ySrc,
+                c.interpolation);
+    srcMask.get()->roi = nullptr;
+    const Raster output = readImage(path(c.args.back()));
+    const Raster library = rasterOf(dst.get(), input.type);
+    EXPECT_TRUE(sameRaster(
+        output.type == input.type ? output : convertRaster(output, input.type),
+        library));
+    if (c.dstMask) {
+      // Nothing is written where the destination's mask is 0.
+      const size_t pixelBytes = output.pixelBytes();
+      for (size_t i = 0; i < mask91_.data.size(); ++i) {
+        if (mask91_.data[i] != 0) continue;
+        for (size_t b = 0; b < pixelBytes; ++b) {
+          ASSERT_EQ(output.data[i * pixelBytes + b], 0) << "pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 // Options of every operation, each run untiled and through tiles.
 const std::vector<std::vector<std::string>> kOperations = {
     {"blur", "--box", "5x3", "--anchor", "1,2", "--border",
@@ -296,6 +505,15 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
   // The sheet holds every panel.
   EXPECT_GT(readImage(path("sheet/demo.png")).width,
             2 * readImage(path("sheet/picture.png")).width);
+  // Panels of several runs each, side by side.
+  for (const char *name : {"decimate", "resize-down", "resize-up"}) {
+    SCOPED_TRACE(name);
+    const Raster panel = readImage(path("sheet/") + name + ".png");
+    EXPECT_GT(panel.width, 2 * 128);
+    EXPECT_NE(result.out.find(std::string("sheet/") + name + ".png"),
+              std::string::npos);
+    unlink((path("sheet/") + name + ".png").c_str());
+  }
   for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());
   rmdir(path("sheet").c_str());
