@@ -53,7 +53,7 @@ void benchCase(const Command &command, const std::vector<std::string> &args,
   checkLibrary();
   std::string label = command.name;
   for (const std::string &arg : args) label += " " + arg;
-  std::printf("%-40s %8.3f ns/pixel\n", label.c_str(),
+  std::printf("%-48s %8.3f ns/pixel\n", label.c_str(),
               seconds * 1e9 / (double(shape.width) * shape.height));
 }
 
