@@ -65,46 +65,53 @@ std::vector<std::string> sharedArgs(const DemoPanel &panel) {
   return shared;
 }
 
-// The results of the panel's runs, two to a row, each under its caption.
+// Pictures two to a row, each under its caption.
+Raster captionedGrid(const std::vector<Panel> &cells) {
+  int cellWidth = 0, cellHeight = 0;
+  for (const Panel &cell : cells) {
+    cellWidth =
+        std::max({cellWidth, cell.picture.width, textWidth(cell.label)});
+    cellHeight = std::max(cellHeight, cell.picture.height);
+  }
+  const int columns = std::min<int>(2, int(cells.size()));
+  const int rows = (int(cells.size()) + columns - 1) / columns;
+  const int stepX = cellWidth + kMargin;
+  const int stepY = cellHeight + kLabelHeight + kMargin / 2;
+  Raster grid;
+  shapeRaster(grid, columns * stepX - kMargin, rows * stepY - kMargin / 2, 3,
+              SampleType::U8);
+  std::fill(grid.data.begin(), grid.data.end(), 48);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int x = int(i % columns) * stepX, y = int(i / columns) * stepY;
+    drawText(grid, x, y, cells[i].label, {200, 200, 200});
+    placePicture(grid, cells[i].picture, x, y + kLabelHeight);
+  }
+  return grid;
+}
+
+// Runs the panel's runs on the picture and writes their grid, labelled with
+// the options they share and captioned with the rest.
 Panel runDemoPanel(const Command &command, const DemoPanel &panel,
                    const Raster &picture, const std::string &folder) {
   const std::vector<std::string> shared = sharedArgs(panel);
   std::vector<Panel> results;
+  std::string captions;
   for (const std::vector<std::string> &run : panel.runs) {
     const Options options = parseCommandOptions(command, run);
     const Operation operation = prepareOperation(command, options);
-    const std::vector<std::string> own(run.begin() + shared.size(), run.end());
-    std::string caption = joined("", own).substr(1);
+    std::string caption;
+    for (size_t i = shared.size(); i < run.size(); ++i)
+      caption += (caption.empty() ? "" : " ") + run[i];
+    captions += (captions.empty() ? " " : " | ") + caption;
     results.push_back(
         {caption, runInMemory(operation, readSettings(options), picture)});
   }
-  int cellWidth = 0, cellHeight = 0;
-  for (const Panel &result : results) {
-    cellWidth =
-        std::max({cellWidth, result.picture.width, textWidth(result.label)});
-    cellHeight = std::max(cellHeight, result.picture.height);
-  }
-  const int columns = std::min<int>(2, int(results.size()));
-  const int rows = (int(results.size()) + columns - 1) / columns;
-  const int stepX = cellWidth + kMargin;
-  const int stepY = cellHeight + kLabelHeight + kMargin / 2;
-  Raster composed;
-  shapeRaster(composed, columns * stepX - kMargin, rows * stepY - kMargin / 2,
-              3, SampleType::U8);
-  std::fill(composed.data.begin(), composed.data.end(), 48);
-  for (size_t i = 0; i < results.size(); ++i) {
-    const int x = int(i % columns) * stepX, y = int(i / columns) * stepY;
-    drawText(composed, x, y, results[i].label, {200, 200, 200});
-    placePicture(composed, results[i].picture, x, y + kLabelHeight);
-  }
+  const Raster grid = captionedGrid(results);
   const std::string path = folder + "/" + panel.file + ".png";
-  writeImage(path, composed);
+  writeImage(path, grid);
   const std::string label = joined(command.name, shared);
-  std::string captions;
-  for (const Panel &result : results)
-    captions += (captions.empty() ? " " : " | ") + result.label;
   std::printf("wrote %s (%s)\n", path.c_str(), (label + captions).c_str());
-  return {label, composed};
+  return {label, grid};
 }
 
 void makeFolder(const std::string &path) {
