@@ -225,130 +225,62 @@ class BitImage {
   VekImage *header_;
 };
 
-// A run of decimate or resize and the library call it stands for, with the
+// The library call that a run of decimate or resize stands for, with the
 // result's size worked out by hand from the 61 x 43 pictures.
+struct ScaleCall {
+  int xDst, xSrc, yDst, ySrc, interpolation;
+  int width, height;
+};
+
 struct ScaleCase {
   std::vector<std::string> args;  // input and output last
-  int xDst, xSrc, yDst, ySrc, interpolation;
-  std::vector<int> roi;  // x, y, w, h of the source region, if any
-  int width, height;
-  bool srcMask = false;  // mask.pgm on the source (with the region)
-  bool dstMask = false;  // mask91.pgm on the result
+  ScaleCall call;
+  std::vector<int> roi = {};  // x, y, w, h of the source region, if any
+  bool srcMask = false;       // mask.pgm on the source (with the region)
+  bool dstMask = false;       // mask91.pgm on the result
 };
 
 const ScaleCase kScaleCases[] = {
     {{"decimate", "--factor", "1/2", "in.png", "out.png"},
-     1,
-     2,
-     1,
-     2,
-     VEK_INTER_SUPER,
-     {},
-     30,
-     21},
+     {1, 2, 1, 2, VEK_INTER_SUPER, 30, 21}},
     {{"decimate", "--factor", "2/3,1/2", "--interpolation", "cubic", "in16.png",
       "out.png"},
-     2,
-     3,
-     1,
-     2,
-     VEK_INTER_CUBIC,
-     {},
-     40,
-     21},
+     {2, 3, 1, 2, VEK_INTER_CUBIC, 40, 21}},
     {{"decimate", "--size", "20x15", "--interpolation", "linear", "--planar",
       "in.pfm", "out.pfm"},
-     20,
-     61,
-     15,
-     43,
-     VEK_INTER_LINEAR,
-     {},
-     20,
-     15},
+     {20, 61, 15, 43, VEK_INTER_LINEAR, 20, 15}},
     {{"decimate", "--roi", "5,3,40,30", "--factor", "1/3", "--interpolation",
       "nearest", "in.png", "out.png"},
-     1,
-     3,
-     1,
-     3,
-     VEK_INTER_NN,
-     {5, 3, 40, 30},
-     13,
-     10},
+     {1, 3, 1, 3, VEK_INTER_NN, 13, 10},
+     {5, 3, 40, 30}},
     // The region is cut to the image: 11 x 13 pixels.
     {{"decimate", "--roi", "50,30,40,40", "--factor", "1/2", "in.png",
       "out.png"},
-     1,
-     2,
-     1,
-     2,
-     VEK_INTER_SUPER,
-     {50, 30, 11, 13},
-     5,
-     6},
+     {1, 2, 1, 2, VEK_INTER_SUPER, 5, 6},
+     {50, 30, 11, 13}},
     {{"resize", "--factor", "3/2,2", "--interpolation", "cubic", "in.png",
       "out.png"},
-     3,
-     2,
-     2,
-     1,
-     VEK_INTER_CUBIC,
-     {},
-     91,
-     86},
+     {3, 2, 2, 1, VEK_INTER_CUBIC, 91, 86}},
     {{"resize", "--factor", "1/2", "in16.png", "out.png"},
-     1,
-     2,
-     1,
-     2,
-     VEK_INTER_LINEAR,
-     {},
-     30,
-     21},
+     {1, 2, 1, 2, VEK_INTER_LINEAR, 30, 21}},
     {{"resize", "--size", "100x50", "--interpolation", "nearest", "--roi",
       "5,3,40,30", "in.pfm", "out.pfm"},
-     100,
-     40,
-     50,
-     30,
-     VEK_INTER_NN,
-     {5, 3, 40, 30},
-     100,
-     50},
+     {100, 40, 50, 30, VEK_INTER_NN, 100, 50},
+     {5, 3, 40, 30}},
     {{"resize", "--factor", "2/3", "--interpolation", "super", "in.png",
       "out.png"},
-     2,
-     3,
-     2,
-     3,
-     VEK_INTER_SUPER,
-     {},
-     40,
-     28},
+     {2, 3, 2, 3, VEK_INTER_SUPER, 40, 28}},
     {{"resize", "--factor", "3/2", "--mask", "mask.pgm", "--dst-mask",
       "mask91.pgm", "in.png", "out.png"},
-     3,
-     2,
-     3,
-     2,
-     VEK_INTER_LINEAR,
+     {3, 2, 3, 2, VEK_INTER_LINEAR, 91, 64},
      {},
-     91,
-     64,
      true,
      true},
     {{"resize", "--factor", "2", "--interpolation", "nearest", "--roi",
       "10,10,30,20", "--mask", "mask.pgm", "--depth", "16u", "in.png",
       "out.png"},
-     2,
-     1,
-     2,
-     1,
-     VEK_INTER_NN,
+     {2, 1, 2, 1, VEK_INTER_NN, 60, 40},
      {10, 10, 30, 20},
-     60,
-     40,
      true},
 };
 
@@ -367,7 +299,8 @@ TEST_F(ResultTest, ScalingIsTheLibrarysScaling) {
       input = convertRaster(input, SampleType::U16);
     const LabelledImage src(input, "RGB", "RGB");
     Raster expected;
-    shapeRaster(expected, c.width, c.height, 3, input.type);
+    const ScaleCall &call = c.call;
+    shapeRaster(expected, call.width, call.height, 3, input.type);
     const LabelledImage dst(expected, "RGB", "RGB");
     VekROI roi, maskRoi;
     if (!c.roi.empty()) {
@@ -385,11 +318,11 @@ TEST_F(ResultTest, ScalingIsTheLibrarysScaling) {
     }
     if (c.dstMask) dst.get()->maskImage = dstMask.get();
     if (c.args[0] == "decimate")
-      vekDecimate(src.get(), dst.get(), c.xDst, c.xSrc, c.yDst, c.ySrc,
-                  c.interpolation);
+      vekDecimate(src.get(), dst.get(), call.xDst, call.xSrc, call.yDst,
+                  call.ySrc, call.interpolation);
     else
-      vekResize(src.get(), dst.get(), c.xDst, c.xSrc, c.yDst, c.ySrc,
-                c.interpolation);
+      vekResize(src.get(), dst.get(), call.xDst, call.xSrc, call.yDst,
+                call.ySrc, call.interpolation);
     srcMask.get()->roi = nullptr;
     const Raster output = readImage(path(c.args.back()));
     const Raster library = rasterOf(dst.get(), input.type);
@@ -422,24 +355,6 @@ const std::vector<std::vector<std::string>> kOperations = {
     {"yuv2rgb", "--planar", "--bgr"},
     {"yuv2rgb", "--depth", "16u"},
     {"yuv2rgb", "--depth", "32f", "--planar"},
-    {"decimate", "--factor", "1/2"},
-    {"decimate", "--factor", "2/3,1/2", "--interpolation", "linear"},
-    {"decimate", "--factor", "3/5", "--interpolation", "cubic", "--depth",
-     "16u"},
-    // Odd target sizes: no nearest position lands on a pixel edge, where
-    // float positions relative to a tile may round to the other pixel.
-    {"decimate", "--size", "21x15", "--interpolation", "nearest", "--planar"},
-    {"decimate", "--roi", "5,3,40,30", "--factor", "2/3", "--depth", "32f"},
-    {"resize", "--factor", "3/2,2", "--interpolation", "cubic"},
-    {"resize", "--factor", "1/2", "--interpolation", "nearest", "--planar"},
-    // A tiled source brings its mask to each piece's size by the piece's own
-    // factor: only nearest by a whole factor keeps the untiled mask.
-    {"resize", "--factor", "2", "--interpolation", "nearest", "--depth", "16u",
-     "--mask", "mask.pgm"},
-    {"resize", "--factor", "3/2", "--dst-mask", "mask91.pgm"},
-    {"resize", "--factor", "2/3", "--interpolation", "super", "--depth", "32f"},
-    {"resize", "--roi", "5,3,40,30", "--size", "50x70", "--interpolation",
-     "cubic", "--depth", "32f", "--planar"},
 };
 
 std::vector<std::string> withFiles(std::vector<std::string> args,
@@ -477,6 +392,76 @@ TEST_F(ResultTest, TiledEqualsUntiled) {
         EXPECT_TRUE(nearRaster(readImage(path(files.out)), untiled, 1e-4f));
       }
     }
+}
+
+// Scaling through tiles, each case with its files (PNG tiles come from
+// memory, PNM tiles from the files themselves).
+struct TiledCase {
+  std::vector<std::string> args;
+  const char *in;
+  const char *out;
+};
+
+const TiledCase kScalingTiled[] = {
+    {{"decimate", "--factor", "1/2"}, "in.png", "out.png"},
+    {{"decimate", "--factor", "2/3,1/2", "--interpolation", "linear", "--depth",
+      "32f"},
+     "in.ppm",
+     "out.pfm"},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "3/5", "--interpolation",
+      "cubic", "--depth", "16u"},
+     "in.ppm",
+     "out.ppm"},
+    // Odd target sizes: no nearest position lands on a pixel edge, where a
+    // float position relative to a tile may round to the other pixel.
+    {{"decimate", "--size", "21x15", "--interpolation", "nearest", "--planar"},
+     "in.png",
+     "out.ppm"},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "2/3", "--depth", "32f"},
+     "in.png",
+     "out.pfm"},
+    {{"resize", "--factor", "3/2,2", "--interpolation", "cubic"},
+     "in.ppm",
+     "out.ppm"},
+    {{"resize", "--factor", "1/2", "--interpolation", "nearest", "--planar"},
+     "in.png",
+     "out.png"},
+    // A tiled source brings its mask to each piece's size by the piece's own
+    // factor: only nearest by a whole factor keeps the untiled mask.
+    {{"resize", "--factor", "2", "--interpolation", "nearest", "--depth", "16u",
+      "--mask", "mask.pgm"},
+     "in.ppm",
+     "out.ppm"},
+    {{"resize", "--factor", "3/2", "--dst-mask", "mask91.pgm"},
+     "in.png",
+     "out.ppm"},
+    {{"resize", "--factor", "2/3", "--interpolation", "super", "--depth",
+      "32f"},
+     "in.ppm",
+     "out.pfm"},
+    {{"resize", "--roi", "5,3,40,30", "--size", "50x70", "--interpolation",
+      "cubic", "--depth", "32f", "--planar"},
+     "in.png",
+     "out.pfm"},
+};
+
+TEST_F(ResultTest, ScalingTiledEqualsUntiled) {
+  for (const TiledCase &c : kScalingTiled) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line + c.in + " " + c.out);
+    ASSERT_EQ(run(withFiles(c.args, {c.in, c.out})).exitCode, 0);
+    const Raster untiled = readImage(path(c.out));
+    for (const char *tile : {"8x8", "16x24", "64x64"}) {
+      SCOPED_TRACE(tile);
+      const RunResult tiled =
+          run(withFiles(c.args, {"--tile", tile, c.in, c.out}));
+      ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+      // Positions relative to a tile are floats: float samples may differ
+      // from the untiled ones in their last bits.
+      EXPECT_TRUE(nearRaster(readImage(path(c.out)), untiled, 1e-4f));
+    }
+  }
 }
 
 // A 16-bit picture many times larger than the tile cache, read from and
