@@ -50,6 +50,8 @@ struct Command {
   // Builds the operation; throws ToolError for a bad option value.
   std::function<Operation(const Options &)> prepare;
   std::vector<std::string> demoArgs;  // options of the demo panel
+  // Options of further panels, written as NAME-2.png, NAME-3.png, ...
+  std::vector<std::vector<std::string>> moreDemoArgs;
   // Makes the demo panel's input from the 8-bit RGB test picture (the
   // picture itself when unset), and says so in the panel's label.
   std::function<Raster(const Raster &)> demoInput;
@@ -102,6 +104,7 @@ int benchMain(const std::vector<std::string> &args);
 Command copyCommand();
 Command blurCommand();
 Command yuv2rgbCommand();
+Command warpCommand();
 Command decimateCommand();
 Command resizeCommand();
 

@@ -1,10 +1,11 @@
 // The command table. To add an operation: write cmd_NAME.cpp with a
 // function that fills its Command (name, summary, example, options, prepare,
 // demoArgs, benchArgs, and demoInput when its panel needs another input than
-// the test picture), declare it in command.h, list it below and in
-// CMakeLists.txt, and give it rows in the tests (the command-line table of
-// tool_cli_test.cpp, kOperations of tool_results_test.cpp). The demo sheet
-// and the bench pick it up from the table.
+// the test picture, moreDemoArgs for further panels), declare it in command.h,
+// list it below and in CMakeLists.txt, and give it rows in the tests (the
+// command-line table of tool_cli_test.cpp, kOperations of
+// tool_results_test.cpp). The demo sheet and the bench pick it up from the
+// table.
 #include "command.h"
 
 namespace {
@@ -14,7 +15,7 @@ Command demoCommand() {
   command.name = "demo";
   command.summary =
       "Draw a test picture, run every operation on it and write one PNG per "
-      "operation and the labelled contact sheet demo.png into OUTDIR "
+      "panel and the labelled contact sheet demo.png into OUTDIR "
       "(default: demo).";
   command.usage = "[OUTDIR]";
   command.example = "vek demo build/demo";
@@ -41,10 +42,8 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(),     blurCommand(),  yuv2rgbCommand(),
-      decimateCommand(),  // shrinking by factors of at most 1
-      resizeCommand(),    // by any factors, under masks
-      demoCommand(),     benchCommand(),
+      copyCommand(),     blurCommand(),   yuv2rgbCommand(), warpCommand(),
+      decimateCommand(), resizeCommand(), demoCommand(),    benchCommand(),
   };
   return table;
 }

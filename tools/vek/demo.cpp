@@ -114,6 +114,22 @@ Panel runDemoPanel(const Command &command, const DemoPanel &panel,
   return {label, grid};
 }
 
+// Runs the command with the panel's options and writes its result to path.
+Panel operationPanel(const Command &command,
+                     const std::vector<std::string> &args,
+                     const Raster &picture, const std::string &path) {
+  const Options panelOptions = parseCommandOptions(command, args);
+  const Operation operation = prepareOperation(command, panelOptions);
+  const Raster input = command.demoInput ? command.demoInput(picture) : picture;
+  const Raster result =
+      runInMemory(operation, readSettings(panelOptions), input);
+  writeImage(path, result);
+  std::string label = joined(command.name, args);
+  if (command.demoNote != nullptr) label += std::string(" ") + command.demoNote;
+  std::printf("wrote %s (%s)\n", path.c_str(), label.c_str());
+  return {label, result};
+}
+
 void makeFolder(const std::string &path) {
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
     throw ToolError("cannot make " + path + ": " + std::strerror(errno));
@@ -145,19 +161,13 @@ int demoMain(const std::vector<std::string> &args) {
     for (const DemoPanel &panel : command.demoPanels)
       panels.push_back(runDemoPanel(command, panel, picture, folder));
     if (!command.demoPanels.empty()) continue;
-    const Options panelOptions = parseCommandOptions(command, command.demoArgs);
-    const Operation operation = prepareOperation(command, panelOptions);
-    const Raster input =
-        command.demoInput ? command.demoInput(picture) : picture;
-    const Raster result =
-        runInMemory(operation, readSettings(panelOptions), input);
-    const std::string path = folder + "/" + command.name + ".png";
-    writeImage(path, result);
-    std::string label = joined(command.name, command.demoArgs);
-    if (command.demoNote != nullptr)
-      label += std::string(" ") + command.demoNote;
-    std::printf("wrote %s (%s)\n", path.c_str(), label.c_str());
-    panels.push_back({label, result});
+    const std::string stem = folder + "/" + command.name;
+    panels.push_back(
+        operationPanel(command, command.demoArgs, picture, stem + ".png"));
+    for (size_t i = 0; i < command.moreDemoArgs.size(); ++i)
+      panels.push_back(
+          operationPanel(command, command.moreDemoArgs[i], picture,
+                         stem + "-" + std::to_string(i + 2) + ".png"));
   }
   writeImage(folder + "/demo.png", contactSheet(panels));
   std::printf("wrote %s/demo.png (all of them, labelled)\n", folder.c_str());

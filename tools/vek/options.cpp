@@ -32,6 +32,13 @@ bool readInt(const std::string &text, int &value) {
   return true;
 }
 
+bool readDouble(const std::string &text, double &value) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0';
+}
+
 std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -102,6 +109,17 @@ std::vector<int> parseInts(const std::string &option, const std::string &text,
   if (parts.size() != count) badValue(option, text, syntax);
   for (size_t i = 0; i < count; ++i)
     if (!readInt(parts[i], values[i])) badValue(option, text, syntax);
+  return values;
+}
+
+std::vector<double> parseDoubles(const std::string &option,
+                                 const std::string &text, size_t count,
+                                 const char *syntax) {
+  const std::vector<std::string> parts = split(text, ',');
+  std::vector<double> values(parts.size());
+  if (parts.size() != count) badValue(option, text, syntax);
+  for (size_t i = 0; i < count; ++i)
+    if (!readDouble(parts[i], values[i])) badValue(option, text, syntax);
   return values;
 }
 

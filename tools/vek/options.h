@@ -45,6 +45,10 @@ Point parsePoint(const std::string &option, const std::string &text);  // X,Y
 // x,y,w,h
 std::vector<int> parseInts(const std::string &option, const std::string &text,
                            size_t count, const char *syntax);
+// count numbers (decimal, with an exponent, or nan/inf) separated by commas.
+std::vector<double> parseDoubles(const std::string &option,
+                                 const std::string &text, size_t count,
+                                 const char *syntax);
 // A byte count with an optional k or M suffix.
 size_t parseBytes(const std::string &option, const std::string &text);
 

@@ -43,6 +43,13 @@ const char *const kYuvChannelsRefused =
     "(dst->nChannels != 3 ) || (src->depth != dst->depth) || "
     "(src->dataOrder != dst->dataOrder) || (src->origin != dst->origin)\n";
 
+const char *const kDegenerateQuad =
+    "vek: vekWarpPerspectiveQ: Bad argument: Quadrangle is degenerate to "
+    "triangle or length or point\n";
+const char *const kConcaveQuad =
+    "vek: vekWarpPerspectiveQ: Bad argument: Quadrangle is concave\n";
+const char *const kSquare = "2,2,30,2,30,28,2,28";
+
 const CommandCase kCases[] = {
     {{"--version"}, 0, "vek 1.0.0"},
     {{"--help"}, 0, "blur"},
@@ -160,6 +167,82 @@ const CommandCase kCases[] = {
     {{"yuv2rgb", "half.png", "out.png"},
      1,
      "half.png: not a readable PNG file"},
+    // warp: a matrix or a quadrangle, both directions.
+    {{"warp", "--help"}, 0, "--quad x0,y0,x1,y1,x2,y2,x3,y3"},
+    {{"--help"}, 0, "  warp     Warp by a perspective transform"},
+    {{"warp", "--matrix", "0.9,-0.2,6,0.2,0.9,-3,1e-3,5e-4,1", "in.png",
+      "out.png"},
+     0,
+     ""},
+    {{"warp", "--quad", "3.5,2.25,36,4,38,27,1,25", "--direction", "inverse",
+      "--inter", "cubic", "--planar", "gray.pgm", "out.pgm"},
+     0,
+     ""},
+    // Counter-clockwise vertices mirror the picture.
+    {{"warp", "--quad", "30,2,2,2,2,28,30,28", "--inter", "nn", "--smooth",
+      "--size", "50x20", "--tile", "16x8", "--depth", "16u", "in.png",
+      "out.ppm"},
+     0,
+     ""},
+    {{"warp", "--quad", "0,0,10,0,20,0,5,5", "in.png", "out.png"},
+     2,
+     kDegenerateQuad},
+    {{"warp", "--quad", "0,0,30,0,5,5,0,30", "in.png", "out.png"},
+     2,
+     kConcaveQuad},
+    {{"warp", "--quad", "0,0,30,30,30,0,0,30", "--direction", "inverse",
+      "in.png", "out.png"},
+     2,
+     kConcaveQuad},  // crossed
+    {{"warp", "--tile", "16x16", "--quad", "4,4,4,4,4,4,4,4", "in.png",
+      "out.ppm"},
+     2,
+     kDegenerateQuad},
+    // Matrices that give no usable quadrangle.
+    {{"warp", "--matrix", "nan,0,0,0,1,0,0,0,1", "in.png", "out.png"},
+     2,
+     kDegenerateQuad},
+    {{"warp", "--matrix", "0,0,0,0,0,0,0,0,0", "--direction", "inverse",
+      "in.png", "out.png"},
+     2,
+     kDegenerateQuad},
+    {{"warp", "--matrix", "1e200,0,0,0,1e200,0,0,0,1", "in.png", "out.png"},
+     2,
+     kDegenerateQuad},  // turns too large for a double
+    {{"warp", "in.png", "out.png"},
+     1,
+     "vek: warp: give either --matrix or --quad (see vek warp --help)\n"},
+    {{"warp", "--matrix", "1,0,0,0,1,0,0,0,1", "--quad", kSquare, "in.png",
+      "out.png"},
+     1,
+     "vek: warp: give either --matrix or --quad"},
+    {{"warp", "--matrix", "1,0,0,0,1", "in.png", "out.png"},
+     1,
+     "vek: --matrix: expected nine numbers a,b,c,d,e,f,g,h,i (row by row), "
+     "got '1,0,0,0,1'\n"},
+    {{"warp", "--quad", "2,2,30,2,30,28,2,y", "in.png", "out.png"},
+     1,
+     "vek: --quad: expected eight numbers x0,y0,x1,y1,x2,y2,x3,y3, got "
+     "'2,2,30,2,30,28,2,y'\n"},
+    {{"warp", "--quad", kSquare, "--direction", "back", "in.png", "out.png"},
+     1,
+     "vek: --direction: expected forward or inverse, got 'back'\n"},
+    {{"warp", "--quad", kSquare, "--inter", "super", "in.png", "out.png"},
+     1,
+     "vek: --inter: expected nn, linear or cubic, got 'super'\n"},
+    {{"warp", "--quad", kSquare, "--smooth=1", "in.png", "out.png"},
+     1,
+     "vek: warp: option '--smooth' takes no value\n"},
+    {{"warp", "--quad", kSquare, "--size", "5", "in.png", "out.png"},
+     1,
+     "vek: --size: expected WxH, got '5'\n"},
+    {{"warp", "--quad", kSquare, "--size", "0x5", "in.png", "out.png"},
+     1,
+     "vek: image of 0 x 5 pixels holds nothing\n"},
+    {{"warp", "--quad", kSquare, "--size", "8x0", "--tile", "8x8", "in.png",
+      "out.ppm"},
+     1,
+     "vek: output of 8 x 0 pixels holds nothing\n"},
     // decimate: factors of at most 1 or a target size.
     {{"decimate", "--help"}, 0, "--interpolation MODE"},
     {{"decimate", "--factor", "1/2", "in.png", "out.png"}, 0, ""},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +202,87 @@ TEST_F(ResultTest, YuvPictureConvertsBackToThePicture) {
   EXPECT_LT(clipped, picture.width * picture.height / 8);
 }
 
+// The numbers as the tool takes them, each written to round-trip exactly.
+std::string numberList(const std::vector<double> &numbers) {
+  std::string text;
+  char number[32];
+  for (double value : numbers) {
+    std::snprintf(number, sizeof number, "%.17g", value);
+    if (!text.empty()) text += ',';
+    text += number;
+  }
+  return text;
+}
+
+TEST_F(ResultTest, WarpIsTheLibrarysWarp) {
+  struct Case {
+    bool isMatrix;
+    std::vector<double> numbers;  // the matrix row by row, or the vertices
+    int warpFlag;
+    int interpolate;
+    int width, height;  // of the output
+  };
+  const std::vector<double> kMatrix = {0.91,  -0.23,  9.37,   0.19, 0.88,
+                                       -4.61, 2.1e-3, 1.3e-3, 1.02};
+  const Case kCases[] = {
+      {true, kMatrix, 0, VEK_INTER_LINEAR | VEK_EDGE_SMOOTH, 61, 43},
+      {true, kMatrix, 1, VEK_INTER_CUBIC, 61, 43},
+      {false,
+       {55.3, 3.7, 4.2, 1.9, 6.6, 38.4, 58.7, 41.1},
+       0,
+       VEK_INTER_CUBIC | VEK_EDGE_SMOOTH,
+       70,
+       50},
+      {false,
+       {3.6, 2.3, 57.4, 6.7, 52.2, 40.6, 1.8, 36.4},
+       1,
+       VEK_INTER_NN,
+       40,
+       30},
+  };
+  const char *kInterNames[] = {"nn", "linear", "cubic"};
+  for (const Case &c : kCases) {
+    std::vector<std::string> args = {
+        "warp",
+        c.isMatrix ? "--matrix" : "--quad",
+        numberList(c.numbers),
+        "--direction",
+        c.warpFlag == 0 ? "forward" : "inverse",
+        "--inter",
+        kInterNames[c.interpolate & ~VEK_EDGE_SMOOTH],
+        "--size",
+        std::to_string(c.width) + "x" + std::to_string(c.height)};
+    if (c.interpolate & VEK_EDGE_SMOOTH) args.push_back("--smooth");
+    args.push_back("in.png");
+    args.push_back("out.png");
+    std::string line;
+    for (const std::string &arg : args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult result = run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    VekImage *src = libraryImage(picture_);
+    Raster blank;
+    shapeRaster(blank, c.width, c.height, 3, SampleType::U8);
+    VekImage *dst = libraryImage(blank);
+    double matrix[3][3], quad[4][2];
+    if (c.isMatrix) {
+      std::memcpy(matrix, c.numbers.data(), sizeof matrix);
+      vekWarpPerspective(src, dst, matrix, c.warpFlag, c.interpolate);
+    } else {
+      std::memcpy(quad, c.numbers.data(), sizeof quad);
+      vekWarpPerspectiveQ(src, dst, quad, c.warpFlag, c.interpolate);
+    }
+    const Raster expected = rasterOf(dst);
+    EXPECT_TRUE(sameRaster(readImage(path("out.png")), expected));
+    // Not a blank: the warp wrote a good part of the output.
+    EXPECT_GT(std::count_if(expected.data.begin(), expected.data.end(),
+                            [](unsigned char v) { return v != 0; }),
+              expected.data.size() / 3);
+    vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+    vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+  }
+}
+
 // A 1-bit header set where the raster's first channel is not 0.
 class BitImage {
  public:
@@ -355,6 +437,18 @@ const std::vector<std::vector<std::string>> kOperations = {
     {"yuv2rgb", "--planar", "--bgr"},
     {"yuv2rgb", "--depth", "16u"},
     {"yuv2rgb", "--depth", "32f", "--planar"},
+    // Positions kept off exact quadrangle edges and half-way points, where a
+    // tile's own coefficients may round to the other side.
+    {"warp", "--matrix", "0.91,-0.23,9.37,0.19,0.88,-4.61,2.1e-3,1.3e-3,1.02",
+     "--smooth"},
+    {"warp", "--quad", "3.6,2.3,57.4,6.7,52.2,40.6,1.8,36.4", "--direction",
+     "inverse", "--inter", "cubic", "--planar"},
+    {"warp", "--quad", "55.3,3.7,4.2,1.9,6.6,38.4,58.7,41.1", "--inter", "nn",
+     "--smooth", "--depth", "16u"},
+    {"warp", "--matrix", "1.1,0.3,-2.6,-0.2,1.2,3.7,-1.1e-3,2.1e-3,1",
+     "--inter", "cubic", "--smooth", "--depth", "32f", "--size", "50x60"},
+    {"warp", "--matrix", "0.91,-0.23,9.37,0.19,0.88,-4.61,2.1e-3,1.3e-3,1.02",
+     "--direction", "inverse", "--depth", "16u", "--planar", "--size", "70x40"},
 };
 
 std::vector<std::string> withFiles(std::vector<std::string> args,
@@ -480,7 +574,8 @@ TEST_F(ResultTest, FileTilesLargerThanTheCache) {
 TEST_F(ResultTest, DemoWritesEveryFile) {
   const RunResult result = run({"demo", "sheet"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "demo"}) {
+  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "warp",
+                           "warp-2", "warp-3", "warp-4", "demo"}) {
     SCOPED_TRACE(name);
     const Raster picture = readImage(path("sheet/") + name + ".png");
     EXPECT_GT(picture.width, 0);
@@ -490,6 +585,9 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
   // The sheet holds every panel.
   EXPECT_GT(readImage(path("sheet/demo.png")).width,
             2 * readImage(path("sheet/picture.png")).width);
+  // At least eight panels, two to a row (the warp has four).
+  EXPECT_GT(readImage(path("sheet/demo.png")).height,
+            4 * readImage(path("sheet/picture.png")).height);
   // Panels of several runs each, side by side.
   for (const char *name : {"decimate", "resize-down", "resize-up"}) {
     SCOPED_TRACE(name);
@@ -499,7 +597,8 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
               std::string::npos);
     unlink((path("sheet/") + name + ".png").c_str());
   }
-  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "demo"})
+  for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "warp",
+                           "warp-2", "warp-3", "warp-4", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());
   rmdir(path("sheet").c_str());
 }
