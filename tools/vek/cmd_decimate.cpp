@@ -47,22 +47,23 @@ Command decimateCommand() {
   command.summary =
       "Shrink by rational factors of at most 1, or to a size (vekDecimate).";
   command.example =
-      "vek decimate --factor 2/3,1/2 --interpolation cubic in.png out.png";
+      "vek decimate --factor 2/3,1/2 --inter cubic in.png out.png";
   command.options = {
       {"factor", "N/M[,N/M]",
        "shrink by N/M (at most 1) on both axes, or across and down"},
       {"size", "WxH", "shrink to W x H pixels (instead of --factor)"},
-      {"interpolation", "MODE",
-       "nearest, linear, cubic or super (area average, the default)"},
+      {"inter", "nn|linear|cubic|super",
+       "interpolation; super is the mean of the area each pixel covers (the "
+       "default)"},
       {"roi", "x,y,w,h", "shrink the region of w x h pixels at (x, y)"},
   };
   command.prepare = prepareDecimate;
   command.demoPanels = {
       {"decimate",
-       {{"--factor", "1/2", "--interpolation", "nearest"},
-        {"--factor", "1/2", "--interpolation", "super"}}},
+       {{"--factor", "1/2", "--inter", "nn"},
+        {"--factor", "1/2", "--inter", "super"}}},
   };
-  command.benchArgs = {"--factor", "1/2", "--interpolation", "super"};
-  command.moreBenchArgs = {{"--factor", "2/3", "--interpolation", "linear"}};
+  command.benchArgs = {"--factor", "1/2", "--inter", "super"};
+  command.moreBenchArgs = {{"--factor", "2/3", "--inter", "linear"}};
   return command;
 }

@@ -89,15 +89,14 @@ Command resizeCommand() {
   command.summary =
       "Enlarge or shrink by rational factors, or to a size, optionally under "
       "masks (vekResize).";
-  command.example =
-      "vek resize --factor 3/2,2 --interpolation cubic in.png out.png";
+  command.example = "vek resize --factor 3/2,2 --inter cubic in.png out.png";
   command.options = {
       {"factor", "N/M[,N/M]",
        "scale by N/M on both axes, or across and down (N alone is N/1)"},
       {"size", "WxH", "scale to W x H pixels (instead of --factor)"},
-      {"interpolation", "MODE",
-       "nearest, linear (the default), cubic, or super (area average, "
-       "shrinking only)"},
+      {"inter", "nn|linear|cubic|super",
+       "interpolation (default linear); super, the mean of the area each pixel "
+       "covers, shrinks only"},
       {"roi", "x,y,w,h", "scale the region of w x h pixels at (x, y)"},
       {"mask", "FILE",
        "write only where FILE (the input's size, brought to the result's) is "
@@ -108,15 +107,15 @@ Command resizeCommand() {
   };
   command.prepare = prepareResize;
   DemoPanel down{"resize-down", {}};
-  for (const char *interpolation : {"nearest", "linear", "cubic", "super"})
-    down.runs.push_back({"--factor", "1/2", "--interpolation", interpolation});
+  for (const char *interpolation : {"nn", "linear", "cubic", "super"})
+    down.runs.push_back({"--factor", "1/2", "--inter", interpolation});
   DemoPanel up{"resize-up", {}};
-  for (const char *interpolation : {"nearest", "linear", "cubic"})
-    up.runs.push_back({"--roi", "40,96,48,32", "--factor", "4",
-                       "--interpolation", interpolation});
+  for (const char *interpolation : {"nn", "linear", "cubic"})
+    up.runs.push_back(
+        {"--roi", "40,96,48,32", "--factor", "4", "--inter", interpolation});
   command.demoPanels = {down, up};
-  command.benchArgs = {"--factor", "1/2", "--interpolation", "linear"};
-  command.moreBenchArgs = {{"--factor", "2", "--interpolation", "linear"},
-                           {"--factor", "2", "--interpolation", "cubic"}};
+  command.benchArgs = {"--factor", "1/2", "--inter", "linear"};
+  command.moreBenchArgs = {{"--factor", "2", "--inter", "linear"},
+                           {"--factor", "2", "--inter", "cubic"}};
   return command;
 }

@@ -50,7 +50,7 @@ struct Interpolation {
   const char *name;
   int code;
 };
-constexpr Interpolation kInterpolations[] = {{"nearest", VEK_INTER_NN},
+constexpr Interpolation kInterpolations[] = {{"nn", VEK_INTER_NN},
                                              {"linear", VEK_INTER_LINEAR},
                                              {"cubic", VEK_INTER_CUBIC},
                                              {"super", VEK_INTER_SUPER}};
@@ -58,8 +58,8 @@ constexpr Interpolation kInterpolations[] = {{"nearest", VEK_INTER_NN},
 int parseInterpolation(const std::string &text) {
   for (const Interpolation &i : kInterpolations)
     if (text == i.name) return i.code;
-  throw ToolError("--interpolation: unknown '" + text +
-                  "' (use nearest, linear, cubic or super)");
+  throw ToolError("--inter: expected nn, linear, cubic or super, got '" + text +
+                  "'");
 }
 
 // The library's floor with its tolerance, saturated to the int range.
@@ -94,10 +94,9 @@ ScaleRequest readScaleRequest(const std::string &command,
     request.bySize = true;
     request.size = parseSize("size", options.value("size"));
   }
-  request.interpolation =
-      options.has("interpolation")
-          ? parseInterpolation(options.value("interpolation"))
-          : defaultInterpolation;
+  request.interpolation = options.has("inter")
+                              ? parseInterpolation(options.value("inter"))
+                              : defaultInterpolation;
   if (options.has("roi")) {
     const std::vector<int> v =
         parseInts("roi", options.value("roi"), 4, "x,y,w,h");

@@ -35,7 +35,7 @@ struct ScaleRequest {
   Area region{0, 0, 0, 0};  // as given, when hasRegion
 };
 
-// --factor, --size, --interpolation and --roi; the interpolation defaults to
+// --factor, --size, --inter and --roi; the interpolation defaults to
 // defaultInterpolation. Throws ToolError for a bad value.
 ScaleRequest readScaleRequest(const std::string &command,
                               const Options &options, int defaultInterpolation);
