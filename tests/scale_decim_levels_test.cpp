@@ -64,8 +64,9 @@ TEST_F(DecimLevels, MatchTheScalarKernels) {
 }
 
 // The cases the vector kernels take, at widths around their block sizes:
-// halving three-channel bytes, the column sums of super-sampling and the
-// vertical steps of linear and cubic on rows without gaps.
+// halving three-channel bytes, every other float, the column sums and
+// three-channel pass of super-sampling, and the steps of linear and cubic on
+// rows without gaps.
 TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
   std::mt19937 rng(8);
   struct Path {
@@ -78,11 +79,13 @@ TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
       {VEK_DEPTH_8U, 3, 1, 2, 1, 2, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 1, 1, 2, 1, 2, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_SUPER},
+      {VEK_DEPTH_32F, 1, 1, 2, 2, 3, VEK_INTER_NN},
       {VEK_DEPTH_32F, 1, 2, 3, 3, 4, VEK_INTER_SUPER},
       {VEK_DEPTH_32F, 3, 2, 3, 3, 5, VEK_INTER_SUPER},
       {VEK_DEPTH_16U, 3, 3, 4, 2, 3, VEK_INTER_SUPER},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_LINEAR},
+      {VEK_DEPTH_8U, 1, 3, 5, 2, 3, VEK_INTER_LINEAR},
       {VEK_DEPTH_8U, 3, 2, 3, 2, 3, VEK_INTER_CUBIC},
       {VEK_DEPTH_8U, 4, 3, 5, 2, 3, VEK_INTER_CUBIC},
       {VEK_DEPTH_32F, 1, 2, 3, 2, 3, VEK_INTER_CUBIC},

@@ -5,10 +5,10 @@
 #ifndef VEK_OWNYUVROWS_H
 #define VEK_OWNYUVROWS_H
 
-#include <cfloat>
 #include <cstdint>
 
 #include "color/ownyuv.h"
+#include "frame/ownframe.h"
 
 namespace {
 
@@ -49,17 +49,6 @@ inline int32_t ownStoreSample(double x, int32_t *) {
 
 inline float ownStoreSample(double x, float *) { return static_cast<float>(x); }
 
-// A step's result rounded to double. Where the unit computes wider (x87),
-// only a store rounds.
-inline double ownRoundedDouble(double x) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile double stored = x;
-    return stored;
-  } else {
-    return x;
-  }
-}
-
 template <typename S>
 struct OwnYuvDouble {
   using Sample = S;
@@ -67,7 +56,7 @@ struct OwnYuvDouble {
     const double y = ys;
     const double u = us;
     const double v = vs;
-    auto d = ownRoundedDouble;
+    auto d = ownRoundToType<double>;
     *r = ownStoreSample(d(y + d(1.135920183 * v)), r);
     *g = ownStoreSample(d(d(y - d(0.3959190767 * u)) - d(0.5782887929 * v)), g);
     *b = ownStoreSample(d(y + d(2.041101518 * u)), b);

@@ -23,18 +23,6 @@ template <typename Column>
 using VekWindowSum =
     std::conditional_t<std::is_floating_point_v<Column>, double, int64_t>;
 
-// A floating-point value rounded to its type. Where the FPU computes wider
-// (x87), only a store rounds, and the float kernels must round every step.
-template <typename T>
-T ownRounded(T value) {
-  if constexpr (std::is_floating_point_v<T> && FLT_EVAL_METHOD == 2) {
-    volatile T stored = value;
-    return stored;
-  } else {
-    return value;
-  }
-}
-
 template <typename Sample, typename Column>
 Column ownSampleAt(const char *row, int x, int step) {
   if constexpr (std::is_same_v<Sample, VekBit>) {
@@ -42,7 +30,7 @@ Column ownSampleAt(const char *row, int x, int step) {
   } else {
     Sample sample;
     std::memcpy(&sample, row + intptr_t{x} * step, sizeof sample);
-    return ownRounded(static_cast<Column>(sample));
+    return ownRoundToType(static_cast<Column>(sample));
   }
 }
 
@@ -50,7 +38,7 @@ Column ownSampleAt(const char *row, int x, int step) {
 template <typename Sample, typename Column>
 void ownAddRow(Column *sums, const char *row, int count, int step) {
   for (int x = 0; x < count; ++x) {
-    sums[x] = ownRounded(static_cast<Column>(
+    sums[x] = ownRoundToType(static_cast<Column>(
         sums[x] + ownSampleAt<Sample, Column>(row, x, step)));
   }
 }
@@ -73,9 +61,9 @@ void ownMoveColumns(const Column *sums, Column *next, const char *entering,
                     const char *leaving, int count, int step) {
   for (int x = 0; x < count; ++x) {
     const Column from = kInPlace ? next[x] : sums[x];
-    const Column added = ownRounded(static_cast<Column>(
+    const Column added = ownRoundToType(static_cast<Column>(
         from + ownSampleAt<Sample, Column>(entering, x, step)));
-    next[x] = ownRounded(static_cast<Column>(
+    next[x] = ownRoundToType(static_cast<Column>(
         added - ownSampleAt<Sample, Column>(leaving, x, step)));
   }
 }
@@ -139,7 +127,7 @@ void ownSlideChannel(const VekBlurWindow &window, const Column *sums, char *dst,
   const float inv = window.inv;
   Window sum = 0;
   for (int x = 0; x < window.nCols; ++x) {
-    sum = ownRounded(static_cast<Window>(sum + sums[x * lanes]));
+    sum = ownRoundToType(static_cast<Window>(sum + sums[x * lanes]));
   }
   const Column *leaving = sums;
   const Column *entering = sums + window.nCols * lanes;
@@ -147,8 +135,9 @@ void ownSlideChannel(const VekBlurWindow &window, const Column *sums, char *dst,
     if (mask == nullptr || ownTestBit(mask, i)) {
       ownPutMean<Sample>(dst, i, pixelStep, bit, sum, inv);
     }
-    sum = ownRounded(sum + ownRounded(static_cast<Window>(entering[i * lanes]) -
-                                      static_cast<Window>(leaving[i * lanes])));
+    sum = ownRoundToType(
+        sum + ownRoundToType(static_cast<Window>(entering[i * lanes]) -
+                             static_cast<Window>(leaving[i * lanes])));
   }
 }
 

@@ -3,7 +3,9 @@
 #ifndef VEK_OWNFRAME_H
 #define VEK_OWNFRAME_H
 
+#include <cfloat>
 #include <cstdint>
+#include <type_traits>
 
 #include "vek.h"
 
@@ -178,6 +180,19 @@ constexpr int64_t ownDataSizeWide(int dataOrder, int64_t rowBytes, int height,
   return dataOrder == VEK_DATA_ORDER_PLANE
              ? ownSaturatedProduct(size, nChannels)
              : size;
+}
+
+// A value rounded to its type. Where the FPU computes wider (x87) only a
+// store rounds; floating-point kernels round every step through this so that
+// every host gives the bits of SSE arithmetic.
+template <typename T>
+inline T ownRoundToType(T value) {
+  if constexpr (std::is_floating_point_v<T> && FLT_EVAL_METHOD == 2) {
+    volatile T stored = value;
+    return stored;
+  } else {
+    return value;
+  }
 }
 
 #endif

@@ -94,15 +94,15 @@ void ownStoreEnds(const OwnArea<T> &a) {
 
 template <typename T>
 VekDecimRowsOf<T> ownScalarRowsOf() {
-  return {ownWeighSamples<T>, ownLinearSamples<T>, ownCubicSamples<T>,
-          ownSuper3Samples<T>};
+  return {ownWeighSamples<T>,  ownBlendSamples<T>,   ownCubicSamples<T>,
+          ownSuper3Samples<T>, ownAcross3Samples<T>, ownAcross1Samples<T>};
 }
 
 const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
   static const std::array<VekDecimRows, VEK_CPU_LEVELS> tables =
       ownBuildLevelTables<VekDecimRows>(
           {ownScalarRowsOf<uint8_t>(), ownScalarRowsOf<uint16_t>(),
-           ownScalarRowsOf<float>(), ownHalveSamples},
+           ownScalarRowsOf<float>(), ownHalveSamples, ownEveryOtherSamples},
           {nullptr, VEK_SSE2_FILL(ownFillDecimRowsSse2),
            VEK_AVX2_FILL(ownFillDecimRowsAvx2)});
   return tables;
@@ -172,6 +172,11 @@ template <typename T, typename Position>
 void ownNNPlanarRows(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
   Position x = static_cast<Position>(*a.x0);
+  // Float columns 2 apart (a step of 2 from a whole start) into adjacent
+  // ones: every other sample of a row.
+  const bool everyOther = std::is_floating_point_v<T> && a.sx == 2.0f &&
+                          a.dps == 1 &&
+                          static_cast<float>(static_cast<int>(*a.x0)) == *a.x0;
   for (int i0 = 0; i0 < a.width; i0 += kChunk) {
     const int n = std::min(kChunk, a.width - i0);
     ownColumnOffsets(&x, a.sx, a.sps, n, offsets);
@@ -180,6 +185,12 @@ void ownNNPlanarRows(const OwnArea<T> &a) {
       for (int j = 0; j < a.height; ++j, y += a.sy) {
         const T *row = a.src + c * a.scs + static_cast<ptrdiff_t>(y) * a.srs;
         T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
+        if constexpr (std::is_floating_point_v<T>) {
+          if (everyOther) {
+            ownDecimRows().everyOther(out, row + offsets[0], n);
+            continue;
+          }
+        }
         for (int i = 0; i < n; ++i) out[i * a.dps] = row[offsets[i]];
       }
     }
@@ -251,14 +262,11 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 
 // Interpolation along one line of samples `step` apart at a tap; the
 // weights are worked out once per tap.
-struct OwnLinearWeights {
-  float w0, w1;  // 1 - t and t
-};
 struct OwnCubicLine {
   float w[4];
 };
 
-OwnLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
+VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
 
 OwnCubicLine ownCubicLine(float t) {
   OwnCubicLine line;
@@ -267,7 +275,7 @@ OwnCubicLine ownCubicLine(float t) {
 }
 
 template <typename T>
-float ownLinearAt(const T *p, ptrdiff_t step, const OwnLinearWeights &w) {
+float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
   return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
 }
 
@@ -282,7 +290,7 @@ float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
 // The model of a one-direction kernel: Weights and the value of a tap.
 template <typename T>
 struct OwnLinearModel {
-  using Weights = OwnLinearWeights;
+  using Weights = VekLinearWeights;
   static OwnTap tap(double position, ptrdiff_t step, ptrdiff_t) {
     return ownLinearTap(position, step);
   }
@@ -410,20 +418,6 @@ int ownDecimAlongY(OwnArea<T> a) {
 // The vertical step of the two-direction kernels over rows already
 // interpolated along x: rows[k] is source row (first tap + k).
 template <typename T>
-struct OwnLinear2DModel : OwnLinearModel<T> {
-  static constexpr int kTaps = 2;
-  static constexpr int kFirstTap = 0;
-  static float combine(const float *const *rows, ptrdiff_t k,
-                       const OwnLinearWeights &wy) {
-    return rows[1][k] * wy.w1 + wy.w0 * rows[0][k];
-  }
-  static void combineRow(T *out, const float *const *rows, int count,
-                         const OwnLinearWeights &wy) {
-    ownRowsOf<T>().linear(out, rows[0], rows[1], count, wy.w0, wy.w1);
-  }
-};
-
-template <typename T>
 struct OwnCubic2DModel : OwnCubicModel<T> {
   static constexpr int kTaps = 4;
   static constexpr int kFirstTap = -1;
@@ -436,6 +430,7 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
                          const OwnCubicLine &wy) {
     ownRowsOf<T>().cubic(out, rows, count, wy.w);
   }
+  static void body(const OwnArea<T> &a);
 };
 
 // Most channels interpolated together; more are taken in groups.
@@ -578,6 +573,124 @@ void ownDecim2DBody(const OwnArea<T> &a) {
   }
 }
 
+template <typename T>
+void OwnCubic2DModel<T>::body(const OwnArea<T> &a) {
+  ownDecim2DBody<T, OwnCubic2DModel<T>>(a);
+}
+
+// Linear down a column: w1 x s(row + 1) + w0 x s(row).
+template <typename T>
+float ownColumnBlend(const T *p, ptrdiff_t srs, const VekLinearWeights &wy) {
+  return ownAdd(ownMul(static_cast<float>(p[srs]), wy.w1),
+                ownMul(static_cast<float>(p[0]), wy.w0));
+}
+
+// One chunk row of linear samples along x from the column blends v of the
+// samples the taps read (v[k] the blend of sample origin + k), for kLanes
+// interleaved channels (0: `lanes`).
+template <typename T, int kLanes>
+void ownLinearAcross(const float *v, ptrdiff_t origin, const ptrdiff_t *offsets,
+                     const VekLinearWeights *weights, int n, int lanes,
+                     ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
+  const int L = kLanes > 0 ? kLanes : lanes;
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    for (int c = 0; c < L; ++c) {
+      out[i * dps + c * dcs] = ownTruncated<T>(ownAdd(
+          ownMul(weights[i].w1, at[sps + c]), ownMul(weights[i].w0, at[c])));
+    }
+  }
+}
+
+template <typename T>
+void ownLinearAcrossAny(const float *v, ptrdiff_t origin,
+                        const ptrdiff_t *offsets,
+                        const VekLinearWeights *weights, int n, int lanes,
+                        ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
+  if (lanes == 3 && dps == 3 && dcs == 1) {
+    ownRowsOf<T>().across3(out, v, origin, offsets, weights, n, sps);
+    return;
+  }
+  if (lanes == 1 && dps == 1) {
+    ownRowsOf<T>().across1(out, v, origin, offsets, weights, n, sps);
+    return;
+  }
+  switch (lanes) {
+    case 1:
+      return ownLinearAcross<T, 1>(v, origin, offsets, weights, n, lanes, sps,
+                                   dps, dcs, out);
+    case 3:
+      return ownLinearAcross<T, 3>(v, origin, offsets, weights, n, lanes, sps,
+                                   dps, dcs, out);
+    case 4:
+      return ownLinearAcross<T, 4>(v, origin, offsets, weights, n, lanes, sps,
+                                   dps, dcs, out);
+    default:
+      return ownLinearAcross<T, 0>(v, origin, offsets, weights, n, lanes, sps,
+                                   dps, dcs, out);
+  }
+}
+
+// The inner samples of linear in both directions, down the columns first:
+// the blend of rows iy and iy + 1 over the samples the chunk's taps read,
+// once per destination row, then along x. Channels interleaved in a pixel
+// go together, planes one by one.
+template <typename T>
+void ownLinearBody(const OwnArea<T> &a) {
+  ptrdiff_t offsets[kChunk];
+  VekLinearWeights weights[kChunk];
+  float blends[kWideRow + 1];
+  blends[kWideRow] = 0.0f;  // read by four-lane rows past the last pixel
+  const bool interleaved = a.scs == 1;
+  const int lanes = interleaved ? a.channels : 1;
+  const int planes = interleaved ? 1 : a.channels;
+  double x = *a.x0;
+  for (int i0 = 0; i0 < a.width;) {
+    // As many columns as fit the blends of the samples they read.
+    int n = 0;
+    for (; n < kChunk && i0 + n < a.width; ++n, x += a.sx) {
+      const OwnTap tap = ownLinearTap(x, a.sps);
+      if (n > 0 && tap.offset + a.sps + lanes - offsets[0] > kWideRow) break;
+      offsets[n] = tap.offset;
+      weights[n] = ownLinearWeights(tap.t);
+    }
+    const ptrdiff_t from = offsets[0];
+    const ptrdiff_t span = offsets[n - 1] + a.sps + lanes - from;
+    double y = *a.y0;
+    for (int j = 0; j < a.height; ++j, y += a.sy) {
+      const OwnTap tap = ownLinearTap(y, a.srs);
+      const VekLinearWeights wy = ownLinearWeights(tap.t);
+      T *out = a.dst + j * a.drs + i0 * a.dps;
+      for (int plane = 0; plane < planes; ++plane) {
+        const T *upper = a.src + plane * a.scs + tap.offset;
+        T *target = out + plane * a.dcs;
+        if (span <= kWideRow) {
+          ownRowsOf<T>().blend(blends, upper + from, upper + from + a.srs,
+                               static_cast<int>(span), wy.w0, wy.w1);
+          ownLinearAcrossAny(blends, from, offsets, weights, n, lanes, a.sps,
+                             a.dps, a.dcs, target);
+          continue;
+        }
+        // Pixels too wide for the blends: each sample blended as read.
+        for (int i = 0; i < n; ++i) {
+          const T *p = upper + offsets[i];
+          for (int c = 0; c < lanes; ++c) {
+            target[i * a.dps + c * a.dcs] = ownTruncated<T>(ownAdd(
+                ownMul(weights[i].w1, ownColumnBlend(p + a.sps + c, a.srs, wy)),
+                ownMul(weights[i].w0, ownColumnBlend(p + c, a.srs, wy))));
+          }
+        }
+      }
+    }
+    i0 += n;
+  }
+}
+
+template <typename T>
+struct OwnLinear2DModel : OwnLinearModel<T> {
+  static void body(const OwnArea<T> &a) { ownLinearBody(a); }
+};
+
 // Both directions. A first row or column at the area's edge is made by the
 // one-direction kernel, so that no row or column before the area is read.
 template <typename T, typename Model>
@@ -607,7 +720,7 @@ int ownDecim2D(OwnArea<T> a) {
     group.src += c0 * a.scs;
     group.dst += c0 * a.dcs;
     group.channels = std::min(kGroup, a.channels - c0);
-    ownDecim2DBody<T, Model>(group);
+    Model::body(group);
   }
   ownStoreEnd(a, xEnd, yEnd);
   return 1;

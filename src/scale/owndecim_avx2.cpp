@@ -36,17 +36,17 @@ void ownWeighAvx2(float *sums, const T *row, int count, float w, bool start) {
 }
 
 template <typename T>
-void ownLinearAvx2(T *out, const float *upper, const float *lower, int count,
-                   float w0, float w1) {
-  const __m256 a = _mm256_set1_ps(w0);
-  const __m256 b = _mm256_set1_ps(w1);
+void ownBlendAvx2(float *out, const T *upper, const T *lower, int count,
+                  float w0, float w1) {
+  const auto a = _mm256_set1_ps(w0);
+  const auto b = _mm256_set1_ps(w1);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    ownStore8(out + i,
-              _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(lower + i), b),
-                            _mm256_mul_ps(a, _mm256_loadu_ps(upper + i))));
+    _mm256_storeu_ps(out + i,
+                     _mm256_add_ps(_mm256_mul_ps(ownLoad8(lower + i), b),
+                                   _mm256_mul_ps(ownLoad8(upper + i), a)));
   }
-  ownLinearSamples(out + i, upper + i, lower + i, count - i, w0, w1);
+  ownBlendSamples(out + i, upper + i, lower + i, count - i, w0, w1);
 }
 
 template <typename T>
@@ -72,6 +72,16 @@ void ownCubicAvx2(T *out, const float *const *rows, int count, const float *w) {
                                 rows[3] + i};
   ownCubicSamples(out + i, rest, count - i, w);
 }
+
+// Four truncated values stored as bytes, saturated.
+void ownStore4(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 4);
+}
+
+void ownStore4(float *p, __m128 v) { _mm_storeu_ps(p, v); }
 
 // Three rounded samples from the first three lanes.
 void ownStore3(uint8_t *p, __m128 v) {
@@ -105,6 +115,66 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
     ++d;
   }
   if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
+}
+
+// Three truncated samples from the first three lanes.
+void ownStoreTruncated3(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 3);
+}
+
+void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
+
+void ownStoreTruncated4(uint8_t *p, __m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+  __builtin_memcpy(p, &word, 4);
+}
+
+void ownStoreTruncated4(float *p, __m128 v) { _mm_storeu_ps(p, v); }
+
+template <typename T>
+void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
+                      const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                      int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    const __m128 value = _mm_add_ps(
+        _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
+        _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
+    // Four samples where a pixel follows: its first is written again next.
+    if (i + 1 < n) {
+      ownStoreTruncated4(out + 3 * i, value);
+    } else {
+      ownStoreTruncated3(out + 3 * i, value);
+    }
+  }
+}
+
+// Four taps at a time: their samples gathered into lanes, their weights
+// split from the pairs.
+template <typename T>
+void ownAcross1Vector(T *out, const float *v, ptrdiff_t origin,
+                      const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                      int n, ptrdiff_t sps) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const float *a0 = v + (offsets[i] - origin);
+    const float *a1 = v + (offsets[i + 1] - origin);
+    const float *a2 = v + (offsets[i + 2] - origin);
+    const float *a3 = v + (offsets[i + 3] - origin);
+    const __m128 low = _mm_setr_ps(a0[0], a1[0], a2[0], a3[0]);
+    const __m128 high = _mm_setr_ps(a0[sps], a1[sps], a2[sps], a3[sps]);
+    const __m128 p = _mm_loadu_ps(&weights[i].w0);
+    const __m128 q = _mm_loadu_ps(&weights[i + 2].w0);
+    const __m128 w0 = _mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 w1 = _mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
+    ownStore4(out + i, _mm_add_ps(_mm_mul_ps(w1, high), _mm_mul_ps(w0, low)));
+  }
+  ownAcross1Samples(out + i, v, origin, offsets + i, weights + i, n - i, sps);
 }
 
 // Halving three-sample pixels by 2 x 2 boxes, eight output pixels (24
@@ -180,8 +250,10 @@ void ownHalveAvx2(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
 
 void ownFillDecimRowsAvx2(VekDecimRows *rows) {
   rows->halveBytes = ownHalveAvx2;
-  rows->bytes = {ownWeighAvx2<uint8_t>, ownLinearAvx2<uint8_t>,
-                 ownCubicAvx2<uint8_t>, ownSuper3Vector<uint8_t>};
-  rows->floats = {ownWeighAvx2<float>, ownLinearAvx2<float>,
-                  ownCubicAvx2<float>, ownSuper3Vector<float>};
+  rows->bytes = {ownWeighAvx2<uint8_t>,     ownBlendAvx2<uint8_t>,
+                 ownCubicAvx2<uint8_t>,     ownSuper3Vector<uint8_t>,
+                 ownAcross3Vector<uint8_t>, ownAcross1Vector<uint8_t>};
+  rows->floats = {ownWeighAvx2<float>,     ownBlendAvx2<float>,
+                  ownCubicAvx2<float>,     ownSuper3Vector<float>,
+                  ownAcross3Vector<float>, ownAcross1Vector<float>};
 }

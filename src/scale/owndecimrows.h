@@ -6,9 +6,11 @@
 #define VEK_OWNDECIMROWS_H
 
 #include <algorithm>
-#include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "frame/ownframe.h"
 
 // What source pixel p (covering [p, p + 1)) gives in a super-sampling pass:
 // its weight to the current box and, when that box ends in it, the weight
@@ -19,13 +21,19 @@ struct VekBoxShare {
   float next;
 };
 
+// Linear weights of a tap: 1 - t and t.
+struct VekLinearWeights {
+  float w0, w1;
+};
+
 template <typename T>
 struct VekDecimRowsOf {
   // sums[i] = float(row[i]) x w when start, else sums[i] + float(row[i]) x w.
   void (*weigh)(float *sums, const T *row, int count, float w, bool start);
-  // out[i] = trunc (lower[i] x w1 + w0 x upper[i]) (the value for floats).
-  void (*linear)(T *out, const float *upper, const float *lower, int count,
-                 float w0, float w1);
+  // out[i] = float(lower[i]) x w1 + float(upper[i]) x w0: linear down the
+  // columns.
+  void (*blend)(float *out, const T *upper, const T *lower, int count, float w0,
+                float w1);
   // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
   // clamped to the sample range (the value for floats).
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
@@ -35,6 +43,16 @@ struct VekDecimRowsOf {
   // columns' shares) times k, rounded.
   void (*super3)(T *out, const float *sums, const VekBoxShare *shares, int n,
                  int width, float firstWeight, float k);
+  // Linear along x over column blends of three-channel pixels:
+  // out[3 i + c] = trunc (w1 v[o + sps + c] + w0 v[o + c]), o = offsets[i] -
+  // origin (one float readable past the blends).
+  void (*across3)(T *out, const float *v, ptrdiff_t origin,
+                  const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                  int n, ptrdiff_t sps);
+  // The same for one channel: out[i] = trunc (w1 v[o + sps] + w0 v[o]).
+  void (*across1)(T *out, const float *v, ptrdiff_t origin,
+                  const ptrdiff_t *offsets, const VekLinearWeights *weights,
+                  int n, ptrdiff_t sps);
 };
 
 // out[i C + c] = trunc (s x k + 0.5), s the sum of the 2 x 2 box of pixels
@@ -44,11 +62,15 @@ using VekHalveBytes = void (*)(uint8_t *out, const uint8_t *r0,
                                const uint8_t *r1, int pixels, int channels,
                                float k);
 
+// out[i] = in[2 i] for count floats: nearest neighbour by 2 on one channel.
+using VekEveryOther = void (*)(float *out, const float *in, int count);
+
 struct VekDecimRows {
   VekDecimRowsOf<uint8_t> bytes;
   VekDecimRowsOf<uint16_t> shorts;
   VekDecimRowsOf<float> floats;
   VekHalveBytes halveBytes;
+  VekEveryOther everyOther;
 };
 
 // Each file has its own copy of what follows: the level files compile it
@@ -82,14 +104,7 @@ T ownRounded(float v);
 // A float result rounded to float. Where the FPU computes wider (x87) only
 // a store rounds; the vector levels round every step, and so must the
 // scalar kernels they are held to.
-inline float ownStrict(float v) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile float stored = v;
-    return stored;
-  } else {
-    return v;
-  }
-}
+inline float ownStrict(float v) { return ownRoundToType(v); }
 
 inline float ownMul(float a, float b) { return ownStrict(a * b); }
 inline float ownAdd(float a, float b) { return ownStrict(a + b); }
@@ -114,11 +129,11 @@ void ownWeighSamples(float *sums, const T *row, int count, float w,
 }
 
 template <typename T>
-void ownLinearSamples(T *out, const float *upper, const float *lower, int count,
-                      float w0, float w1) {
+void ownBlendSamples(float *out, const T *upper, const T *lower, int count,
+                     float w0, float w1) {
   for (int i = 0; i < count; ++i) {
-    out[i] =
-        ownTruncated<T>(ownAdd(ownMul(lower[i], w1), ownMul(w0, upper[i])));
+    out[i] = ownAdd(ownMul(static_cast<float>(lower[i]), w1),
+                    ownMul(static_cast<float>(upper[i]), w0));
   }
 }
 
@@ -157,6 +172,34 @@ void ownSuper3Samples(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) {
     for (int c = 0; c < 3; ++c)
       out[3 * d + c] = ownRounded<T>(ownMul(sum[c], k));
+  }
+}
+
+template <typename T>
+void ownAcross3Samples(T *out, const float *v, ptrdiff_t origin,
+                       const ptrdiff_t *offsets,
+                       const VekLinearWeights *weights, int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    for (int c = 0; c < 3; ++c) {
+      out[3 * i + c] = ownTruncated<T>(ownAdd(
+          ownMul(weights[i].w1, at[sps + c]), ownMul(weights[i].w0, at[c])));
+    }
+  }
+}
+
+inline void ownEveryOtherSamples(float *out, const float *in, int count) {
+  for (int i = 0; i < count; ++i) out[i] = in[2 * i];
+}
+
+template <typename T>
+void ownAcross1Samples(T *out, const float *v, ptrdiff_t origin,
+                       const ptrdiff_t *offsets,
+                       const VekLinearWeights *weights, int n, ptrdiff_t sps) {
+  for (int i = 0; i < n; ++i) {
+    const float *at = v + (offsets[i] - origin);
+    out[i] = ownTruncated<T>(
+        ownAdd(ownMul(weights[i].w1, at[sps]), ownMul(weights[i].w0, at[0])));
   }
 }
 

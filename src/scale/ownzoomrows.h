@@ -4,22 +4,10 @@
 #ifndef VEK_OWNZOOMROWS_H
 #define VEK_OWNZOOMROWS_H
 
-#include <cfloat>
 #include <cstdint>
 #include <type_traits>
 
-// A floating-point value rounded to its type. Where the FPU computes wider
-// (x87), only a store rounds, so every step of the zoom's arithmetic is
-// rounded here to give what SSE arithmetic gives.
-template <class T>
-inline T ownZoomRound(T value) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile T stored = value;
-    return stored;
-  } else {
-    return value;
-  }
-}
+#include "frame/ownframe.h"
 
 // The integer depths' fixed point: a horizontal result keeps 6 fraction
 // bits for 8-bit samples and none for 16-bit ones, so that the vertical
@@ -52,7 +40,7 @@ template <class T>
 inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
                               OwnLinearWeight<T> wy) {
   if constexpr (std::is_same_v<T, float>) {
-    const auto r = ownZoomRound<float>;
+    const auto r = ownRoundToType<float>;
     return r(r(r(1 - wy) * b0) + r(wy * b1));
   } else {
     const uint32_t w1 = static_cast<uint32_t>(wy);
@@ -63,7 +51,7 @@ inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
 
 // The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
 inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
-  const auto r = ownZoomRound<float>;
+  const auto r = ownRoundToType<float>;
   const float d1 = r(q1 - q0);
   const float d2 = r(r(q2 - r(2.0f * q1)) + q0);
   const float d3 = r(r(r(q3 - r(3.0f * q2)) + r(3.0f * q1)) - q0);
@@ -82,7 +70,7 @@ inline T ownCubicSample(float value) {
   } else {
     // Clamping before truncation floors every value the clamps keep.
     constexpr double kHigh = std::is_same_v<T, uint8_t> ? 255 : 65535;
-    const double v = ownZoomRound(static_cast<double>(value) + 0.00001);
+    const double v = ownRoundToType(static_cast<double>(value) + 0.00001);
     return static_cast<T>(v < 0 ? 0 : v > kHigh ? kHigh : v);
   }
 }
@@ -95,7 +83,7 @@ void ownLinearColumns(const T *row, const int *columns, const void *weights,
                       int step, int lanes, int width, OwnLinearRow<T> *out) {
   if constexpr (L != 0) lanes = L;
   if constexpr (std::is_same_v<T, float>) {
-    const auto r = ownZoomRound<float>;
+    const auto r = ownRoundToType<float>;
     const auto *f = static_cast<const float *>(weights);
     for (int i = 0; i < width; ++i) {
       const float *s = row + columns[i];

@@ -84,7 +84,7 @@ void ownReleaseZoomMask(OwnZoomMask *m) {
 // samples at the given scale: at least one, so that an enlargement by more
 // than the extent still reads the first source pixel.
 int ownZoomMaskExtent(double scale, int count) {
-  return std::max(1, ownZoomFloor(ownZoomRound(scale * count)));
+  return std::max(1, ownZoomFloor(ownRoundToType(scale * count)));
 }
 
 // The mask of a dW x dH destination area: the source mask resampled to that
@@ -149,7 +149,7 @@ struct OwnZoomTap {
 
 // start + k x map, each step rounded.
 double ownZoomPosition(double start, double map, int k) {
-  return ownZoomRound(ownZoomRound(start) + ownZoomRound(k * map));
+  return ownRoundToType(ownRoundToType(start) + ownRoundToType(k * map));
 }
 
 OwnZoomTap ownNearestTap(const OwnZoomAxis &a, int k) {
@@ -166,11 +166,11 @@ OwnZoomTap ownLinearTap(const OwnZoomAxis &a, int k) {
   if (tap.index >= a.last) {
     tap = {a.last - 1, 1.0};
   } else {
-    tap.fraction = ownZoomRound(p - tap.index);
+    tap.fraction = ownRoundToType(p - tap.index);
   }
   const int at = a.origin + tap.index;
   const int inside = std::clamp(at, 0, a.imageSize - 2);
-  tap.fraction = ownZoomRound(tap.fraction + (at - inside));
+  tap.fraction = ownRoundToType(tap.fraction + (at - inside));
   tap.index += inside - at;
   tap.fraction = std::clamp(tap.fraction, 0.0, 1.0);
   return tap;
@@ -192,7 +192,7 @@ OwnZoomTap ownCubicTap(const OwnZoomAxis &a, int k) {
   } else if (at == a.imageSize - 2) {
     tap.index -= 1;
   }
-  tap.fraction = std::clamp(ownZoomRound(p - tap.index), -1.0, 2.0);
+  tap.fraction = std::clamp(ownRoundToType(p - tap.index), -1.0, 2.0);
   return tap;
 }
 
@@ -209,8 +209,8 @@ OwnZoomTap ownZoomTap(int interpolation, const OwnZoomAxis &a, int k) {
 
 // A fraction in Q14, within 0..16384.
 int16_t ownZoomQ14(double fraction) {
-  return static_cast<int16_t>(
-      std::clamp(ownZoomFloor(ownZoomRound(fraction * kZoomOne)), 0, kZoomOne));
+  return static_cast<int16_t>(std::clamp(
+      ownZoomFloor(ownRoundToType(fraction * kZoomOne)), 0, kZoomOne));
 }
 
 enum class OwnWeightKind { kNone, kQ14, kQ14Pairs, kFloat };
@@ -377,7 +377,7 @@ void ownRunZoomKernel(const VekImage *src, VekImage *dst,
 // a source extent covers at a scale: at least one.
 int ownClipExtent(int count, int source, double scale) {
   return std::min(count,
-                  std::max(1, ownZoomFloor(ownZoomRound(source / scale))));
+                  std::max(1, ownZoomFloor(ownRoundToType(source / scale))));
 }
 
 }  // namespace
@@ -471,7 +471,7 @@ OwnPieceAxis ownPieceAxis(int areaOrigin, int areaSize, int before, int count,
   // Positions past the area (a region stored wider than its image) sample
   // its last pixel, as in the untiled call.
   a.origin = std::min(ownZoomFloor(position), areaOrigin + areaSize - 1);
-  a.start = ownZoomRound(position - a.origin);
+  a.start = ownRoundToType(position - a.origin);
   const double end = ownZoomPosition(
       a.start + (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0), map,
       count - 1);
@@ -600,7 +600,7 @@ int ownFactorRemainder(int dst, int src) {
 // The map step of an axis of a source extent w zoomed to the fractional
 // destination extent wd.
 double ownMapStep(int interpolation, int rem, double w, double wd) {
-  const auto r = ownZoomRound<double>;
+  const auto r = ownRoundToType<double>;
   if (interpolation == VEK_INTER_NN && rem == 0) return r(w / wd);
   if (wd > 1) return r(r(w - 1) / r(wd - 1));
   return 0;
@@ -657,15 +657,15 @@ VekZoomPlan ownZoomPlan(const VekImage *srcImage, int xDst, int xSrc, int yDst,
                         int ySrc, int interpolate) {
   VekZoomPlan plan{};
   plan.interpolation = ownEffectiveInterpolation(srcImage, interpolate);
-  plan.xScale = ownZoomRound(static_cast<double>(xSrc) / xDst);
-  plan.yScale = ownZoomRound(static_cast<double>(ySrc) / yDst);
+  plan.xScale = ownRoundToType(static_cast<double>(xSrc) / xDst);
+  plan.yScale = ownRoundToType(static_cast<double>(ySrc) / yDst);
   const double w =
       srcImage->roi != nullptr ? srcImage->roi->width : srcImage->width;
   const double h =
       srcImage->roi != nullptr ? srcImage->roi->height : srcImage->height;
   plan.xRem = ownFactorRemainder(xDst, xSrc);
   plan.yRem = ownFactorRemainder(yDst, ySrc);
-  const auto r = ownZoomRound<double>;
+  const auto r = ownRoundToType<double>;
   plan.xMap =
       ownMapStep(plan.interpolation, plan.xRem, w, r(xDst * r(w / xSrc)));
   plan.yMap =

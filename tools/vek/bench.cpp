@@ -38,6 +38,25 @@ double secondsPerRun(const Operation &operation, VekImage *src, VekImage *dst) {
   return elapsed / runs;
 }
 
+// Times one case and prints its nanoseconds per destination pixel.
+void benchCase(const Command &command, const std::vector<std::string> &args,
+               RasterStore &store, const Size &size) {
+  const Options benchOptions = parseCommandOptions(command, args);
+  const Operation operation = prepareOperation(command, benchOptions);
+  const Shape shape = operation.outputShape({size.width, size.height, 3});
+  UntiledImage src({size.width, size.height, 3, SampleType::U8, false});
+  UntiledImage dst(
+      {shape.width, shape.height, shape.channels, SampleType::U8, false});
+  checkLibrary();
+  src.load(store);
+  const double seconds = secondsPerRun(operation, src.image(), dst.image());
+  checkLibrary();
+  std::string label = command.name;
+  for (const std::string &arg : args) label += " " + arg;
+  std::printf("%-48s %8.3f ns/pixel\n", label.c_str(),
+              seconds * 1e9 / (double(shape.width) * shape.height));
+}
+
 }  // namespace
 
 int benchMain(const std::vector<std::string> &args) {
@@ -58,21 +77,9 @@ int benchMain(const std::vector<std::string> &args) {
   std::printf("%d x %d pixels, 8-bit RGB\n", size.width, size.height);
   for (const Command &command : commandTable()) {
     if (command.main) continue;
-    const Options benchOptions =
-        parseCommandOptions(command, command.benchArgs);
-    const Operation operation = prepareOperation(command, benchOptions);
-    const Shape shape = operation.outputShape({size.width, size.height, 3});
-    UntiledImage src({size.width, size.height, 3, SampleType::U8, false});
-    UntiledImage dst(
-        {shape.width, shape.height, shape.channels, SampleType::U8, false});
-    checkLibrary();
-    src.load(store);
-    const double seconds = secondsPerRun(operation, src.image(), dst.image());
-    checkLibrary();
-    std::string label = command.name;
-    for (const std::string &arg : command.benchArgs) label += " " + arg;
-    std::printf("%-40s %8.3f ns/pixel\n", label.c_str(),
-                seconds * 1e9 / (double(shape.width) * shape.height));
+    benchCase(command, command.benchArgs, store, size);
+    for (const std::vector<std::string> &args : command.moreBenchArgs)
+      benchCase(command, args, store, size);
   }
   return kExitOk;
 }

@@ -33,6 +33,14 @@ struct Operation {
   std::vector<std::shared_ptr<void>> keep;
 };
 
+// A panel of the demo sheet with the results of several runs of one command
+// on the test picture, two to a row, each captioned with the options that
+// it adds to those all runs share.
+struct DemoPanel {
+  const char *file;  // written as FILE.png
+  std::vector<std::vector<std::string>> runs;
+};
+
 struct Command {
   const char *name;
   const char *summary;
@@ -49,6 +57,10 @@ struct Command {
   std::function<Raster(const Raster &)> demoInput;
   const char *demoNote = nullptr;
   std::vector<std::string> benchArgs;  // options of the bench case
+  // Panels of the demo sheet, when there are several or they show several
+  // runs side by side (instead of demoArgs).
+  std::vector<DemoPanel> demoPanels;
+  std::vector<std::vector<std::string>> moreBenchArgs;  // further bench cases
   // Set for commands that are not image operations (demo, bench); they take
   // their operands and options themselves.
   std::function<int(const std::vector<std::string> &)> main;
@@ -93,6 +105,8 @@ Command copyCommand();
 Command blurCommand();
 Command yuv2rgbCommand();
 Command warpCommand();
+Command decimateCommand();
+Command resizeCommand();
 
 // The 8-bit YUV picture that the library's 8-bit conversion turns back into
 // rgb (an 8-bit RGB raster), as far as the samples' range allows.

@@ -1,9 +1,10 @@
 // The command table. To add an operation: write cmd_NAME.cpp with a
 // function that fills its Command (name, summary, example, options, prepare,
 // demoArgs, benchArgs, and demoInput when its panel needs another input than
-// the test picture, moreDemoArgs for further panels), declare it in command.h,
-// list it below and in CMakeLists.txt, and give it rows in the tests (the
-// command-line table of tool_cli_test.cpp, kOperations of
+// the test picture, moreDemoArgs for further panels, demoPanels for panels of
+// several runs side by side, moreBenchArgs for further bench cases), declare
+// it in command.h, list it below and in CMakeLists.txt, and give it rows in
+// the tests (the command-line table of tool_cli_test.cpp, kOperations of
 // tool_results_test.cpp). The demo sheet and the bench pick it up from the
 // table.
 #include "command.h"
@@ -42,8 +43,8 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(), blurCommand(), yuv2rgbCommand(),
-      warpCommand(), demoCommand(), benchCommand(),
+      copyCommand(),     blurCommand(),   yuv2rgbCommand(), warpCommand(),
+      decimateCommand(), resizeCommand(), demoCommand(),    benchCommand(),
   };
   return table;
 }

@@ -54,6 +54,66 @@ Raster contactSheet(const std::vector<Panel> &panels) {
   return sheet;
 }
 
+// The options that every run of a panel begins with.
+std::vector<std::string> sharedArgs(const DemoPanel &panel) {
+  std::vector<std::string> shared = panel.runs.front();
+  for (const std::vector<std::string> &run : panel.runs) {
+    size_t n = 0;
+    while (n < shared.size() && n < run.size() && shared[n] == run[n]) ++n;
+    shared.resize(n);
+  }
+  return shared;
+}
+
+// Pictures two to a row, each under its caption.
+Raster captionedGrid(const std::vector<Panel> &cells) {
+  int cellWidth = 0, cellHeight = 0;
+  for (const Panel &cell : cells) {
+    cellWidth =
+        std::max({cellWidth, cell.picture.width, textWidth(cell.label)});
+    cellHeight = std::max(cellHeight, cell.picture.height);
+  }
+  const int columns = std::min<int>(2, int(cells.size()));
+  const int rows = (int(cells.size()) + columns - 1) / columns;
+  const int stepX = cellWidth + kMargin;
+  const int stepY = cellHeight + kLabelHeight + kMargin / 2;
+  Raster grid;
+  shapeRaster(grid, columns * stepX - kMargin, rows * stepY - kMargin / 2, 3,
+              SampleType::U8);
+  std::fill(grid.data.begin(), grid.data.end(), 48);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int x = int(i % columns) * stepX, y = int(i / columns) * stepY;
+    drawText(grid, x, y, cells[i].label, {200, 200, 200});
+    placePicture(grid, cells[i].picture, x, y + kLabelHeight);
+  }
+  return grid;
+}
+
+// Runs the panel's runs on the picture and writes their grid, labelled with
+// the options they share and captioned with the rest.
+Panel runDemoPanel(const Command &command, const DemoPanel &panel,
+                   const Raster &picture, const std::string &folder) {
+  const std::vector<std::string> shared = sharedArgs(panel);
+  std::vector<Panel> results;
+  std::string captions;
+  for (const std::vector<std::string> &run : panel.runs) {
+    const Options options = parseCommandOptions(command, run);
+    const Operation operation = prepareOperation(command, options);
+    std::string caption;
+    for (size_t i = shared.size(); i < run.size(); ++i)
+      caption += (caption.empty() ? "" : " ") + run[i];
+    captions += (captions.empty() ? " " : " | ") + caption;
+    results.push_back(
+        {caption, runInMemory(operation, readSettings(options), picture)});
+  }
+  const Raster grid = captionedGrid(results);
+  const std::string path = folder + "/" + panel.file + ".png";
+  writeImage(path, grid);
+  const std::string label = joined(command.name, shared);
+  std::printf("wrote %s (%s)\n", path.c_str(), (label + captions).c_str());
+  return {label, grid};
+}
+
 // Runs the command with the panel's options and writes its result to path.
 Panel operationPanel(const Command &command,
                      const std::vector<std::string> &args,
@@ -98,6 +158,9 @@ int demoMain(const std::vector<std::string> &args) {
   std::printf("wrote %s/picture.png (the test picture)\n", folder.c_str());
   for (const Command &command : commandTable()) {
     if (command.main) continue;
+    for (const DemoPanel &panel : command.demoPanels)
+      panels.push_back(runDemoPanel(command, panel, picture, folder));
+    if (!command.demoPanels.empty()) continue;
     const std::string stem = folder + "/" + command.name;
     panels.push_back(
         operationPanel(command, command.demoArgs, picture, stem + ".png"));

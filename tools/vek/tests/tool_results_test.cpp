@@ -51,9 +51,14 @@ class ResultTest : public ToolTest {
     for (unsigned char &v : mask.data) v = v > 128 ? 255 : 0;
     writeImage(path("mask.pgm"), mask);
     mask_ = mask;
+    // A mask of the picture enlarged by 3/2.
+    mask91_ = makePicture(91, 64, 1, SampleType::U8, 16);
+    for (unsigned char &v : mask91_.data) v = v > 100 ? 255 : 0;
+    writeImage(path("mask91.pgm"), mask91_);
   }
   Raster picture_;
   Raster mask_;
+  Raster mask91_;
 };
 
 TEST_F(ResultTest, BlurIsTheLibrarysBlur) {
@@ -278,6 +283,144 @@ TEST_F(ResultTest, WarpIsTheLibrarysWarp) {
   }
 }
 
+// A 1-bit header set where the raster's first channel is not 0.
+class BitImage {
+ public:
+  explicit BitImage(const Raster &raster)
+      : header_(vekCreateImageHeader(
+            1, 0, VEK_DEPTH_1U, "GRAY", "G", VEK_DATA_ORDER_PIXEL,
+            VEK_ORIGIN_TL, VEK_ALIGN_4BYTES, raster.width, raster.height,
+            nullptr, nullptr, nullptr, nullptr)) {
+    vekAllocateImage(header_, 1, 0);
+    for (int y = 0; y < raster.height; ++y)
+      for (int x = 0; x < raster.width; ++x)
+        if (raster.row(y)[x * raster.channels] != 0)
+          header_->imageData[y * header_->widthStep + x / 8] |=
+              char(0x80 >> (x % 8));
+  }
+  ~BitImage() { vekDeallocate(header_, VEK_IMAGE_HEADER | VEK_IMAGE_DATA); }
+  BitImage(const BitImage &) = delete;
+  BitImage &operator=(const BitImage &) = delete;
+  VekImage *get() const { return header_; }
+
+ private:
+  VekImage *header_;
+};
+
+// The library call that a run of decimate or resize stands for, with the
+// result's size worked out by hand from the 61 x 43 pictures.
+struct ScaleCall {
+  int xDst, xSrc, yDst, ySrc, interpolation;
+  int width, height;
+};
+
+struct ScaleCase {
+  std::vector<std::string> args;  // input and output last
+  ScaleCall call;
+  std::vector<int> roi = {};  // x, y, w, h of the source region, if any
+  bool srcMask = false;       // mask.pgm on the source (with the region)
+  bool dstMask = false;       // mask91.pgm on the result
+};
+
+const ScaleCase kScaleCases[] = {
+    {{"decimate", "--factor", "1/2", "in.png", "out.png"},
+     {1, 2, 1, 2, VEK_INTER_SUPER, 30, 21}},
+    {{"decimate", "--factor", "2/3,1/2", "--inter", "cubic", "in16.png",
+      "out.png"},
+     {2, 3, 1, 2, VEK_INTER_CUBIC, 40, 21}},
+    {{"decimate", "--size", "20x15", "--inter", "linear", "--planar", "in.pfm",
+      "out.pfm"},
+     {20, 61, 15, 43, VEK_INTER_LINEAR, 20, 15}},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "1/3", "--inter", "nn",
+      "in.png", "out.png"},
+     {1, 3, 1, 3, VEK_INTER_NN, 13, 10},
+     {5, 3, 40, 30}},
+    // The region is cut to the image: 11 x 13 pixels.
+    {{"decimate", "--roi", "50,30,40,40", "--factor", "1/2", "in.png",
+      "out.png"},
+     {1, 2, 1, 2, VEK_INTER_SUPER, 5, 6},
+     {50, 30, 11, 13}},
+    {{"resize", "--factor", "3/2,2", "--inter", "cubic", "in.png", "out.png"},
+     {3, 2, 2, 1, VEK_INTER_CUBIC, 91, 86}},
+    {{"resize", "--factor", "1/2", "in16.png", "out.png"},
+     {1, 2, 1, 2, VEK_INTER_LINEAR, 30, 21}},
+    {{"resize", "--size", "100x50", "--inter", "nn", "--roi", "5,3,40,30",
+      "in.pfm", "out.pfm"},
+     {100, 40, 50, 30, VEK_INTER_NN, 100, 50},
+     {5, 3, 40, 30}},
+    {{"resize", "--factor", "2/3", "--inter", "super", "in.png", "out.png"},
+     {2, 3, 2, 3, VEK_INTER_SUPER, 40, 28}},
+    {{"resize", "--factor", "3/2", "--mask", "mask.pgm", "--dst-mask",
+      "mask91.pgm", "in.png", "out.png"},
+     {3, 2, 3, 2, VEK_INTER_LINEAR, 91, 64},
+     {},
+     true,
+     true},
+    {{"resize", "--factor", "2", "--inter", "nn", "--roi", "10,10,30,20",
+      "--mask", "mask.pgm", "--depth", "16u", "in.png", "out.png"},
+     {2, 1, 2, 1, VEK_INTER_NN, 60, 40},
+     {10, 10, 30, 20},
+     true},
+};
+
+TEST_F(ResultTest, ScalingIsTheLibrarysScaling) {
+  writeImage(path("in16.png"), makePicture(61, 43, 3, SampleType::U16, 17));
+  writeImage(path("in.pfm"), makePicture(61, 43, 3, SampleType::F32, 18));
+  for (const ScaleCase &c : kScaleCases) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult result = run(c.args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Raster input = readImage(path(c.args[c.args.size() - 2]));
+    // --depth 16u turns 8-bit samples into 16-bit ones times 257.
+    if (std::find(c.args.begin(), c.args.end(), "16u") != c.args.end())
+      input = convertRaster(input, SampleType::U16);
+    const LabelledImage src(input, "RGB", "RGB");
+    Raster expected;
+    const ScaleCall &call = c.call;
+    shapeRaster(expected, call.width, call.height, 3, input.type);
+    const LabelledImage dst(expected, "RGB", "RGB");
+    VekROI roi, maskRoi;
+    if (!c.roi.empty()) {
+      vekSetROI(&roi, 0, c.roi[0], c.roi[1], c.roi[2], c.roi[3]);
+      src.get()->roi = &roi;
+    }
+    const BitImage srcMask(mask_);
+    const BitImage dstMask(mask91_);
+    if (c.srcMask) {
+      src.get()->maskImage = srcMask.get();
+      if (!c.roi.empty()) {
+        maskRoi = roi;
+        srcMask.get()->roi = &maskRoi;
+      }
+    }
+    if (c.dstMask) dst.get()->maskImage = dstMask.get();
+    if (c.args[0] == "decimate")
+      vekDecimate(src.get(), dst.get(), call.xDst, call.xSrc, call.yDst,
+                  call.ySrc, call.interpolation);
+    else
+      vekResize(src.get(), dst.get(), call.xDst, call.xSrc, call.yDst,
+                call.ySrc, call.interpolation);
+    srcMask.get()->roi = nullptr;
+    const Raster output = readImage(path(c.args.back()));
+    const Raster library = rasterOf(dst.get(), input.type);
+    EXPECT_TRUE(sameRaster(
+        output.type == input.type ? output : convertRaster(output, input.type),
+        library));
+    if (c.dstMask) {
+      // Nothing is written where the destination's mask is 0.
+      const size_t pixelBytes = output.pixelBytes();
+      for (size_t i = 0; i < mask91_.data.size(); ++i) {
+        if (mask91_.data[i] != 0) continue;
+        for (size_t b = 0; b < pixelBytes; ++b) {
+          ASSERT_EQ(output.data[i * pixelBytes + b], 0) << "pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 // Options of every operation, each run untiled and through tiles.
 const std::vector<std::vector<std::string>> kOperations = {
     {"blur", "--box", "5x3", "--anchor", "1,2", "--border",
@@ -342,6 +485,72 @@ TEST_F(ResultTest, TiledEqualsUntiled) {
     }
 }
 
+// Scaling through tiles, each case with its files (PNG tiles come from
+// memory, PNM tiles from the files themselves).
+struct TiledCase {
+  std::vector<std::string> args;
+  const char *in;
+  const char *out;
+};
+
+const TiledCase kScalingTiled[] = {
+    {{"decimate", "--factor", "1/2"}, "in.png", "out.png"},
+    {{"decimate", "--factor", "2/3,1/2", "--inter", "linear", "--depth", "32f"},
+     "in.ppm",
+     "out.pfm"},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "3/5", "--inter", "cubic",
+      "--depth", "16u"},
+     "in.ppm",
+     "out.ppm"},
+    // Odd target sizes: no nearest position lands on a pixel edge, where a
+    // float position relative to a tile may round to the other pixel.
+    {{"decimate", "--size", "21x15", "--inter", "nn", "--planar"},
+     "in.png",
+     "out.ppm"},
+    {{"decimate", "--roi", "5,3,40,30", "--factor", "2/3", "--depth", "32f"},
+     "in.png",
+     "out.pfm"},
+    {{"resize", "--factor", "3/2,2", "--inter", "cubic"}, "in.ppm", "out.ppm"},
+    {{"resize", "--factor", "1/2", "--inter", "nn", "--planar"},
+     "in.png",
+     "out.png"},
+    // A tiled source brings its mask to each piece's size by the piece's own
+    // factor: only nearest by a whole factor keeps the untiled mask.
+    {{"resize", "--factor", "2", "--inter", "nn", "--depth", "16u", "--mask",
+      "mask.pgm"},
+     "in.ppm",
+     "out.ppm"},
+    {{"resize", "--factor", "3/2", "--dst-mask", "mask91.pgm"},
+     "in.png",
+     "out.ppm"},
+    {{"resize", "--factor", "2/3", "--inter", "super", "--depth", "32f"},
+     "in.ppm",
+     "out.pfm"},
+    {{"resize", "--roi", "5,3,40,30", "--size", "50x70", "--inter", "cubic",
+      "--depth", "32f", "--planar"},
+     "in.png",
+     "out.pfm"},
+};
+
+TEST_F(ResultTest, ScalingTiledEqualsUntiled) {
+  for (const TiledCase &c : kScalingTiled) {
+    std::string line;
+    for (const std::string &arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line + c.in + " " + c.out);
+    ASSERT_EQ(run(withFiles(c.args, {c.in, c.out})).exitCode, 0);
+    const Raster untiled = readImage(path(c.out));
+    for (const char *tile : {"8x8", "16x24", "64x64"}) {
+      SCOPED_TRACE(tile);
+      const RunResult tiled =
+          run(withFiles(c.args, {"--tile", tile, c.in, c.out}));
+      ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+      // Positions relative to a tile are floats: float samples may differ
+      // from the untiled ones in their last bits.
+      EXPECT_TRUE(nearRaster(readImage(path(c.out)), untiled, 1e-4f));
+    }
+  }
+}
+
 // A 16-bit picture many times larger than the tile cache, read from and
 // written to the files in place.
 TEST_F(ResultTest, FileTilesLargerThanTheCache) {
@@ -372,6 +581,15 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
   // At least eight panels, two to a row (the warp has four).
   EXPECT_GT(readImage(path("sheet/demo.png")).height,
             4 * readImage(path("sheet/picture.png")).height);
+  // Panels of several runs each, side by side.
+  for (const char *name : {"decimate", "resize-down", "resize-up"}) {
+    SCOPED_TRACE(name);
+    const Raster panel = readImage(path("sheet/") + name + ".png");
+    EXPECT_GT(panel.width, 2 * 128);
+    EXPECT_NE(result.out.find(std::string("sheet/") + name + ".png"),
+              std::string::npos);
+    unlink((path("sheet/") + name + ".png").c_str());
+  }
   for (const char *name : {"picture", "copy", "blur", "yuv2rgb", "warp",
                            "warp-2", "warp-3", "warp-4", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());

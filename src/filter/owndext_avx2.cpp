@@ -1,0 +1,242 @@
+// AVX2 prefix rows of blur-and-decimate: in-vector prefix sums of eight
+// 32-bit lanes with the stride of the interleaved channels (lane moves by
+// permutes), over the running totals of the vector before. Integer sums
+// wrap alike in any order, so the results are the scalar kernel's.
+#include <immintrin.h>
+
+#include "filter/owndextrow.h"
+#include "frame/owncpu.h"
+
+namespace {
+
+template <typename Column>
+__m256i ownLoadSums(const Column *c) {
+  if constexpr (sizeof(Column) == 2) {
+    return _mm256_cvtepu16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(c)));
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c));
+  }
+}
+
+// The lane moves of one stride: lane j takes lane j - s (0 below s) for
+// s = L, 2L, 4L under 8, and the next totals lane 8 - L + j mod L.
+struct VekPrefixMoves {
+  __m256i from[3];
+  __m256i keep[3];
+  int steps;
+  __m256i next;
+};
+
+VekPrefixMoves ownPrefixMoves(int lanes) {
+  VekPrefixMoves moves;
+  moves.steps = 0;
+  for (int s = lanes; s < 8; s *= 2, ++moves.steps) {
+    alignas(32) int from[8];
+    alignas(32) int keep[8];
+    for (int j = 0; j < 8; ++j) {
+      from[j] = j >= s ? j - s : 0;
+      keep[j] = j >= s ? -1 : 0;
+    }
+    moves.from[moves.steps] =
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(from));
+    moves.keep[moves.steps] =
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(keep));
+  }
+  alignas(32) int next[8];
+  for (int j = 0; j < 8; ++j) next[j] = 8 - lanes + j % lanes;
+  moves.next = _mm256_load_si256(reinterpret_cast<const __m256i *>(next));
+  return moves;
+}
+
+template <typename Column>
+__m256i ownInVectorPrefix(const Column *c, const VekPrefixMoves &moves) {
+  __m256i v = ownLoadSums(c);
+  for (int s = 0; s < moves.steps; ++s) {
+    const __m256i moved = _mm256_and_si256(
+        _mm256_permutevar8x32_epi32(v, moves.from[s]), moves.keep[s]);
+    v = _mm256_add_epi32(v, moved);
+  }
+  return v;
+}
+
+__m256i ownLoadPrefix(const uint32_t *at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+void ownStorePrefix(uint32_t *at, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), v);
+}
+
+// Each vector's totals wait on the one before; the row is cut into
+// segments of whole 8 L element groups (each starting with lane j on
+// channel j mod L), whose chains run side by side from 0. Then each segment
+// after the first gets the totals of those before it, per channel, in the
+// lane order of each of its vectors: that order comes back every
+// L / gcd(L, 8) vectors.
+constexpr int kPrefixSegments = 4;
+
+void ownAddSegmentTotals(uint32_t *prefix, int segment, int lanes,
+                         const __m256i *totals, const VekPrefixMoves &moves) {
+  int period = lanes;
+  while (period % 2 == 0) period /= 2;
+  __m256i offset = totals[0];
+  for (int s = 1; s < kPrefixSegments; ++s) {
+    __m256i rotated[8];
+    rotated[0] = offset;
+    for (int r = 1; r < period; ++r) {
+      rotated[r] = _mm256_permutevar8x32_epi32(rotated[r - 1], moves.next);
+    }
+    uint32_t *at = prefix + s * segment + lanes;
+    for (int k = 0, r = 0; k < segment; k += 8) {
+      ownStorePrefix(at + k,
+                     _mm256_add_epi32(ownLoadPrefix(at + k), rotated[r]));
+      if (++r == period) r = 0;
+    }
+    offset = _mm256_add_epi32(offset, totals[s]);
+  }
+}
+
+template <typename Column, int kClass>
+void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
+  if (lanes > 8) {
+    ownDextRowsAt(VEK_CPU_SCALAR).prefix[kClass](sums, prefix, total, lanes);
+    return;
+  }
+  const Column *c = static_cast<const Column *>(sums);
+  const VekPrefixMoves moves = ownPrefixMoves(lanes);
+  for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  const int unit = 8 * lanes;
+  const int segment = total / (kPrefixSegments * unit) * unit;
+  __m256i totals = _mm256_setzero_si256();
+  int i = 0;
+  if (segment > 0) {
+    __m256i running[kPrefixSegments] = {};
+    for (int k = 0; k < segment; k += 8) {
+      for (int s = 0; s < kPrefixSegments; ++s) {
+        const int at = s * segment + k;
+        const __m256i v =
+            _mm256_add_epi32(ownInVectorPrefix(c + at, moves), running[s]);
+        ownStorePrefix(prefix + at + lanes, v);
+        running[s] = _mm256_permutevar8x32_epi32(v, moves.next);
+      }
+    }
+    ownAddSegmentTotals(prefix, segment, lanes, running, moves);
+    for (const __m256i &r : running) totals = _mm256_add_epi32(totals, r);
+    i = kPrefixSegments * segment;
+  }
+  for (; i + 8 <= total; i += 8) {
+    const __m256i v = _mm256_add_epi32(ownInVectorPrefix(c + i, moves), totals);
+    ownStorePrefix(prefix + i + lanes, v);
+    totals = _mm256_permutevar8x32_epi32(v, moves.next);
+  }
+  for (; i < total; ++i) {
+    prefix[i + lanes] = prefix[i] + static_cast<uint32_t>(c[i]);
+  }
+}
+
+__m128i ownLoadPrefixes(const uint32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// The box sums of all lanes of a pixel in one vector (a fourth lane of
+// three is written over by the next pixel); linear mixes the boxes at the
+// pixel and one pixel on with the 8-bit weight.
+// The prefixes at two places, the first in the lower half.
+__m256i ownLoadPairs(const uint32_t *low, const uint32_t *high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(ownLoadPrefixes(low)),
+                                 ownLoadPrefixes(high), 1);
+}
+
+// Two pixels at a time, one in each half of a vector.
+template <int L, bool kLinear>
+void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
+                 const uint8_t *weights, int count, int box, int32_t *values) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const uint32_t *a = prefix + offsets[i];
+    const uint32_t *b = prefix + offsets[i + 1];
+    __m256i sums =
+        _mm256_sub_epi32(ownLoadPairs(a + box, b + box), ownLoadPairs(a, b));
+    if constexpr (kLinear) {
+      const __m256i right = _mm256_sub_epi32(
+          ownLoadPairs(a + L + box, b + L + box), ownLoadPairs(a + L, b + L));
+      const __m256i weight = _mm256_setr_epi32(
+          weights[i], weights[i], weights[i], weights[i], weights[i + 1],
+          weights[i + 1], weights[i + 1], weights[i + 1]);
+      sums = _mm256_add_epi32(
+          _mm256_slli_epi32(sums, 8),
+          _mm256_mullo_epi32(weight, _mm256_sub_epi32(right, sums)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L),
+                     _mm256_castsi256_si128(sums));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + (i + 1) * L),
+                     _mm256_extracti128_si256(sums, 1));
+  }
+  for (; i < count; ++i) {
+    const uint32_t *at = prefix + offsets[i];
+    __m128i sums =
+        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
+    if constexpr (kLinear) {
+      const __m128i right =
+          _mm_sub_epi32(ownLoadPrefixes(at + L + box), ownLoadPrefixes(at + L));
+      const __m128i weight = _mm_set1_epi32(weights[i]);
+      sums = _mm_add_epi32(_mm_slli_epi32(sums, 8),
+                           _mm_mullo_epi32(weight, _mm_sub_epi32(right, sums)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+  }
+}
+
+// Eight 32-bit results of at most 255 as bytes.
+void ownStoreBytes(uint8_t *out, __m256i v) {
+  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v),
+                                         _mm256_extracti128_si256(v, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                   _mm_packus_epi16(words, words));
+}
+
+__m256i ownLoadValues(const int32_t *at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+template <bool kLinear>
+void ownPutAvx2(const int32_t *upper, const int32_t *lower, int count, int wy,
+                uint32_t m, int shift, uint8_t *out) {
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
+  const __m256i weight = _mm256_set1_epi32(wy);
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    __m256i v = ownLoadValues(upper + k);
+    if constexpr (kLinear) {
+      const __m256i step = _mm256_srai_epi32(
+          _mm256_mullo_epi32(weight,
+                             _mm256_sub_epi32(ownLoadValues(lower + k), v)),
+          10);
+      v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+    }
+    ownStoreBytes(out + k, _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by));
+  }
+  if (k < count) {
+    ownDextRowsAt(VEK_CPU_SCALAR)
+        .put[kLinear ? VEK_DEXT_PUT_LINEAR8 : VEK_DEXT_PUT_NEAREST8](
+            upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
+            out + k);
+  }
+}
+
+}  // namespace
+
+void ownFillDextRowsAvx2(VekDextRowTable *table) {
+  table->prefix[VEK_DEXT_PREFIX_16] =
+      ownPrefixAvx2<uint16_t, VEK_DEXT_PREFIX_16>;
+  table->prefix[VEK_DEXT_PREFIX_32] =
+      ownPrefixAvx2<int32_t, VEK_DEXT_PREFIX_32>;
+  table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeAvx2<3, false>;
+  table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
+  table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
+  table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
+  table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
+  table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
+}

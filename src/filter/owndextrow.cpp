@@ -1,0 +1,78 @@
+// The scalar prefix rows of blur-and-decimate, the reference of the faster
+// levels, and the tables of every dispatch level.
+#include "filter/owndextrow.h"
+
+#include <array>
+
+#include "frame/owncpu.h"
+
+namespace {
+
+template <typename Column>
+void ownPrefixRow(const void *sums, uint32_t *prefix, int total, int lanes) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int l = 0; l < lanes; ++l) prefix[l] = 0;
+  for (int i = 0; i < total; ++i) {
+    prefix[i + lanes] = prefix[i] + static_cast<uint32_t>(c[i]);
+  }
+}
+
+template <int L, bool kLinear>
+void ownTakeRow(const uint32_t *prefix, const int *offsets,
+                const uint8_t *weights, int count, int box, int32_t *values) {
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const uint32_t *at = prefix + offsets[i] + l;
+      const uint32_t left = at[box] - at[0];
+      if constexpr (kLinear) {
+        const uint32_t right = at[L + box] - at[L];
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left + weights[i] * (right - left));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left);
+      }
+    }
+  }
+}
+
+void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
+                    uint32_t m, int shift, uint8_t *out) {
+  for (int k = 0; k < count; ++k) {
+    out[k] =
+        static_cast<uint8_t>((static_cast<uint32_t>(upper[k]) * m) >> shift);
+  }
+}
+
+void ownPutLinear8(const int32_t *upper, const int32_t *lower, int count,
+                   int wy, uint32_t m, int shift, uint8_t *out) {
+  for (int k = 0; k < count; ++k) {
+    const int32_t u = upper[k];
+    const auto mixed =
+        static_cast<uint32_t>((u >> 2) + ((wy * (lower[k] - u)) >> 10));
+    out[k] = static_cast<uint8_t>((m * mixed) >> shift);
+  }
+}
+
+constexpr VekDextRowTable kScalarDextRows = {
+    {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
+    {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
+     ownTakeRow<4, true>},
+    {ownPutNearest8, ownPutLinear8}};
+
+const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {
+  static const std::array<VekDextRowTable, VEK_CPU_LEVELS> tables =
+      ownBuildLevelTables(kScalarDextRows,
+                          {nullptr, VEK_SSE2_FILL(ownFillDextRowsSse2),
+                           VEK_AVX2_FILL(ownFillDextRowsAvx2)});
+  return tables;
+}
+
+}  // namespace
+
+const VekDextRowTable &ownDextRows() {
+  return ownTableForLevel(ownDextRowTables());
+}
+
+const VekDextRowTable &ownDextRowsAt(int level) {
+  return ownDextRowTables()[level];
+}

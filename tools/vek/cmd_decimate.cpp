@@ -1,0 +1,69 @@
+// vek decimate: vekDecimate by factors of at most 1, or to a target size.
+#include <memory>
+
+#include "command.h"
+#include "report.h"
+#include "scaling.h"
+
+namespace {
+
+Operation prepareDecimate(const Options &options) {
+  const ScaleRequest request =
+      readScaleRequest("decimate", options, VEK_INTER_SUPER);
+  auto roi = std::make_shared<VekROI>();
+  Operation operation;
+  operation.keep = {roi};
+  operation.outputShape = [request](const Shape &in) {
+    const Area area = sourceArea(request, in.width, in.height);
+    const Factors factors = factorsFor(request, area);
+    // A call the library refuses keeps the input's shape: the library says
+    // what is wrong.
+    if (isRefusedArea(area) || !factors.positive() || !factors.shrinking())
+      return in;
+    const Size size = decimatedSize(area, factors);
+    if (size.width <= 0 || size.height <= 0)
+      throw ToolError("decimate: the result would be " +
+                      std::to_string(size.width) + " x " +
+                      std::to_string(size.height) + " pixels");
+    return Shape{size.width, size.height, in.channels};
+  };
+  VekROI *record = roi.get();
+  operation.run = [request, record](VekImage *src, VekImage *dst) {
+    const Area area = sourceArea(request, src->width, src->height);
+    const Factors f = factorsFor(request, area);
+    attachRegion(request, area, record, src);
+    vekDecimate(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc,
+                request.interpolation);
+    src->roi = nullptr;
+  };
+  return operation;
+}
+
+}  // namespace
+
+Command decimateCommand() {
+  Command command;
+  command.name = "decimate";
+  command.summary =
+      "Shrink by rational factors of at most 1, or to a size (vekDecimate).";
+  command.example =
+      "vek decimate --factor 2/3,1/2 --inter cubic in.png out.png";
+  command.options = {
+      {"factor", "N/M[,N/M]",
+       "shrink by N/M (at most 1) on both axes, or across and down"},
+      {"size", "WxH", "shrink to W x H pixels (instead of --factor)"},
+      {"inter", "nn|linear|cubic|super",
+       "interpolation; super is the mean of the area each pixel covers (the "
+       "default)"},
+      {"roi", "x,y,w,h", "shrink the region of w x h pixels at (x, y)"},
+  };
+  command.prepare = prepareDecimate;
+  command.demoPanels = {
+      {"decimate",
+       {{"--factor", "1/2", "--inter", "nn"},
+        {"--factor", "1/2", "--inter", "super"}}},
+  };
+  command.benchArgs = {"--factor", "1/2", "--inter", "super"};
+  command.moreBenchArgs = {{"--factor", "2/3", "--inter", "linear"}};
+  return command;
+}

@@ -1,0 +1,121 @@
+// vek resize: vekResize by any rational factors or to a target size, under
+// masks on the source and the destination.
+#include <memory>
+
+#include "command.h"
+#include "maskfile.h"
+#include "report.h"
+#include "scaling.h"
+
+namespace {
+
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// A mask must cover its image exactly.
+void checkMaskSize(const char *option, const std::string &path,
+                   const VekImage *mask, const Shape &image,
+                   const char *imageName) {
+  if (mask != nullptr &&
+      (mask->width != image.width || mask->height != image.height))
+    throw ToolError(std::string("--") + option + ": " + path + " is " +
+                    sizeText(mask->width, mask->height) + " pixels, " +
+                    imageName + " " + sizeText(image.width, image.height));
+}
+
+Operation prepareResize(const Options &options) {
+  const ScaleRequest request =
+      readScaleRequest("resize", options, VEK_INTER_LINEAR);
+  const bool super = request.interpolation == VEK_INTER_SUPER;
+  if (super && (options.has("mask") || options.has("dst-mask")))
+    throw ToolError(
+        "resize: --mask and --dst-mask do not apply to super-sampling");
+  std::shared_ptr<VekImage> mask, dstMask;
+  const std::string maskPath = options.has("mask") ? options.value("mask") : "";
+  const std::string dstMaskPath =
+      options.has("dst-mask") ? options.value("dst-mask") : "";
+  if (!maskPath.empty()) mask = loadMask(maskPath);
+  if (!dstMaskPath.empty()) dstMask = loadMask(dstMaskPath);
+  auto roi = std::make_shared<VekROI>();
+  auto maskRoi = std::make_shared<VekROI>();
+  Operation operation;
+  operation.keep = {roi, maskRoi, mask, dstMask};
+  VekImage *maskImage = mask.get();
+  VekImage *dstMaskImage = dstMask.get();
+  operation.outputShape = [=](const Shape &in) {
+    checkMaskSize("mask", maskPath, maskImage, in, "the input");
+    const Area area = sourceArea(request, in.width, in.height);
+    const Factors factors = factorsFor(request, area);
+    // A call the library refuses keeps the input's shape: the library says
+    // what is wrong.
+    if (isRefusedArea(area) || !factors.positive() ||
+        (super && !factors.shrinking()))
+      return in;
+    const Size size =
+        super ? decimatedSize(area, factors) : zoomedSize(area, factors);
+    if (size.width <= 0 || size.height <= 0)
+      throw ToolError("resize: the result would be " +
+                      sizeText(size.width, size.height) + " pixels");
+    const Shape out{size.width, size.height, in.channels};
+    checkMaskSize("dst-mask", dstMaskPath, dstMaskImage, out, "the result");
+    return out;
+  };
+  VekROI *roiRecord = roi.get();
+  VekROI *maskRoiRecord = maskRoi.get();
+  operation.run = [=](VekImage *src, VekImage *dst) {
+    const Area area = sourceArea(request, src->width, src->height);
+    const Factors f = factorsFor(request, area);
+    attachRegion(request, area, roiRecord, src);
+    // The source mask covers the source's region.
+    if (maskImage != nullptr)
+      attachRegion(request, area, maskRoiRecord, maskImage);
+    src->maskImage = maskImage;
+    dst->maskImage = dstMaskImage;
+    vekResize(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, request.interpolation);
+    src->roi = nullptr;
+    src->maskImage = nullptr;
+    dst->maskImage = nullptr;
+    if (maskImage != nullptr) maskImage->roi = nullptr;
+  };
+  return operation;
+}
+
+}  // namespace
+
+Command resizeCommand() {
+  Command command;
+  command.name = "resize";
+  command.summary =
+      "Enlarge or shrink by rational factors, or to a size, optionally under "
+      "masks (vekResize).";
+  command.example = "vek resize --factor 3/2,2 --inter cubic in.png out.png";
+  command.options = {
+      {"factor", "N/M[,N/M]",
+       "scale by N/M on both axes, or across and down (N alone is N/1)"},
+      {"size", "WxH", "scale to W x H pixels (instead of --factor)"},
+      {"inter", "nn|linear|cubic|super",
+       "interpolation (default linear); super, the mean of the area each pixel "
+       "covers, shrinks only"},
+      {"roi", "x,y,w,h", "scale the region of w x h pixels at (x, y)"},
+      {"mask", "FILE",
+       "write only where FILE (the input's size, brought to the result's) is "
+       "not 0; other pixels are 0"},
+      {"dst-mask", "FILE",
+       "write only where FILE (the result's size) is not 0; other pixels are "
+       "0"},
+  };
+  command.prepare = prepareResize;
+  DemoPanel down{"resize-down", {}};
+  for (const char *interpolation : {"nn", "linear", "cubic", "super"})
+    down.runs.push_back({"--factor", "1/2", "--inter", interpolation});
+  DemoPanel up{"resize-up", {}};
+  for (const char *interpolation : {"nn", "linear", "cubic"})
+    up.runs.push_back(
+        {"--roi", "40,96,48,32", "--factor", "4", "--inter", interpolation});
+  command.demoPanels = {down, up};
+  command.benchArgs = {"--factor", "1/2", "--inter", "linear"};
+  command.moreBenchArgs = {{"--factor", "2", "--inter", "linear"},
+                           {"--factor", "2", "--inter", "cubic"}};
+  return command;
+}
