@@ -2,6 +2,7 @@
 // calls, and the faults of tiles that cannot be had.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,30 @@ TEST_F(DecimTiled, DestinationTileFault) {
   dst.gather();
   EXPECT_EQ(sampleBits(dst.picture().get(), 7, 7, 0), 9u);
   EXPECT_EQ(sampleBits(dst.picture().get(), 8, 0, 0), 0u);
+}
+
+// Super-sampling factors near INT_MAX on a tiled source: the margins are
+// worked out without overflow and the result is the model's.
+TEST_F(DecimTiled, SuperFactorsNearIntMax) {
+  const model::DecimFactors cases[] = {
+      {INT_MAX - 1, INT_MAX, 1, 12, VEK_INTER_SUPER},
+      {1, 1, 1 << 30, 1 << 30, VEK_INTER_SUPER}};
+  for (const model::DecimFactors &f : cases) {
+    SCOPED_TRACE(f.xDst);
+    std::mt19937 rng(3);
+    Subject src({VEK_DEPTH_8U, 1, 0, 24, 12}, rng);
+    Subject dst({VEK_DEPTH_8U, 1, 0, 24, 12}, rng);
+    const OwnedImage before = OwnedImage::copyOf(dst.picture().get());
+    src.tile(16, 16);
+    EXPECT_EQ(vekDecimate(src.header(), dst.header(), f.xDst, f.xSrc, f.yDst,
+                          f.ySrc, f.interpolate),
+              1);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(src.protocolFaults(), "");
+    EXPECT_EQ(model::checkDecimated(src.picture().get(), before.get(),
+                                    dst.picture().get(), f, 255),
+              "");
+  }
 }
 
 // Super-sampling by more than a tile's size samples the nearest pixel.

@@ -430,8 +430,9 @@ int ownDecimateMode(const VekImage *src, int xDst, int xSrc, int yDst, int ySrc,
     *xMargin = *xExact ? 0 : reach;
     *yMargin = *yExact ? 0 : reach;
   } else if (mode == VEK_INTER_SUPER) {
-    *xMargin = (xDst + xSrc - 1) / xDst;
-    *yMargin = (yDst + ySrc - 1) / yDst;
+    // Wide: factors near INT_MAX overflow the rounded-up ratio in an int.
+    *xMargin = static_cast<int>((int64_t{xDst} + xSrc - 1) / xDst);
+    *yMargin = static_cast<int>((int64_t{yDst} + ySrc - 1) / yDst);
     if (*xMargin > src->tileInfo->width || *yMargin > src->tileInfo->height) {
       *xMargin = 0;
       *yMargin = 0;
