@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/zoom.h"
+#include "ops/decimation.h"
 #include "support/images.h"
 #include "support/operations.h"
 
@@ -68,11 +69,17 @@ std::string difference(const std::vector<unsigned char> &expected,
   return "";
 }
 
-// The mask of a tiled source is brought to each piece's size on its own,
-// which the model does not follow; super-sampling goes to the decimation.
+// Super-sampling goes to the decimation; the mask of a tiled source is
+// brought to each piece's size on its own, which the model does not follow.
 std::string compareResize(const VekImage *src, const VekImage *before,
-                          const VekImage *after, const Args &a, bool tiled) {
-  if (a.ints[4] == VEK_INTER_SUPER) return "";
+                          const VekImage *after, const Args &a,
+                          const CallTiles &tiles) {
+  if (a.ints[4] == VEK_INTER_SUPER) {
+    const model::DecimFactors f{a.ints[0], a.ints[1], a.ints[2], a.ints[3],
+                                a.ints[4]};
+    return checkDecimation(src, before, after, f, tiles);
+  }
+  const bool tiled = tiles.any();
   if (tiled && src->maskImage != nullptr) return "";
   std::vector<unsigned char> expected = bytesOf(before);
   VekImage out = *before;

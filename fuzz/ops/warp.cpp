@@ -179,7 +179,8 @@ std::string compareQuad(const VekImage *src, const VekImage *before,
 }
 
 std::string compareWarpQ(const VekImage *src, const VekImage *before,
-                         const VekImage *after, const Args &a, bool) {
+                         const VekImage *after, const Args &a,
+                         const CallTiles &) {
   double q[4][2];
   for (int i = 0; i < 8; ++i) q[i / 2][i % 2] = a.reals[i];
   return compareQuad(src, before, after, q, a);
@@ -188,7 +189,8 @@ std::string compareWarpQ(const VekImage *src, const VekImage *before,
 // The quadrangle the matrix makes of the corners of the rectangle image's
 // region.
 std::string compareWarp(const VekImage *src, const VekImage *before,
-                        const VekImage *after, const Args &a, bool) {
+                        const VekImage *after, const Args &a,
+                        const CallTiles &) {
   const double *m = a.reals;
   double rect[4];
   model::roiRect(a.ints[0] == 0 ? src : before, rect);

@@ -85,7 +85,9 @@ std::string at(int x, int y, int c) {
 // images (the rest kept), the whole destination, from the source's
 // borders, when either is tiled.
 std::string compareYuv(const VekImage *srcCopy, const VekImage *beforeCopy,
-                       const VekImage *after, const Args &a, bool tiled) {
+                       const VekImage *after, const Args &a,
+                       const CallTiles &tiles) {
+  const bool tiled = tiles.any();
   const bool inPlace = srcCopy == beforeCopy;
   VekImage src = *srcCopy, before = *beforeCopy, dst = *after;
   giveCodes(&src, inPlace ? &src : &before, a);

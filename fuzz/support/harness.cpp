@@ -124,13 +124,13 @@ void checkModel(const Images &images, const ImageCall &call, const Args &args) {
 void checkCompare(const Images &images, const ImageCall &call,
                   const Args &args) {
   const FuzzImage &dst = *images.destination();
-  const bool tiled = images.src->tiled() || dst.tiled();
+  const CallTiles tiles{images.src->header()->tileInfo, dst.header()->tileInfo};
   FuzzImage::Copy src(*images.src);
   FuzzImage::Copy before(dst);
   FuzzImage::Copy after(dst, true);
   // In place the source is what the destination was.
   const VekImage *was = images.dst != nullptr ? before.get() : src.get();
-  const std::string d = call.compare(src.get(), was, after.get(), args, tiled);
+  const std::string d = call.compare(src.get(), was, after.get(), args, tiles);
   if (!d.empty()) fuzzFail("the result differs from the model", d);
 }
 

@@ -43,6 +43,13 @@ struct Args {
   double reals[9];
 };
 
+// The tile records of the images a call got, null for untiled ones.
+struct CallTiles {
+  const VekTileInfo *src;
+  const VekTileInfo *dst;
+  bool any() const { return src != nullptr || dst != nullptr; }
+};
+
 // An operation from a source to a destination image, which may be the same.
 struct ImageCall {
   void (*decodeArgs)(ByteReader &in, Args *args);
@@ -60,11 +67,11 @@ struct ImageCall {
   // For models that hold only within a tolerance, in place of model: the
   // first difference of after (dst as the call left it) from what the model
   // makes of src and before (dst as the call got it; src itself in place),
-  // or empty; all plain untiled images, tiled tells whether the call saw
-  // tiles. Null otherwise.
+  // or empty; all plain untiled images, tiles those the call saw. Null
+  // otherwise.
   std::string (*compare)(const VekImage *src, const VekImage *before,
                          const VekImage *after, const Args &args,
-                         bool tiled) = nullptr;
+                         const CallTiles &tiles) = nullptr;
 };
 
 // Decodes the images, the choice of in place and the arguments, calls the

@@ -15,6 +15,8 @@ void fuzzResize(ByteReader &in);
 void fuzzWarp(ByteReader &in);
 void fuzzWarpQ(ByteReader &in);
 void fuzzYuv2Rgb(ByteReader &in);
+void fuzzDecimate(ByteReader &in);
+void fuzzDecimateBlur(ByteReader &in);
 
 // One entry a line: the build reads the harness names from these lines.
 // clang-format off
@@ -26,6 +28,8 @@ inline constexpr Operation kOperations[] = {
     {"warp", fuzzWarp},
     {"warpq", fuzzWarpQ},
     {"yuv2rgb", fuzzYuv2Rgb},
+    {"decimate", fuzzDecimate},
+    {"decimate_blur", fuzzDecimateBlur},
 };
 // clang-format on
 inline constexpr size_t kOperationCount =

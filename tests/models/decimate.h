@@ -43,7 +43,8 @@ inline DecimRoi decimRoi(const VekImage *image) {
     return {0, 0, 0, image->width, image->height, image->nChannels};
   }
   auto clip = [](int offset, int size, int imageSize) {
-    return offset + size < imageSize ? size : imageSize - offset;
+    return static_cast<int>(
+        std::min<int64_t>(size, int64_t{imageSize} - offset));
   };
   return {roi->xOffset,
           roi->yOffset,

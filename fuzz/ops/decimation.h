@@ -1,0 +1,47 @@
+// The decimation's result checked against its model, for the decimation
+// and for the super-sampling that resize hands to it.
+#ifndef VEK_FUZZ_OPS_DECIMATION_H
+#define VEK_FUZZ_OPS_DECIMATION_H
+
+#include <cstdint>
+#include <string>
+
+#include "models/blur.h"
+#include "models/decimate.h"
+#include "support/harness.h"
+
+// Positions carried in float from tile to tile stray by a little, and
+// values by that times the spread of the samples (32-bit ones bounded).
+inline double decimationRange(int depth) {
+  switch (depth) {
+    case VEK_DEPTH_8U:
+      return 255;
+    case VEK_DEPTH_16U:
+      return 65535;
+    case VEK_DEPTH_32F:
+      return 2.0 * model::kBlurSampleLimit;
+    default:
+      return 1;
+  }
+}
+
+// A super-sampling box wider or taller than a source tile samples the
+// nearest pixel instead. Float samples lose to rounding in proportion to
+// their spread, not to the result. Positions carried in float across the
+// tiles of a wide image stray by more than the model allows: those are not
+// compared.
+inline std::string checkDecimation(const VekImage *src, const VekImage *before,
+                                   const VekImage *after, model::DecimFactors f,
+                                   const CallTiles &tiles) {
+  if (tiles.any() && (src->width > 1024 || src->height > 1024)) return "";
+  if (tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
+      model::effectiveMode(src, f) == VEK_INTER_SUPER &&
+      ((int64_t{f.xSrc} + f.xDst - 1) / f.xDst > tiles.src->width ||
+       (int64_t{f.ySrc} + f.yDst - 1) / f.yDst > tiles.src->height))
+    f.interpolate = VEK_INTER_NN;
+  const bool spread = tiles.any() || src->depth == VEK_DEPTH_32F;
+  return model::checkDecimated(src, before, after, f,
+                               spread ? decimationRange(src->depth) : 0);
+}
+
+#endif
