@@ -57,14 +57,36 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
 }
 
 // A box far larger than the image makes the blur work over a bordered
-// source of (width + nCols - 1) x (height + nRows - 1) pixels, once per tile
-// block; those the library can allocate (up to 2^34 1-bit pixels) take
-// seconds and are skipped, larger ones are refused at once and kept.
-bool quickBlur(const VekImage *src, const Args &a) {
+// source of (width + nCols - 1) x (height + nRows - 1) pixels, and a tiled
+// source is fetched so for each tile block: with a box as wide as a
+// 65536 x 1 image, 26 s tiled against 1 ms untiled. Such inputs take
+// seconds and are skipped while the fetch can be allocated (up to 2^34
+// 1-bit pixels); larger ones are refused at once and kept.
+constexpr int64_t kQuickPixels = int64_t{1} << 21;
+constexpr int64_t kAllocatablePixels = int64_t{1} << 35;
+
+int64_t borderedPixels(int64_t width, int64_t height, const Args &a) {
+  return (width + a.ints[0] - 1) * (height + a.ints[1] - 1);
+}
+
+int64_t tileCount(const VekImage *image) {
+  const VekTileInfo *t = image->tileInfo;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return 1;
+  return (int64_t{image->width} + t->width - 1) / t->width *
+         ((int64_t{image->height} + t->height - 1) / t->height);
+}
+
+bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
   if (a.ints[0] <= 0 || a.ints[1] <= 0) return true;
-  const int64_t pixels = (int64_t{src->width} + a.ints[0] - 1) *
-                         (int64_t{src->height} + a.ints[1] - 1);
-  return pixels <= (int64_t{1} << 21) || pixels > (int64_t{1} << 35);
+  const int64_t whole = borderedPixels(src->width, src->height, a);
+  if (whole > kAllocatablePixels) return true;
+  if (whole > kQuickPixels) return false;
+  if (src->tileInfo == nullptr || src->tileInfo->width <= 0) return true;
+  const int64_t block =
+      borderedPixels(src->tileInfo->width, src->tileInfo->height, a);
+  const int64_t blocks =
+      dst->tileInfo != nullptr ? tileCount(dst) : tileCount(src);
+  return block > kAllocatablePixels || blocks * block <= kQuickPixels * 8;
 }
 
 constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true, quickBlur};

@@ -56,7 +56,7 @@ struct ImageCall {
   // False for legal arguments whose work grows far beyond the images (the
   // far-end tests cover those); such inputs are skipped to keep runs fast.
   // Null when every input is run.
-  bool (*quick)(const VekImage *src, const Args &args);
+  bool (*quick)(const VekImage *src, const VekImage *dst, const Args &args);
 };
 
 // Decodes the images, the choice of in place and the arguments, calls the
