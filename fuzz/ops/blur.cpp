@@ -1,6 +1,7 @@
 // vekBlur: every box and anchor, border modes, masks, tiles, in place.
 #include "models/blur.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "support/operations.h"
@@ -62,29 +63,31 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
 // 65536 x 1 image, 26 s tiled against 1 ms untiled. Such inputs take
 // seconds and are skipped while the fetch can be allocated (up to 2^34
 // 1-bit pixels); larger ones are refused at once and kept.
-constexpr int64_t kQuickPixels = int64_t{1} << 21;
-constexpr int64_t kAllocatablePixels = int64_t{1} << 35;
+// Estimates in double: spoiled headers bring sizes of any sign.
+constexpr double kQuickPixels = 1 << 21;
+constexpr double kAllocatablePixels = double{int64_t{1} << 35};
 
-int64_t borderedPixels(int64_t width, int64_t height, const Args &a) {
+double borderedPixels(double width, double height, const Args &a) {
   return (width + a.ints[0] - 1) * (height + a.ints[1] - 1);
 }
 
-int64_t tileCount(const VekImage *image) {
+double tileCount(const VekImage *image) {
   const VekTileInfo *t = image->tileInfo;
   if (t == nullptr || t->width <= 0 || t->height <= 0) return 1;
-  return (int64_t{image->width} + t->width - 1) / t->width *
-         ((int64_t{image->height} + t->height - 1) / t->height);
+  return std::ceil(static_cast<double>(image->width) / t->width) *
+         std::ceil(static_cast<double>(image->height) / t->height);
 }
 
 bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
-  if (a.ints[0] <= 0 || a.ints[1] <= 0) return true;
-  const int64_t whole = borderedPixels(src->width, src->height, a);
+  if (a.ints[0] <= 0 || a.ints[1] <= 0 || src->width <= 0 || src->height <= 0)
+    return true;
+  const double whole = borderedPixels(src->width, src->height, a);
   if (whole > kAllocatablePixels) return true;
   if (whole > kQuickPixels) return false;
-  if (src->tileInfo == nullptr || src->tileInfo->width <= 0) return true;
-  const int64_t block =
-      borderedPixels(src->tileInfo->width, src->tileInfo->height, a);
-  const int64_t blocks =
+  const VekTileInfo *t = src->tileInfo;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return true;
+  const double block = borderedPixels(t->width, t->height, a);
+  const double blocks =
       dst->tileInfo != nullptr ? tileCount(dst) : tileCount(src);
   return block > kAllocatablePixels || blocks * block <= kQuickPixels * 8;
 }
