@@ -1,6 +1,7 @@
 // vekBlur: every box and anchor, border modes, masks, tiles, in place.
 #include "models/blur.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "support/operations.h"
@@ -57,14 +58,38 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
 }
 
 // A box far larger than the image makes the blur work over a bordered
-// source of (width + nCols - 1) x (height + nRows - 1) pixels, once per tile
-// block; those the library can allocate (up to 2^34 1-bit pixels) take
-// seconds and are skipped, larger ones are refused at once and kept.
-bool quickBlur(const VekImage *src, const Args &a) {
-  if (a.ints[0] <= 0 || a.ints[1] <= 0) return true;
-  const int64_t pixels = (int64_t{src->width} + a.ints[0] - 1) *
-                         (int64_t{src->height} + a.ints[1] - 1);
-  return pixels <= (int64_t{1} << 21) || pixels > (int64_t{1} << 35);
+// source of (width + nCols - 1) x (height + nRows - 1) pixels, and a tiled
+// source is fetched so for each tile block: with a box as wide as a
+// 65536 x 1 image, 26 s tiled against 1 ms untiled. Such inputs take
+// seconds and are skipped while the fetch can be allocated (up to 2^34
+// 1-bit pixels); larger ones are refused at once and kept.
+// Estimates in double: spoiled headers bring sizes of any sign.
+constexpr double kQuickPixels = 1 << 21;
+constexpr double kAllocatablePixels = double{int64_t{1} << 35};
+
+double borderedPixels(double width, double height, const Args &a) {
+  return (width + a.ints[0] - 1) * (height + a.ints[1] - 1);
+}
+
+double tileCount(const VekImage *image) {
+  const VekTileInfo *t = image->tileInfo;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return 1;
+  return std::ceil(static_cast<double>(image->width) / t->width) *
+         std::ceil(static_cast<double>(image->height) / t->height);
+}
+
+bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
+  if (a.ints[0] <= 0 || a.ints[1] <= 0 || src->width <= 0 || src->height <= 0)
+    return true;
+  const double whole = borderedPixels(src->width, src->height, a);
+  if (whole > kAllocatablePixels) return true;
+  if (whole > kQuickPixels) return false;
+  const VekTileInfo *t = src->tileInfo;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return true;
+  const double block = borderedPixels(t->width, t->height, a);
+  const double blocks =
+      dst->tileInfo != nullptr ? tileCount(dst) : tileCount(src);
+  return block > kAllocatablePixels || blocks * block <= kQuickPixels * 8;
 }
 
 constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true, quickBlur};

@@ -154,7 +154,9 @@ bool decodeCase(ByteReader &in, const ImageCall &call, Images *images,
       images->dst->shareMask(images->src->mask());
   }
   if (call.decodeArgs != nullptr) call.decodeArgs(in, args);
-  return call.quick == nullptr || call.quick(images->src->header(), *args);
+  return call.quick == nullptr ||
+         call.quick(images->src->header(), images->destination()->header(),
+                    *args);
 }
 
 void describeCase(const Images &images, const Args &args) {

@@ -63,7 +63,7 @@ struct ImageCall {
   // False for legal arguments whose work grows far beyond the images (the
   // far-end tests cover those); such inputs are skipped to keep runs fast.
   // Null when every input is run.
-  bool (*quick)(const VekImage *src, const Args &args);
+  bool (*quick)(const VekImage *src, const VekImage *dst, const Args &args);
   // For models that hold only within a tolerance, in place of model: the
   // first difference of after (dst as the call left it) from what the model
   // makes of src and before (dst as the call got it; src itself in place),
