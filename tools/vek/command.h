@@ -93,6 +93,7 @@ Command copyCommand();
 Command blurCommand();
 Command yuv2rgbCommand();
 Command warpCommand();
+Command decimateBlurCommand();
 
 // The 8-bit YUV picture that the library's 8-bit conversion turns back into
 // rgb (an 8-bit RGB raster), as far as the samples' range allows.

@@ -42,8 +42,8 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(), blurCommand(), yuv2rgbCommand(),
-      warpCommand(), demoCommand(), benchCommand(),
+      copyCommand(),         blurCommand(), yuv2rgbCommand(), warpCommand(),
+      decimateBlurCommand(), demoCommand(), benchCommand(),
   };
   return table;
 }
