@@ -91,9 +91,9 @@ int benchMain(const std::vector<std::string> &args);
 // The operations' entries, one function per command.
 Command copyCommand();
 Command blurCommand();
+Command decimateBlurCommand();
 Command yuv2rgbCommand();
 Command warpCommand();
-Command decimateBlurCommand();
 
 // The 8-bit YUV picture that the library's 8-bit conversion turns back into
 // rgb (an 8-bit RGB raster), as far as the samples' range allows.
