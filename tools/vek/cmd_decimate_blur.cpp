@@ -7,53 +7,9 @@
 #include "border.h"
 #include "command.h"
 #include "report.h"
+#include "scaling.h"
 
 namespace {
-
-// The library's factors: xDst/xSrc across, yDst/ySrc down.
-struct Factors {
-  int xDst;
-  int xSrc;
-  int yDst;
-  int ySrc;
-};
-
-struct Fraction {
-  int numerator;
-  int denominator;
-};
-
-[[noreturn]] void badFactor(const std::string &text) {
-  throw ToolError(
-      "--factor: expected N/M (both axes) or N/M,N/M (across, down), got '" +
-      text + "'");
-}
-
-int factorNumber(const std::string &text, const std::string &whole) {
-  try {
-    return parseInt("factor", text);
-  } catch (const ToolError &) {
-    badFactor(whole);
-  }
-}
-
-// "N" or "N/M"; the numbers are the library's to judge.
-Fraction readFraction(const std::string &text, const std::string &whole) {
-  const size_t slash = text.find('/');
-  if (slash == std::string::npos) return {factorNumber(text, whole), 1};
-  return {factorNumber(text.substr(0, slash), whole),
-          factorNumber(text.substr(slash + 1), whole)};
-}
-
-// "F" for both axes or "FX,FY".
-Factors parseFactors(const std::string &text) {
-  const size_t comma = text.find(',');
-  const Fraction x = readFraction(text.substr(0, comma), text);
-  const Fraction y = comma == std::string::npos
-                         ? x
-                         : readFraction(text.substr(comma + 1), text);
-  return {x.numerator, x.denominator, y.numerator, y.denominator};
-}
 
 struct Name {
   const char *text;
