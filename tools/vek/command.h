@@ -103,6 +103,7 @@ int benchMain(const std::vector<std::string> &args);
 // The operations' entries, one function per command.
 Command copyCommand();
 Command blurCommand();
+Command decimateBlurCommand();
 Command yuv2rgbCommand();
 Command warpCommand();
 Command decimateCommand();

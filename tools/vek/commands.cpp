@@ -43,8 +43,9 @@ Command benchCommand() {
 
 const std::vector<Command> &commandTable() {
   static const std::vector<Command> table = {
-      copyCommand(),     blurCommand(),   yuv2rgbCommand(), warpCommand(),
-      decimateCommand(), resizeCommand(), demoCommand(),    benchCommand(),
+      copyCommand(),         blurCommand(),     yuv2rgbCommand(),
+      warpCommand(),         decimateCommand(), resizeCommand(),
+      decimateBlurCommand(), demoCommand(),     benchCommand(),
   };
   return table;
 }

@@ -1,5 +1,6 @@
 // vek: runs the library's operations on picture files.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@ void printUsage() {
       "Usage: vek COMMAND [options] INPUT OUTPUT\n"
       "       vek COMMAND --help\n"
       "       vek --version\n\nCommands:\n");
-  for (const Command &command : commandTable())
-    std::printf("  %-8s %s\n", command.name, command.summary);
+  for (const Command &command : commandTable()) {
+    // A name wider than the column puts its summary on the next line.
+    const char *gap = std::strlen(command.name) > 8 ? "\n           " : " ";
+    std::printf("  %-8s%s%s\n", command.name, gap, command.summary);
+  }
   std::printf("\nExample:\n  vek blur --box 5x5 in.png out.png\n");
 }
 

@@ -36,16 +36,6 @@ Fraction readFraction(const std::string &text, const std::string &whole) {
           factorNumber(text.substr(slash + 1), whole)};
 }
 
-// "F" for both axes or "FX,FY".
-Factors parseFactors(const std::string &text) {
-  const size_t comma = text.find(',');
-  const Fraction x = readFraction(text.substr(0, comma), text);
-  const Fraction y = comma == std::string::npos
-                         ? x
-                         : readFraction(text.substr(comma + 1), text);
-  return {x.numerator, x.denominator, y.numerator, y.denominator};
-}
-
 struct Interpolation {
   const char *name;
   int code;
@@ -81,6 +71,15 @@ int decimatedExtent(int count, int dst, int src) {
 }
 
 }  // namespace
+
+Factors parseFactors(const std::string &text) {
+  const size_t comma = text.find(',');
+  const Fraction x = readFraction(text.substr(0, comma), text);
+  const Fraction y = comma == std::string::npos
+                         ? x
+                         : readFraction(text.substr(comma + 1), text);
+  return {x.numerator, x.denominator, y.numerator, y.denominator};
+}
 
 ScaleRequest readScaleRequest(const std::string &command,
                               const Options &options,

@@ -18,6 +18,10 @@ struct Factors {
   bool shrinking() const { return xDst <= xSrc && yDst <= ySrc; }
 };
 
+// --factor's value: "F" for both axes or "FX,FY", each "N" or "N/M"; the
+// numbers are the library's to judge. Throws ToolError for bad syntax.
+Factors parseFactors(const std::string &text);
+
 // A rectangle of the source in pixels.
 struct Area {
   int x;

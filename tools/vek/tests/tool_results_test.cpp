@@ -1,7 +1,9 @@
 // The tool's results: the library's on the same pixels, the same through
 // tiles in memory and in files (also with a cache smaller than the image),
 // and the demo's files.
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -200,6 +202,115 @@ TEST_F(ResultTest, YuvPictureConvertsBackToThePicture) {
   }
   EXPECT_LE(worst, 2);
   EXPECT_LT(clipped, picture.width * picture.height / 8);
+}
+
+struct DecimateBlurCall {
+  int xDst, xSrc, yDst, ySrc;
+  int interpolate;
+  int boxWidth, boxHeight;
+};
+
+// The library's result on the input, into a destination as large as the
+// input whose bytes were all fill.
+Raster libraryDecimateBlur(const Raster &input, const DecimateBlurCall &c,
+                           unsigned char fill) {
+  const char *model = input.channels == 1 ? "GRAY" : "RGB";
+  const char *sequence = input.channels == 1   ? "G"
+                         : input.channels == 3 ? "RGB"
+                                               : "RGBA";
+  Raster out;
+  shapeRaster(out, input.width, input.height, input.channels, input.type);
+  std::fill(out.data.begin(), out.data.end(), fill);
+  const LabelledImage src(input, model, sequence);
+  const LabelledImage dst(out, model, sequence);
+  vekDecimateBlur(src.get(), dst.get(), c.xDst, c.xSrc, c.yDst, c.ySrc,
+                  c.interpolate, c.boxWidth, c.boxHeight);
+  return rasterOf(dst.get(), input.type);
+}
+
+// Pixels of the two destinations that hold the same bytes were written by
+// the library (an unwritten one keeps 0 in one and 0xFF in the other): they
+// must be the top-left rectangle of the result's size and hold the result.
+::testing::AssertionResult writtenAs(const Raster &zeros, const Raster &ones,
+                                     const Raster &result) {
+  const size_t pixelBytes = sampleBytes(zeros.type) * zeros.channels;
+  for (int y = 0; y < zeros.height; ++y)
+    for (int x = 0; x < zeros.width; ++x) {
+      const size_t at = x * pixelBytes;
+      const bool written =
+          std::memcmp(zeros.row(y) + at, ones.row(y) + at, pixelBytes) == 0;
+      const bool inResult = x < result.width && y < result.height;
+      if (written != inResult)
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y
+               << (written ? " written outside " : " not written inside ")
+               << "the " << result.width << " x " << result.height << " result";
+      if (inResult &&
+          std::memcmp(zeros.row(y) + at, result.row(y) + at, pixelBytes) != 0)
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << " differs from the library's";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ResultTest, DecimateBlurIsTheLibrarysDecimateBlur) {
+  writeImage(path("in16.png"), makePicture(61, 43, 4, SampleType::U16, 16));
+  writeImage(path("in.pfm"), makePicture(61, 43, 3, SampleType::F32, 17));
+  writeImage(path("gray.pgm"), makePicture(61, 43, 1, SampleType::U8, 18));
+  struct Case {
+    std::vector<std::string> args;  // input and output last
+    DecimateBlurCall call;
+  };
+  // A planar run gives the bits of the pixel-order call.
+  const Case kCases[] = {
+      {{"--factor", "1/2", "in.png", "out.png"},
+       {1, 2, 1, 2, VEK_INTER_NN, 0, 0}},
+      {{"--factor", "1/3,1/2", "--inter", "linear", "--box", "5x3", "in.ppm",
+        "out.ppm"},
+       {1, 3, 1, 2, VEK_INTER_LINEAR, 5, 3}},
+      {{"--factor", "2/5", "--inter", "cubic", "--box", "4x4", "in16.png",
+        "out.png"},
+       {2, 5, 2, 5, VEK_INTER_CUBIC, 4, 4}},
+      {{"--factor", "3/4,2/3", "--inter", "linear", "--planar", "in.pfm",
+        "out.pfm"},
+       {3, 4, 2, 3, VEK_INTER_LINEAR, 0, 0}},
+      {{"--factor", "1/4,1/3", "--inter", "cubic", "--box", "1x7", "--planar",
+        "gray.pgm", "out.pgm"},
+       {1, 4, 1, 3, VEK_INTER_CUBIC, 1, 7}},
+      {{"--factor", "5/9", "--inter", "linear", "--box", "40x30", "in.png",
+        "out.png"},
+       {5, 9, 5, 9, VEK_INTER_LINEAR, 40, 30}},  // boxes cut to half
+  };
+  for (const Case &c : kCases) {
+    std::vector<std::string> args = {"decimate-blur"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string line;
+    for (const std::string &arg : args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult result = run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Raster input = readImage(path(args[args.size() - 2]));
+    EXPECT_TRUE(writtenAs(libraryDecimateBlur(input, c.call, 0),
+                          libraryDecimateBlur(input, c.call, 0xFF),
+                          readImage(path(args.back()))));
+  }
+  // At 1/1 the picture comes back unchanged.
+  ASSERT_EQ(run({"decimate-blur", "--factor", "1", "--inter", "cubic", "in.png",
+                 "same.png"})
+                .exitCode,
+            0);
+  EXPECT_TRUE(sameRaster(readImage(path("same.png")), picture_));
+  // Shrunk to a single column the library writes nothing: one black pixel.
+  ASSERT_EQ(
+      run({"decimate-blur", "--factor", "1/64", "in.png", "one.png"}).exitCode,
+      0);
+  const Raster one = readImage(path("one.png"));
+  EXPECT_EQ(one.width, 1);
+  EXPECT_EQ(one.height, 1);
+  EXPECT_EQ(one.data, std::vector<unsigned char>(3, 0));
+  const DecimateBlurCall shrinkToOne = {1, 64, 1, 64, VEK_INTER_NN, 0, 0};
+  EXPECT_EQ(libraryDecimateBlur(picture_, shrinkToOne, 0xFF).data,
+            std::vector<unsigned char>(picture_.data.size(), 0xFF));
 }
 
 // The numbers as the tool takes them, each written to round-trip exactly.
@@ -562,6 +673,173 @@ TEST_F(ResultTest, FileTilesLargerThanTheCache) {
                 .exitCode,
             0);
   EXPECT_EQ(readBytes("plain.ppm"), readBytes("tiled.ppm"));
+}
+
+// Untiled, pixels beyond the edge count as 0; tiled, they are the constant 0
+// of the default border: the two agree everywhere.
+TEST_F(ResultTest, DecimateBlurTiledEqualsUntiled) {
+  const std::vector<std::vector<std::string>> kOptions = {
+      {"decimate-blur", "--factor", "1/2"},
+      {"decimate-blur", "--factor", "1/3,2/5", "--inter", "linear", "--box",
+       "5x7", "--planar"},
+      {"decimate-blur", "--factor", "2/3", "--inter", "cubic", "--depth",
+       "16u"},
+      {"decimate-blur", "--factor", "1/2,3/4", "--inter", "linear", "--box",
+       "3x2", "--depth", "32f"},
+  };
+  struct Files {
+    const char *in;
+    const char *out;
+  };
+  // Tiles from memory and from the files themselves.
+  const Files kFiles[] = {{"in.png", "out.png"}, {"in.ppm", "out.pfm"}};
+  for (const auto &options : kOptions)
+    for (const Files &files : kFiles) {
+      std::string line;
+      for (const std::string &arg : options) line += arg + " ";
+      SCOPED_TRACE(line + files.in + " " + files.out);
+      ASSERT_EQ(run(withFiles(options, {files.in, files.out})).exitCode, 0);
+      const Raster untiled = readImage(path(files.out));
+      for (const char *tile : {"8x8", "16x24"}) {
+        SCOPED_TRACE(tile);
+        const RunResult tiled =
+            run(withFiles(options, {"--tile", tile, files.in, files.out}));
+        ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+        // Float sums of a tile's boxes may differ in the last bits.
+        EXPECT_TRUE(nearRaster(readImage(path(files.out)), untiled, 1e-5f));
+      }
+    }
+}
+
+// The destination columns (rows) whose boxes, widened by the cubic's reach
+// and a pixel for rounding, lie inside the source: destination column i
+// lies on source column i (W - 1) / (W f - 1) for the factor f.
+std::vector<bool> insideAlong(int source, int result, double factor, int box) {
+  const double step = (source - 1) / (source * factor - 1);
+  std::vector<bool> inside(result);
+  for (int i = 0; i < result; ++i)
+    inside[i] = i * step - box / 2 - 3 >= 0 &&
+                i * step - box / 2 + box + 3 <= source - 1;
+  return inside;
+}
+
+// With replicated borders a tiled run takes the pixels beyond the edge from
+// the picture, while an untiled one counts them as 0: the two must agree
+// where no box reaches beyond the edge, and nowhere else need they.
+TEST_F(ResultTest, DecimateBlurTiledAgreesInsideTheEdges) {
+  struct Case {
+    std::vector<std::string> options;
+    double xFactor, yFactor;
+    int boxWidth, boxHeight;
+  };
+  const Case kCases[] = {
+      {{"--factor", "1/2"}, 0.5, 0.5, 2, 2},
+      {{"--factor", "1/3,2/5", "--inter", "linear", "--box", "7x5"},
+       1 / 3.0,
+       0.4,
+       7,
+       5},
+      {{"--factor", "2/3", "--inter", "cubic", "--box", "5x5", "--depth", "16u",
+        "--planar"},
+       2 / 3.0,
+       2 / 3.0,
+       5,
+       5},
+  };
+  for (const Case &c : kCases) {
+    std::string line;
+    for (const std::string &arg : c.options) line += arg + " ";
+    SCOPED_TRACE(line);
+    std::vector<std::string> args = {"decimate-blur", "--border",
+                                     "all=replicate"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(withFiles(args, {"in.ppm", "plain.ppm"})).exitCode, 0);
+    ASSERT_EQ(run(withFiles(args, {"--tile", "16x8", "in.ppm", "tiled.ppm"}))
+                  .exitCode,
+              0);
+    const Raster plain = readImage(path("plain.ppm"));
+    const Raster tiled = readImage(path("tiled.ppm"));
+    ASSERT_EQ(plain.width, tiled.width);
+    ASSERT_EQ(plain.height, tiled.height);
+    const std::vector<bool> columns =
+        insideAlong(picture_.width, plain.width, c.xFactor, c.boxWidth);
+    const std::vector<bool> rows =
+        insideAlong(picture_.height, plain.height, c.yFactor, c.boxHeight);
+    int compared = 0;
+    for (int y = 0; y < plain.height; ++y)
+      for (int x = 0; x < plain.width; ++x) {
+        if (!rows[y] || !columns[x]) continue;
+        ++compared;
+        ASSERT_EQ(std::memcmp(plain.row(y) + 3 * x, tiled.row(y) + 3 * x, 3), 0)
+            << "at " << x << "," << y;
+      }
+    EXPECT_GT(compared, plain.width * plain.height / 3);
+  }
+}
+
+// A constant picture: tiled with replicated borders every pixel keeps the
+// constant; untiled the edges the boxes overhang come out darker.
+TEST_F(ResultTest, DecimateBlurUntiledEdgesAreDarker) {
+  Raster flat;
+  shapeRaster(flat, 61, 43, 3, SampleType::U8);
+  std::fill(flat.data.begin(), flat.data.end(), 200);
+  writeImage(path("flat.ppm"), flat);
+  for (const char *inter : {"nn", "linear", "cubic"}) {
+    SCOPED_TRACE(inter);
+    const std::vector<std::string> args = {
+        "decimate-blur", "--factor", "1/3,1/2",  "--box",        "5x5",
+        "--inter",       inter,      "--border", "all=replicate"};
+    ASSERT_EQ(run(withFiles(args, {"flat.ppm", "plain.ppm"})).exitCode, 0);
+    ASSERT_EQ(run(withFiles(args, {"--tile", "8x8", "flat.ppm", "tiled.ppm"}))
+                  .exitCode,
+              0);
+    const Raster plain = readImage(path("plain.ppm"));
+    Raster constant;
+    shapeRaster(constant, plain.width, plain.height, 3, SampleType::U8);
+    std::fill(constant.data.begin(), constant.data.end(), 200);
+    EXPECT_TRUE(sameRaster(readImage(path("tiled.ppm")), constant));
+    // Darker along all four edges, the constant in the middle.
+    const int w = plain.width, h = plain.height;
+    for (const auto &[x, y] : {std::pair{0, h / 2}, std::pair{w - 1, h / 2},
+                               std::pair{w / 2, 0}, std::pair{w / 2, h - 1}})
+      EXPECT_LT(plain.row(y)[3 * x], 200) << "at " << x << "," << y;
+    EXPECT_EQ(plain.row(h / 2)[3 * (w / 2)], 200);
+    EXPECT_LE(*std::max_element(plain.data.begin(), plain.data.end()), 200);
+  }
+}
+
+// Removes a folder of files.
+void removeFolder(const std::string &folder) {
+  if (DIR *entries = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(entries))
+      if (entry->d_type != DT_DIR)
+        unlink((folder + "/" + entry->d_name).c_str());
+    closedir(entries);
+  }
+  rmdir(folder.c_str());
+}
+
+// The demo's panels are the command's results on the test picture.
+TEST_F(ResultTest, DecimateBlurDemoPanelsAreTheCommandsResults) {
+  ASSERT_EQ(run({"demo", "sheet"}).exitCode, 0);
+  const Command &command = *findCommand("decimate-blur");
+  std::vector<std::vector<std::string>> panels = {command.demoArgs};
+  panels.insert(panels.end(), command.moreDemoArgs.begin(),
+                command.moreDemoArgs.end());
+  for (size_t i = 0; i < panels.size(); ++i) {
+    const std::string name =
+        i == 0 ? "decimate-blur" : "decimate-blur-" + std::to_string(i + 1);
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = {"decimate-blur"};
+    args.insert(args.end(), panels[i].begin(), panels[i].end());
+    ASSERT_EQ(
+        run(withFiles(args, {"sheet/picture.png", "expected.png"})).exitCode,
+        0);
+    const Raster panel = readImage(path("sheet/" + name + ".png"));
+    EXPECT_TRUE(sameRaster(panel, readImage(path("expected.png"))));
+    EXPECT_LT(panel.width, 384);
+  }
+  removeFolder(path("sheet"));
 }
 
 TEST_F(ResultTest, DemoWritesEveryFile) {
