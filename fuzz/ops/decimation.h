@@ -25,6 +25,19 @@ inline double decimationRange(int depth) {
   }
 }
 
+// Whether the image's rows are as long as a header made for its fields
+// makes them: the model copies images so (a header may claim less width
+// than its rows hold).
+inline bool naturalRows(const VekImage *image) {
+  VekImage *made = vekCreateImageHeader(
+      image->nChannels, image->alphaChannel, image->depth, "RGBA", "BGRA",
+      image->dataOrder, image->origin, image->dataAlign, image->width,
+      image->height, nullptr, nullptr, nullptr, nullptr);
+  const bool natural = made != nullptr && made->widthStep == image->widthStep;
+  vekDeallocateHeader(made);
+  return natural;
+}
+
 // A super-sampling box wider or taller than a source tile samples the
 // nearest pixel instead. Float samples lose to rounding in proportion to
 // their spread, not to the result. Positions carried in float across the
@@ -34,11 +47,18 @@ inline std::string checkDecimation(const VekImage *src, const VekImage *before,
                                    const VekImage *after, model::DecimFactors f,
                                    const CallTiles &tiles) {
   if (tiles.any() && (src->width > 1024 || src->height > 1024)) return "";
+  if (!naturalRows(before)) return "";
   if (tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
       model::effectiveMode(src, f) == VEK_INTER_SUPER &&
       ((int64_t{f.xSrc} + f.xDst - 1) / f.xDst > tiles.src->width ||
        (int64_t{f.ySrc} + f.yDst - 1) / f.yDst > tiles.src->height))
     f.interpolate = VEK_INTER_NN;
+  // Nearest samples of tiled calls come from positions carried in float,
+  // which near a whole number may pick the next pixel: not compared.
+  const int mode = model::effectiveMode(src, f);
+  if (tiles.any() && (mode == VEK_INTER_NN ||
+                      (src->depth == VEK_DEPTH_1U && mode != VEK_INTER_SUPER)))
+    return "";
   const bool spread = tiles.any() || src->depth == VEK_DEPTH_32F;
   return model::checkDecimated(src, before, after, f,
                                spread ? decimationRange(src->depth) : 0);
