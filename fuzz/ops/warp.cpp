@@ -35,13 +35,13 @@ double decodeOdd(ByteReader &in) {
 // A value in [low, high] in quarters, or one of the odd values.
 double decodeCoordinate(ByteReader &in, int low, int high) {
   if (in.oneIn(32)) return decodeOdd(in);
-  return in.between(4 * low, 4 * high) / 4.0;
+  return in.between(2 * low, 2 * high) / 2.0 + in.below(2) / 4.0;
 }
 
-// Rotation by an angle, scaling, shift and perspective terms about a centre,
-// each entry now and then replaced by an odd value.
+// Rotation by an angle (in steps of 2 degrees), scaling, shift and perspective
+// terms about a centre, each entry now and then replaced by an odd value.
 void decodeMatrix(ByteReader &in, double m[9]) {
-  const double angle = in.between(-180, 180) * M_PI / 180;
+  const double angle = in.between(-90, 90) * M_PI / 90;
   const double sx = in.between(-30, 30) / 10.0;
   const double sy = in.between(-30, 30) / 10.0;
   const double cx = in.between(0, 40), cy = in.between(0, 40);
