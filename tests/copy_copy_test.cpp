@@ -371,9 +371,9 @@ TEST_F(CopyTiles, DestinationPiecesFollowTheTileGrid) {
   EXPECT_TRUE(reports().empty());
 }
 
-// A tile that cannot be had: the copy reports and ends, and every tile it
-// got is released; with both images tiled a failed source fetch releases
-// the destination tile got for writing.
+// A tile that cannot be had: the copy reports and ends with a negative
+// stored status, and every tile it got is released; with both images tiled
+// a failed source fetch releases the destination tile got for writing.
 TEST_F(CopyTiles, UnavailableTilesAreReportedAndHeldTilesReleased) {
   struct Case {
     bool srcTiled;
@@ -385,7 +385,7 @@ TEST_F(CopyTiles, UnavailableTilesAreReportedAndHeldTilesReleased) {
   const Case cases[] = {
       {false, true, false, VEK_STS_ERROR, "Error get tile to write"},
       {true, false, true, VEK_STS_ERROR, "Error get tile to read"},
-      {true, true, true, VEK_STS_BACKTRACE, ""},
+      {true, true, true, VEK_STS_ERROR, "Error get tile to read"},
       {true, true, false, VEK_STS_ERROR, "Error get tile to write"},
   };
   std::mt19937 rng(9);
@@ -401,6 +401,7 @@ TEST_F(CopyTiles, UnavailableTilesAreReportedAndHeldTilesReleased) {
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].status, c.status);
     EXPECT_EQ(reports()[0].context, c.context);
+    EXPECT_EQ(ownGetStatus(), c.status);
     EXPECT_EQ(src.protocolFaults(), "");
     EXPECT_EQ(dst.protocolFaults(), "");
   }

@@ -170,7 +170,9 @@ bool openCopyPiece(const VekPieceWalk *walk, const VekPiece &p,
     return true;
   }
   ownClosePiece(open);
-  if (walk->bordered) {
+  // A fetch that failed on a missing tile stores no fault of its own; the
+  // copy reports it, so that the stored status does not read as success.
+  if (walk->bordered && ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kCopyName, "");
   } else {
     VEK_REPORT(VEK_STS_ERROR, kCopyName, "Error get tile to read");
