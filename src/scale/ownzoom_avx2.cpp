@@ -46,32 +46,162 @@ __m256i ownColumns8u3(const uint8_t *row, const int *columns, const int16_t *w,
   return _mm256_srli_epi32(_mm256_madd_epi16(pairs, pair), 8);
 }
 
-// Three-sample 8-bit pixels, four columns at a time; each column reads 8
-// samples from its entry and writes 4 results, the last of which the next
-// column overwrites (the row buffers hold one sample more than a row).
+// Whether the eight column entries from columns[0] step by the distances in
+// `steps`: the table of a halving step by two whole pixels.
+bool ownColumnsStepBy(const int *columns, __m256i steps) {
+  const __m256i want = _mm256_add_epi32(_mm256_set1_epi32(columns[0]), steps);
+  const __m256i got =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columns));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(got, want)) == -1;
+}
+
+__m256i ownStepsOf(int stride) {
+  return _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                            _mm256_set1_epi32(stride));
+}
+
+// Where each 128-bit lane of the three registers of eight abutting
+// three-sample column pairs starts reading: at its first left sample, or
+// early enough that its 16 bytes stay within the 48 bytes of the pairs.
+constexpr int kPairLaneStart[6] = {0, 7, 14, 24, 31, 32};
+
+// The byte shuffles that spread sample k of the eight pairs (its left byte
+// at 6 (k / 3) + k % 3, its right byte 3 further) into 16-bit words.
+struct OwnPairShuffles {
+  alignas(32) int8_t bytes[3][32];
+};
+
+constexpr OwnPairShuffles ownPairShuffles() {
+  OwnPairShuffles s{};
+  for (int k = 0; k < 24; ++k) {
+    const int lane = k / 4;
+    const int left = 6 * (k / 3) + k % 3 - kPairLaneStart[lane];
+    int8_t *at = s.bytes[k / 8] + 4 * (k % 8);
+    at[0] = static_cast<int8_t>(left);
+    at[1] = -128;
+    at[2] = static_cast<int8_t>(left + 3);
+    at[3] = -128;
+  }
+  return s;
+}
+
+constexpr OwnPairShuffles kPairShuffles = ownPairShuffles();
+
+// Samples 8 g .. 8 g + 7 of eight abutting pairs, each as its Q14 blend
+// shifted to 6 fraction bits.
+__m256i ownAbuttingSums8u3(const uint8_t *s, __m256i columnWeights, int g) {
+  const __m128i low = _mm_loadu_si128(
+      reinterpret_cast<const __m128i *>(s + kPairLaneStart[2 * g]));
+  const __m128i high = _mm_loadu_si128(
+      reinterpret_cast<const __m128i *>(s + kPairLaneStart[2 * g + 1]));
+  const __m256i pairs = _mm256_shuffle_epi8(
+      _mm256_set_m128i(high, low),
+      _mm256_load_si256(
+          reinterpret_cast<const __m256i *>(kPairShuffles.bytes[g])));
+  const __m256i spread = _mm256_setr_epi32(
+      (8 * g) / 3, (8 * g + 1) / 3, (8 * g + 2) / 3, (8 * g + 3) / 3,
+      (8 * g + 4) / 3, (8 * g + 5) / 3, (8 * g + 6) / 3, (8 * g + 7) / 3);
+  const __m256i w = _mm256_permutevar8x32_epi32(columnWeights, spread);
+  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, w), 8);
+}
+
+// Eight columns whose pairs abut (a halving step): 48 contiguous bytes from
+// the first entry, 24 results.
+void ownAbuttingColumns8u3(const uint8_t *s, const int16_t *w, uint16_t *out) {
+  const __m256i weights = ownLoad(w);
+  const __m256i first = ownAbuttingSums8u3(s, weights, 0);
+  const __m256i second = ownAbuttingSums8u3(s, weights, 1);
+  const __m256i third = ownAbuttingSums8u3(s, weights, 2);
+  _mm256_storeu_si256(
+      reinterpret_cast<__m256i *>(out),
+      _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second),
+                               _MM_SHUFFLE(3, 1, 2, 0)));
+  const __m256i last = _mm256_permute4x64_epi64(
+      _mm256_packs_epi32(third, third), _MM_SHUFFLE(3, 1, 2, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16),
+                   _mm256_castsi256_si128(last));
+}
+
+// Four columns of three-sample 8-bit pixels; each reads 8 samples from its
+// entry and writes 4 results, the last of which the next column overwrites
+// (the row buffers hold one sample more than a row).
+void ownGatheredColumns8u3(const uint8_t *row, const int *columns,
+                           const int16_t *w, int i, uint16_t *out) {
+  // Lane 0: columns i, i + 2; lane 1: columns i + 1, i + 3.
+  const __m256i words = _mm256_packs_epi32(
+      ownColumns8u3(row, columns, w, i), ownColumns8u3(row, columns, w, i + 2));
+  const __m128i even = _mm256_castsi256_si128(words);
+  const __m128i odd = _mm256_extracti128_si256(words, 1);
+  uint16_t *at = out + 3 * i;
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(at), even);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 3), odd);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 6),
+                   _mm_unpackhi_epi64(even, even));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 9),
+                   _mm_unpackhi_epi64(odd, odd));
+}
+
+// Three-sample 8-bit pixels: eight columns at a time from contiguous bytes
+// where the pairs abut, else four columns at a time.
 void ownLinearColumns8u3Avx2(const uint8_t *row, const int *columns,
                              const void *weights, int width, int rowSamples,
                              uint16_t *out) {
   const auto *w = static_cast<const int16_t *>(weights);
   const int wide = ownColumnsWithin(columns, width, 8, rowSamples);
+  const __m256i steps = ownStepsOf(6);
   int i = 0;
-  for (; i + 4 <= wide; i += 4) {
-    // Lane 0: columns i, i + 2; lane 1: columns i + 1, i + 3.
-    const __m256i words =
-        _mm256_packs_epi32(ownColumns8u3(row, columns, w, i),
-                           ownColumns8u3(row, columns, w, i + 2));
-    const __m128i even = _mm256_castsi256_si128(words);
-    const __m128i odd = _mm256_extracti128_si256(words, 1);
-    uint16_t *at = out + 3 * i;
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(at), even);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 3), odd);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 6),
-                     _mm_unpackhi_epi64(even, even));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 9),
-                     _mm_unpackhi_epi64(odd, odd));
+  while (i + 4 <= wide) {
+    if (i + 8 <= width && ownColumnsStepBy(columns + i, steps)) {
+      ownAbuttingColumns8u3(row + columns[i], w + 2 * i, out + 3 * i);
+      i += 8;
+    } else {
+      ownGatheredColumns8u3(row, columns, w, i, out);
+      i += 4;
+    }
   }
   ownLinearColumns<3>(row, columns + i, w + 2 * i, 3, 3, width - i,
                       out + 3 * i);
+}
+
+// left + f x (right - left) on eight lanes, in the scalar order.
+__m256 ownLerp(__m256 l, __m256 r, __m256 f) {
+  return _mm256_add_ps(l, _mm256_mul_ps(f, _mm256_sub_ps(r, l)));
+}
+
+// The left and right samples of two one-sample float columns.
+__m128 ownFloatPairs(const float *row, const int *columns, int i) {
+  const __m128i first =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i]));
+  const __m128i second =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[i + 1]));
+  return _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
+}
+
+// One-sample float pixels, eight columns at a time: where the pairs abut (a
+// halving step) two contiguous loads, else one load per column.
+void ownLinearColumns32f1Avx2(const float *row, const int *columns,
+                              const void *weights, int width, int, float *out) {
+  const auto *f = static_cast<const float *>(weights);
+  const __m256i steps = ownStepsOf(2);
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    // Columns i, i + 1, i + 4, i + 5 and i + 2, i + 3, i + 6, i + 7.
+    __m256 first, second;
+    if (ownColumnsStepBy(columns + i, steps)) {
+      const float *s = row + columns[i];
+      first = _mm256_loadu2_m128(s + 8, s);
+      second = _mm256_loadu2_m128(s + 12, s + 4);
+    } else {
+      first = _mm256_set_m128(ownFloatPairs(row, columns, i + 4),
+                              ownFloatPairs(row, columns, i));
+      second = _mm256_set_m128(ownFloatPairs(row, columns, i + 6),
+                               ownFloatPairs(row, columns, i + 2));
+    }
+    const __m256 l = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 r = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm256_storeu_ps(out + i, ownLerp(l, r, _mm256_loadu_ps(f + i)));
+  }
+  ownLinearColumns<1>(row, columns + i, f + i, 1, 1, width - i, out + i);
 }
 
 void ownLinearRows8uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
@@ -228,6 +358,7 @@ void ownCubicRows32fAvx2(const float *const rows[4], float t, float *dst,
 
 void ownFillZoomAvx2(VekZoomKernels *table) {
   table->rows.columns8u[1] = ownLinearColumns8u3Avx2;
+  table->rows.columns32f[0] = ownLinearColumns32f1Avx2;
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;
