@@ -61,8 +61,8 @@ void benchCase(const Command &command, const std::vector<std::string> &args,
 
 int benchMain(const std::vector<std::string> &args) {
   const Command &self = *findCommand("bench");
-  std::vector<const OptionSpec *> allowed;
-  for (const OptionSpec &spec : self.options) allowed.push_back(&spec);
+  std::vector<const OptionRule *> allowed;
+  for (const OptionRule &rule : self.options) allowed.push_back(&rule);
   const Options options = parseOptions("bench", args, allowed);
   if (options.has("help")) {
     printCommandHelp(self);

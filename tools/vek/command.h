@@ -46,7 +46,7 @@ struct Command {
   const char *summary;
   const char *example;          // shown by --help
   const char *usage = nullptr;  // operands, for commands with their own main
-  std::vector<OptionSpec> options;
+  std::vector<OptionRule> options;
   // Builds the operation; throws ToolError for a bad option value.
   std::function<Operation(const Options &)> prepare;
   std::vector<std::string> demoArgs;  // options of the demo panel
@@ -70,7 +70,7 @@ const std::vector<Command> &commandTable();
 const Command *findCommand(const std::string &name);
 
 // Options every image operation takes.
-const std::vector<OptionSpec> &commonOptions();
+const std::vector<OptionRule> &commonOptions();
 
 // How an image operation runs, from the common options.
 struct Settings {

@@ -139,8 +139,8 @@ void makeFolder(const std::string &path) {
 
 int demoMain(const std::vector<std::string> &args) {
   const Command &self = *findCommand("demo");
-  std::vector<const OptionSpec *> allowed;
-  for (const OptionSpec &spec : self.options) allowed.push_back(&spec);
+  std::vector<const OptionRule *> allowed;
+  for (const OptionRule &rule : self.options) allowed.push_back(&rule);
   const Options options = parseOptions("demo", args, allowed);
   if (options.has("help")) {
     printCommandHelp(self);

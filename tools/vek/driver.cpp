@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kCommonOptions = {
+const std::vector<OptionRule> kCommonOptions = {
     {"depth", "8u|16u|32f",
      "convert the input to this depth before the operation (and back for "
      "8/16-bit output)"},
@@ -64,7 +64,7 @@ bool isPnmFormat(FileFormat format) {
 
 }  // namespace
 
-const std::vector<OptionSpec> &commonOptions() { return kCommonOptions; }
+const std::vector<OptionRule> &commonOptions() { return kCommonOptions; }
 
 Settings readSettings(const Options &options) {
   Settings settings;
@@ -91,9 +91,9 @@ Settings readSettings(const Options &options) {
 
 Options parseCommandOptions(const Command &command,
                             const std::vector<std::string> &args) {
-  std::vector<const OptionSpec *> allowed;
-  for (const OptionSpec &spec : command.options) allowed.push_back(&spec);
-  for (const OptionSpec &spec : kCommonOptions) allowed.push_back(&spec);
+  std::vector<const OptionRule *> allowed;
+  for (const OptionRule &rule : command.options) allowed.push_back(&rule);
+  for (const OptionRule &rule : kCommonOptions) allowed.push_back(&rule);
   return parseOptions(command.name, args, allowed);
 }
 
@@ -151,11 +151,11 @@ Raster runInMemory(const Operation &operation, const Settings &settings,
 
 namespace {
 
-void printOptionList(const std::vector<OptionSpec> &options) {
-  for (const OptionSpec &spec : options) {
-    std::string left = std::string("--") + spec.name;
-    if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
-    std::printf("  %-24s %s\n", left.c_str(), spec.help);
+void printOptionList(const std::vector<OptionRule> &options) {
+  for (const OptionRule &rule : options) {
+    std::string left = std::string("--") + rule.name;
+    if (rule.valueName != nullptr) left += std::string(" ") + rule.valueName;
+    std::printf("  %-24s %s\n", left.c_str(), rule.help);
   }
 }
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-const OptionSpec *findOption(const std::vector<const OptionSpec *> &allowed,
+const OptionRule *findOption(const std::vector<const OptionRule *> &allowed,
                              const std::string &name) {
-  for (const OptionSpec *spec : allowed)
-    if (name == spec->name) return spec;
+  for (const OptionRule *rule : allowed)
+    if (name == rule->name) return rule;
   return nullptr;
 }
 
@@ -54,7 +54,7 @@ std::vector<std::string> split(const std::string &text, char separator) {
 
 Options parseOptions(const std::string &command,
                      const std::vector<std::string> &args,
-                     const std::vector<const OptionSpec *> &allowed) {
+                     const std::vector<const OptionRule *> &allowed) {
   Options options;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -76,11 +76,11 @@ Options parseOptions(const std::string &command,
                       command + " --help)");
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals - 2);
-    const OptionSpec *spec = findOption(allowed, name);
-    if (spec == nullptr)
+    const OptionRule *rule = findOption(allowed, name);
+    if (rule == nullptr)
       throw ToolError(command + ": unknown option '--" + name + "' (see vek " +
                       command + " --help)");
-    if (spec->valueName == nullptr) {
+    if (rule->valueName == nullptr) {
       if (equals != std::string::npos)
         throw ToolError(command + ": option '--" + name + "' takes no value");
       options.values[name] = "";
@@ -90,7 +90,7 @@ Options parseOptions(const std::string &command,
       options.values[name] = args[++i];
     } else {
       throw ToolError(command + ": option '--" + name + "' needs a value (" +
-                      spec->valueName + ")");
+                      rule->valueName + ")");
     }
   }
   return options;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
   const char *name;       // without the leading "--"
   const char *valueName;  // null for a flag
   const char *help;
@@ -27,7 +27,7 @@ struct Options {
 // command for an unknown option or a missing value.
 Options parseOptions(const std::string &command,
                      const std::vector<std::string> &args,
-                     const std::vector<const OptionSpec *> &allowed);
+                     const std::vector<const OptionRule *> &allowed);
 
 struct Size {
   int width;
