@@ -469,8 +469,11 @@ void vekGetPerspectiveQuad(const VekImage *image, const double coeffs[3][3],
 
 void vekWarpPerspectiveQ(VekImage *srcImage, VekImage *dstImage,
                          double quad[4][2], int warpFlag, int interpolate) {
-  if (ownCheckImageHeader(srcImage) != 0 ||
-      ownCheckImageHeader(dstImage) != 0) {
+  if (ownCheckImageHeader(srcImage) != 0) {
+    VEK_REPORT(ownGetStatus(), kWarpQName, "Incorrect Image");
+    return;
+  }
+  if (ownCheckImageHeader(dstImage) != 0) {
     VEK_REPORT(ownGetStatus(), kWarpQName, "Incorrect Image");
     return;
   }
