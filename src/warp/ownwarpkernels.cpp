@@ -217,20 +217,24 @@ void ownWarpRectBits(const VekWarpArgs &a) {
 }
 
 // The reciprocals of four denominators with one division; one division
-// each when their product leaves the range where that is exact enough.
-void ownGroupReciprocals(const double d[4], double r[4]) {
-  const double p01 = d[0] * d[1];
-  const double p23 = d[2] * d[3];
-  const double product = p01 * p23;
-  const double q = 1.0 / product;
-  if (std::isnormal(product) && std::isnormal(q)) {
-    r[0] = d[1] * p23 * q;
-    r[1] = d[0] * p23 * q;
-    r[2] = d[3] * p01 * q;
-    r[3] = d[2] * p01 * q;
+// each when their product, or its reciprocal, leaves the normal range.
+inline void ownGroupReciprocals(double d0, double d1, double d2, double d3,
+                                double r[4]) {
+  const double p01 = d0 * d1;
+  const double p23 = d2 * d3;
+  const double product = std::fabs(p01 * p23);
+  if (product >= 0x1p-1022 && product <= 0x1p1022) {
+    const double q = 1.0 / (p01 * p23);
+    r[0] = d1 * p23 * q;
+    r[1] = d0 * p23 * q;
+    r[2] = d3 * p01 * q;
+    r[3] = d2 * p01 * q;
     return;
   }
-  for (int i = 0; i < 4; ++i) r[i] = 1.0 / d[i];
+  r[0] = 1.0 / d0;
+  r[1] = 1.0 / d1;
+  r[2] = 1.0 / d2;
+  r[3] = 1.0 / d3;
 }
 
 }  // namespace
@@ -245,23 +249,38 @@ void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0,
   const double ry = m[7] * y + m[8];
   const double rx = m[1] * y + m[2];
   const double rY = m[4] * y + m[5];
-  const int end = x0 + n;
-  for (int g = x0 & ~3; g < end; g += 4) {
-    double d[4] = {m[6] * g + ry};
-    double xn[4] = {m[0] * g + rx};
-    double yn[4] = {m[3] * g + rY};
-    for (int i = 1; i < 4; ++i) {
-      d[i] = d[i - 1] + m[6];
-      xn[i] = xn[i - 1] + m[0];
-      yn[i] = yn[i - 1] + m[3];
-    }
+  for (int g = x0 & ~3; g < x0 + n; g += 4) {
+    const double d0 = m[6] * g + ry;
+    const double d1 = d0 + m[6];
+    const double d2 = d1 + m[6];
+    const double d3 = d2 + m[6];
     double r[4];
-    ownGroupReciprocals(d, r);
-    for (int i = 0; i < 4; ++i) {
-      const int k = g + i - x0;
-      if (k < 0 || k >= n) continue;
-      xs[k] = xn[i] * r[i];
-      ys[k] = yn[i] * r[i];
+    ownGroupReciprocals(d0, d1, d2, d3, r);
+    const int k = g - x0;
+    double xn = m[0] * g + rx;
+    double yn = m[3] * g + rY;
+    if (k >= 0 && k + 4 <= n) {
+      double *x = xs + k;
+      double *yv = ys + k;
+      x[0] = xn * r[0];
+      yv[0] = yn * r[0];
+      x[1] = (xn + m[0]) * r[1];
+      yv[1] = (yn + m[3]) * r[1];
+      xn = xn + m[0] + m[0];
+      yn = yn + m[3] + m[3];
+      x[2] = xn * r[2];
+      yv[2] = yn * r[2];
+      x[3] = (xn + m[0]) * r[3];
+      yv[3] = (yn + m[3]) * r[3];
+      continue;
+    }
+    // A group that the run enters or leaves part way.
+    const int first = k < 0 ? -k : 0;
+    const int last = n - k < 4 ? n - k : 4;
+    for (int i = 0; i < 4; ++i, xn += m[0], yn += m[3]) {
+      if (i < first || i >= last) continue;
+      xs[k + i] = xn * r[i];
+      ys[k + i] = yn * r[i];
     }
   }
 }
