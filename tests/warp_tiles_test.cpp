@@ -29,6 +29,31 @@ struct Scene {
   double quad[4][2];
 };
 
+// The first sample whose bits differ between two destinations, as a
+// message. Float samples that are both not a number count as equal: the
+// payload that arithmetic on two such operands keeps is the compiler's.
+std::string firstSampleDifference(const VekImage *expected,
+                                  const VekImage *actual) {
+  for (int y = 0; y < expected->height; ++y) {
+    for (int x = 0; x < expected->width; ++x) {
+      for (int c = 0; c < expected->nChannels; ++c) {
+        const uint32_t want = sampleBits(expected, x, y, c);
+        const uint32_t got = sampleBits(actual, x, y, c);
+        if (want == got) continue;
+        if (expected->depth == VEK_DEPTH_32F &&
+            std::isnan(sampleValue(expected, x, y, c)) &&
+            std::isnan(sampleValue(actual, x, y, c))) {
+          continue;
+        }
+        return "at " + std::to_string(x) + "," + std::to_string(y) +
+               " channel " + std::to_string(c) + ": expected bits " +
+               std::to_string(want) + ", got " + std::to_string(got);
+      }
+    }
+  }
+  return "";
+}
+
 // How a warp is called: the quadrangle, or a matrix through the matrix
 // warp.
 struct Entry {
@@ -39,7 +64,7 @@ struct Entry {
 constexpr Entry kByQuad{false, {}};
 
 // The scene warped untiled and with the chosen images tiled; the two
-// destinations must agree byte for byte and the host see a clean protocol.
+// destinations must agree bit for bit and the host see a clean protocol.
 void expectSameAsUntiled(const Scene &scene, int tiling, int tileWidth,
                          int tileHeight, int warpFlag, int interpolate,
                          uint32_t seed, const Entry &entry = kByQuad) {
@@ -65,7 +90,7 @@ void expectSameAsUntiled(const Scene &scene, int tiling, int tileWidth,
   if ((tiling & kDst) != 0) dst.tile(tileWidth, tileHeight);
   warp(src.header(), dst.header());
   dst.gather();
-  EXPECT_EQ(firstDifference(plainDst.bytes(), dst.picture().bytes()), "");
+  EXPECT_EQ(firstSampleDifference(plainDst.get(), dst.picture().get()), "");
   EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
 }
 

@@ -102,8 +102,7 @@ struct VekWarpPlan {
   VekRect dstRegion;  // the same in image coordinates
   double m[9];
   int orientation;
-  int srcChannel;  // the first processed channel of each image
-  int dstChannel;
+  int srcChannel;  // the source's first processed channel
   int channels;
   bool planar;
   bool inside;   // warpFlag 1: the quadrangle lies inside srcArea
@@ -114,13 +113,14 @@ struct VekWarpPlan {
   double *buffer;
 };
 
-// The channels both images process; false, reported when they differ,
-// when there are none to take.
+// The channels both images process; false when an image selects none, or
+// when their counts differ (reported).
 bool ownPlanChannels(VekWarpPlan *plan) {
   int srcCount = 0;
   int dstCount = 0;
+  int dstChannel = 0;
   if (!ownRegionChannels(plan->src, &plan->srcChannel, &srcCount) ||
-      !ownRegionChannels(plan->dst, &plan->dstChannel, &dstCount)) {
+      !ownRegionChannels(plan->dst, &dstChannel, &dstCount)) {
     return false;
   }
   if (srcCount != dstCount) {
