@@ -70,26 +70,41 @@ bool formatOfBytes(const unsigned char *b, size_t n, FileFormat &format) {
   return true;
 }
 
-int spoolStandardInput() {
+// A copy of a stream's bytes in an unlinked temporary file, at its start.
+int spool(int from, const std::string &name) {
   const int fd = anonymousFile();
   if (fd < 0)
-    throw ToolError(std::string("cannot keep ") + kStandardInput + ": " +
-                    std::strerror(errno));
+    throw ToolError("cannot keep " + name + ": " + std::strerror(errno));
   std::vector<char> buffer(size_t(1) << 20);
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+    const ssize_t got = read(from, buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 || write(fd, buffer.data(), size_t(got)) != got) {
       const int error = errno;
       close(fd);
-      throw ToolError(std::string("cannot read ") + kStandardInput + ": " +
-                      std::strerror(error));
+      throw ToolError("cannot read " + name + ": " + std::strerror(error));
     }
   }
-  // Readers that read from the descriptor's offset start at the beginning.
   lseek(fd, 0, SEEK_SET);
   return fd;
+}
+
+// fd itself when it is a regular file read from its start, else a spooled
+// copy of what it gives; takes fd over.
+int seekable(int fd, const std::string &name) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      lseek(fd, 0, SEEK_CUR) == 0)
+    return fd;
+  try {
+    const int copy = spool(fd, name);
+    close(fd);
+    return copy;
+  } catch (...) {
+    close(fd);
+    throw;
+  }
 }
 
 template <class T>
@@ -203,22 +218,12 @@ FileFormat outputFormat(const std::string &path, const WriteOptions &options) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string &path) {
-  if (path == "-") {
-    name_ = kStandardInput;
-    struct stat info;
-    // A regular file read from its start serves as it is.
-    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) &&
-        lseek(STDIN_FILENO, 0, SEEK_CUR) == 0)
-      fd_ = dup(STDIN_FILENO);
-    else
-      fd_ = spoolStandardInput();
-  } else {
-    name_ = path;
-    fd_ = open(path.c_str(), O_RDONLY);
-  }
-  if (fd_ < 0)
+InputFile::InputFile(const std::string &path)
+    : name_(path == "-" ? kStandardInput : path) {
+  const int fd = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY);
+  if (fd < 0)
     throw ToolError("cannot open " + name_ + ": " + std::strerror(errno));
+  fd_ = seekable(fd, name_);
   struct stat info;
   unsigned char head[8];
   const ssize_t got = pread(fd_, head, sizeof head, 0);

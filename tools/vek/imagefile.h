@@ -14,9 +14,9 @@
 // Pgm is a PNM output that holds gray pictures only.
 enum class FileFormat { Png, Jpeg, Tiff, Pnm, Pgm, Pfm };
 
-// An input file open for positioned reads. Standard input ("-") that is not
-// a regular file is first copied into an unlinked temporary file, so every
-// reader can seek and a pipe never leaves a file behind.
+// An input file open for positioned reads. An input that is not a regular
+// file (standard input "-", a pipe) is first copied into an unlinked
+// temporary file, so every reader can seek and nothing is left behind.
 class InputFile {
  public:
   explicit InputFile(const std::string &path);  // throws ToolError

@@ -304,6 +304,12 @@ TEST_F(StreamTest, PipesInAndOutInEveryFormat) {
       else
         EXPECT_TRUE(sameRaster(back, rgb));
     }
+  // A named input that is a pipe.
+  writeImage(path("in.png"), rgb);
+  const RunResult named =
+      runFed({"copy", "/dev/stdin", "out.png"}, readBytes("in.png"));
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(sameRaster(readImage(path("out.png")), rgb));
   // JPEG in and out, and standard input that is a regular file.
   writeImage(path("in.jpg"), makePicture(32, 24, 3, SampleType::U8, 22, true));
   const RunResult jpeg = runWithInput({"copy", "-", "-", "--format", "jpg"},
