@@ -105,7 +105,8 @@ class TiffHandle {
   std::string message_;
 };
 
-// A strip or a tile of the file: where it lies and how large it is.
+// How a file lays out its picture: size and samples, and the strips or
+// tiles (chunks) that hold them.
 struct TiffLayout {
   int width = 0;
   int height = 0;
@@ -142,17 +143,15 @@ T defaultedField(TIFF *tif, uint32_t tag) {
 }
 
 // Decodes the first picture of a TIFF file, strip or tile at a time, with a
-// cache of decoded ones.
+// cache that holds the chunks of bands of bandRows rows across the picture.
 class TiffReader {
  public:
-  TiffReader(const InputFile &input, size_t cacheChunks);
+  TiffReader(const InputFile &input, int bandRows);
 
   const TiffLayout &layout() const { return layout_; }
   // Throws when the file cannot hold the pixels that it declares.
   void checkDeclaredSize() const;
   void readRun(int x, int y, int pixels, void *samples);
-  // The cache holds enough chunks for bands of that many rows.
-  void cacheRows(int rows);
 
  private:
   [[noreturn]] void fail(const std::string &why) const {
@@ -177,17 +176,19 @@ class TiffReader {
   TiffHandle handle_;
   TiffLayout layout_;
   size_t chunkBytes_ = 0;
-  size_t cacheChunks_;
+  size_t cacheChunks_ = 1;
   std::map<uint32_t, Decoded> decoded_;
   std::list<uint32_t> order_;  // least recently used first
 };
 
-TiffReader::TiffReader(const InputFile &input, size_t cacheChunks)
-    : input_(input),
-      handle_(input.fd(), input.name(), "rm"),
-      cacheChunks_(cacheChunks) {
+TiffReader::TiffReader(const InputFile &input, int bandRows)
+    : input_(input), handle_(input.fd(), input.name(), "rm") {
   if (handle_.get() == nullptr) failTiff();
   readLayout();
+  // One band more, for bands that straddle chunk rows.
+  const size_t bands =
+      (size_t(bandRows) + layout_.chunkHeight - 1) / layout_.chunkHeight + 1;
+  cacheChunks_ = bands * layout_.chunksAcross() * layout_.planes();
 }
 
 void TiffReader::readLayout() {
@@ -251,7 +252,6 @@ void TiffReader::readLayout() {
     fail(
         "not a readable TIFF file: strips or tiles are smaller than "
         "their size says");
-  cacheChunks_ = std::max<size_t>(cacheChunks_, 1);
 }
 
 uint32_t TiffReader::chunkIndex(int x, int y, int plane) const {
@@ -286,13 +286,6 @@ void TiffReader::checkDeclaredSize() const {
   ::checkDeclaredSize(
       input_, uint64_t(layout_.width), uint64_t(layout_.height),
       uint64_t(layout_.width) * layout_.height * layout_.pixelBytes(), bound);
-}
-
-void TiffReader::cacheRows(int rows) {
-  const size_t bands =
-      (size_t(rows) + layout_.chunkHeight - 1) / layout_.chunkHeight;
-  cacheChunks_ = std::max(
-      cacheChunks_, (bands + 1) * layout_.chunksAcross() * layout_.planes());
 }
 
 const unsigned char *TiffReader::chunk(uint32_t index) {
@@ -358,9 +351,8 @@ void TiffReader::readRun(int x, int y, int pixels, void *samples) {
 class TiffReadStore : public PixelStore {
  public:
   TiffReadStore(const InputFile &input, int tileHeight)
-      : reader_(input, 1), name_(input.name()) {
+      : reader_(input, tileHeight), name_(input.name()) {
     reader_.checkDeclaredSize();
-    reader_.cacheRows(tileHeight);
   }
   int width() const override { return reader_.layout().width; }
   int height() const override { return reader_.layout().height; }
@@ -577,7 +569,6 @@ std::unique_ptr<PixelStore> createTiffStore(OutputFile &out, int width,
 
 Raster readTiff(const InputFile &input) {
   TiffReader reader(input, 1);
-  reader.cacheRows(1);
   reader.checkDeclaredSize();
   const TiffLayout &layout = reader.layout();
   Raster raster;
