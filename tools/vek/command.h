@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefile.h"
 #include "options.h"
 #include "raster.h"
 #include "vek.h"
@@ -81,6 +82,7 @@ struct Settings {
   int tileWidth = 0;
   int tileHeight = 0;
   size_t tileCacheBytes = size_t(64) << 20;
+  WriteOptions output;
 };
 Settings readSettings(const Options &options);
 
@@ -89,7 +91,8 @@ Operation prepareOperation(const Command &command, const Options &options);
 Options parseCommandOptions(const Command &command,
                             const std::vector<std::string> &args);
 
-// Runs an operation from file to file; throws ToolError or LibraryRefusal.
+// Runs an operation from file to file ("-" for standard input or output);
+// throws ToolError or LibraryRefusal.
 void runOnFiles(const Operation &operation, const Settings &settings,
                 const std::string &input, const std::string &output);
 // Runs an operation on pixels in memory; the result has the input's type.

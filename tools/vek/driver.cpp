@@ -21,9 +21,14 @@ const std::vector<OptionRule> kCommonOptions = {
     {"planar", nullptr, "run the operation on planar images"},
     {"tile", "WxH",
      "run through the tile callback with tiles of WxH pixels (multiples of "
-     "8); PNM/PFM files are then read and written in place"},
+     "8); PNM, PFM and TIFF files are then read and written in place"},
     {"tile-cache", "BYTES",
      "bound of the tile cache, such as 256k or 64M (default 64M)"},
+    {"format", "NAME",
+     "output format: png, jpeg, tiff, pgm, ppm, pnm or pfm (needed for - "
+     "as OUTPUT; else from its extension)"},
+    {"quality", "1..100", "JPEG quality (default 95)"},
+    {"gray", nullptr, "write a colour result as gray"},
     {"help", nullptr, "show this help"},
 };
 
@@ -58,8 +63,21 @@ void runOnStores(const Operation &operation, const Settings &settings,
   checkLibrary();
 }
 
-bool isPnmFormat(FileFormat format) {
-  return format == FileFormat::Pnm || format == FileFormat::Pfm;
+WriteOptions readWriteOptions(const Options &options) {
+  WriteOptions output;
+  if (options.has("format")) {
+    output.hasFormat = true;
+    output.format = parseFormatName(options.value("format"));
+  }
+  if (options.has("quality")) {
+    output.hasQuality = true;
+    output.quality = parseInt("quality", options.value("quality"));
+    if (output.quality < 1 || output.quality > 100)
+      throw ToolError("--quality: expected a number from 1 to 100, got '" +
+                      options.value("quality") + "'");
+  }
+  output.gray = options.has("gray");
+  return output;
 }
 
 }  // namespace
@@ -86,6 +104,7 @@ Settings readSettings(const Options &options) {
   if (options.has("tile-cache"))
     settings.tileCacheBytes =
         parseBytes("tile-cache", options.value("tile-cache"));
+  settings.output = readWriteOptions(options);
   return settings;
 }
 
@@ -105,35 +124,38 @@ Operation prepareOperation(const Command &command, const Options &options) {
 
 void runOnFiles(const Operation &operation, const Settings &settings,
                 const std::string &input, const std::string &output) {
-  const FileFormat inFormat = formatOfPath(input);
-  const FileFormat outFormat = formatOfPath(output);
+  const InputFile inFile(input);
   std::unique_ptr<PixelStore> in;
+  if (settings.tiled) in = openStore(inFile, settings.tileHeight);
   Raster inRaster;
-  if (settings.tiled && isPnmFormat(inFormat)) {
-    in = std::make_unique<FileStore>(PnmFile::openRead(input));
-  } else {
-    inRaster = readImage(input);
+  if (in == nullptr) {
+    inRaster = readImage(inFile);
     in = std::make_unique<RasterStore>(inRaster);
   }
   const Shape shape =
       operation.outputShape({in->width(), in->height(), in->channels()});
-  const SampleType outType = storedType(outFormat, in->type());
-  if (settings.tiled && isPnmFormat(outFormat)) {
+  const OutputPlan plan =
+      planOutput(output, settings.output, shape.channels, in->type());
+  if (settings.tiled && writesInPlace(plan.format)) {
     if (shape.width <= 0 || shape.height <= 0)
       throw ToolError("output of " + std::to_string(shape.width) + " x " +
                       std::to_string(shape.height) + " pixels holds nothing");
     OutputFile file(output);
-    FileStore out(PnmFile::create(file, shape.width, shape.height,
-                                  shape.channels, outType));
-    runOnStores(operation, settings, *in, out);
+    std::unique_ptr<PixelStore> out =
+        createStore(file, plan, shape.width, shape.height, settings.tileWidth,
+                    settings.tileHeight);
+    runOnStores(operation, settings, *in,
+                *mapChannels(*out, shape.channels, plan));
+    out->finish();
     file.commit();
     return;
   }
   Raster outRaster;
-  shapeRaster(outRaster, shape.width, shape.height, shape.channels, outType);
+  shapeRaster(outRaster, shape.width, shape.height, plan.channels, plan.type);
   RasterStore out(outRaster);
-  runOnStores(operation, settings, *in, out);
-  writeImage(output, outRaster);
+  runOnStores(operation, settings, *in,
+              *mapChannels(out, shape.channels, plan));
+  writeImage(output, outRaster, settings.output);
 }
 
 Raster runInMemory(const Operation &operation, const Settings &settings,
@@ -175,7 +197,9 @@ void printCommandHelp(const Command &command) {
   printOptionList(command.options);
   printOptionList(kCommonOptions);
   std::printf(
-      "\nFiles: .png, .jpg/.jpeg, .pgm/.ppm/.pnm (8 or 16 bits), .pfm "
-      "(float).\n\nExample:\n  %s\n",
+      "\nFiles: .png, .jpg/.jpeg, .tif/.tiff (8, 16 bits or float), "
+      ".pgm/.ppm/.pnm (8 or 16 bits), .pfm (float); the input's kind is "
+      "read from its first bytes, - is standard input or output.\n\n"
+      "Example:\n  %s\n",
       command.example);
 }

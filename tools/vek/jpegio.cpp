@@ -1,6 +1,10 @@
-// JPEG files through libjpeg: gray and RGB, 8 bits.
+// JPEG files through libjpeg: gray and RGB, 8 bits. A Huffman-coded file
+// spends at least one bit on each block of the component it codes with the
+// fewest, which bounds the size it can declare before pixels are allocated.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,7 +35,18 @@ void onJpegMessage(j_common_ptr info, int level) {
   if (level < 0) onJpegError(info);
 }
 
-bool decodeJpeg(FILE *file, Raster &raster, JpegFailure &failure) {
+bool declaresMoreThanItHolds(const jpeg_decompress_struct &info,
+                             uint64_t fileBytes) {
+  if (info.arith_code) return false;
+  uint64_t fewest = UINT64_MAX;
+  for (int c = 0; c < info.num_components; ++c)
+    fewest = std::min(fewest, uint64_t(info.comp_info[c].width_in_blocks) *
+                                  info.comp_info[c].height_in_blocks);
+  return fewest / 8 > fileBytes;
+}
+
+bool decodeJpeg(FILE *file, uint64_t fileBytes, Raster &raster,
+                JpegFailure &failure) {
   jpeg_decompress_struct info;
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = onJpegError;
@@ -43,6 +58,13 @@ bool decodeJpeg(FILE *file, Raster &raster, JpegFailure &failure) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
+  if (declaresMoreThanItHolds(info, fileBytes)) {
+    std::snprintf(failure.message, sizeof failure.message,
+                  "declares %u x %u pixels, more than the file holds",
+                  unsigned(info.image_width), unsigned(info.image_height));
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
     std::snprintf(failure.message, sizeof failure.message,
                   "CMYK pictures are not read");
@@ -68,7 +90,8 @@ bool decodeJpeg(FILE *file, Raster &raster, JpegFailure &failure) {
   return true;
 }
 
-bool encodeJpeg(FILE *file, const Raster &raster, JpegFailure &failure) {
+bool encodeJpeg(FILE *file, const Raster &raster, int quality,
+                JpegFailure &failure) {
   jpeg_compress_struct info;
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = onJpegError;
@@ -83,7 +106,7 @@ bool encodeJpeg(FILE *file, const Raster &raster, JpegFailure &failure) {
   info.input_components = raster.channels;
   info.in_color_space = raster.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(raster.row(int(info.next_scanline)));
@@ -96,20 +119,19 @@ bool encodeJpeg(FILE *file, const Raster &raster, JpegFailure &failure) {
 
 }  // namespace
 
-Raster readJpeg(const std::string &path) {
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr)
-    throw ToolError("cannot open " + path + ": " + std::strerror(errno));
+Raster readJpeg(const InputFile &input) {
+  FILE *file = input.openStream();
   Raster raster;
   JpegFailure failure;
-  const bool ok = decodeJpeg(file, raster, failure);
+  const bool ok = decodeJpeg(file, input.size(), raster, failure);
   std::fclose(file);
   if (!ok)
-    throw ToolError(path + ": not a readable JPEG file: " + failure.message);
+    throw ToolError(input.name() +
+                    ": not a readable JPEG file: " + failure.message);
   return raster;
 }
 
-void writeJpeg(const std::string &path, const Raster &raster) {
+void writeJpeg(const std::string &path, const Raster &raster, int quality) {
   if (raster.channels != 1 && raster.channels != 3)
     throw ToolError(path + ": JPEG holds 1 or 3 channels, not " +
                     std::to_string(raster.channels));
@@ -118,12 +140,13 @@ void writeJpeg(const std::string &path, const Raster &raster) {
   OutputFile out(path);
   FILE *file = fdopen(out.releaseFd(), "wb");
   if (file == nullptr)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("cannot write " + out.path() + ": " + std::strerror(errno));
   JpegFailure failure;
-  const bool ok = encodeJpeg(file, raster, failure);
+  const bool ok = encodeJpeg(file, raster, quality, failure);
   const bool closed = std::fclose(file) == 0;
-  if (!ok) throw ToolError("cannot write " + path + ": " + failure.message);
+  if (!ok)
+    throw ToolError("cannot write " + out.path() + ": " + failure.message);
   if (!closed)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("cannot write " + out.path() + ": " + std::strerror(errno));
   out.commit();
 }

@@ -1,8 +1,11 @@
 // PNG files through libpng: gray, gray with alpha, RGB and RGBA, 8 and 16
-// bits; palettes and fewer bits are widened to 8 bits on reading.
+// bits; palettes and fewer bits are widened to 8 bits on reading. A declared
+// size is checked against what the file's compressed data can hold before
+// the pixels are allocated.
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +17,10 @@
 namespace {
 
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// Deflate expands by at most 1032 times; the slack covers a small file's
+// headers.
+constexpr uint64_t kDeflateRatio = 1032;
+constexpr uint64_t kSlack = 1024;
 
 struct PngFailure {
   char message[200] = "";
@@ -29,7 +36,16 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // The libpng calls of one read, between setjmp and its longjmp: no C++
 // object with a destructor is made here; raster lives in the caller.
-bool decodePng(FILE *file, Raster &raster, PngFailure &failure) {
+// The bytes of the rows as the file stores them, before widening.
+uint64_t storedBytes(png_structp png, png_infop info) {
+  const uint64_t bits = uint64_t(png_get_image_width(png, info)) *
+                        png_get_channels(png, info) *
+                        png_get_bit_depth(png, info);
+  return (bits + 7) / 8 * png_get_image_height(png, info);
+}
+
+bool decodePng(FILE *file, uint64_t bound, Raster &raster,
+               PngFailure &failure) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure,
                                            onPngError, onPngWarning);
   if (png == nullptr) return false;
@@ -40,6 +56,14 @@ bool decodePng(FILE *file, Raster &raster, PngFailure &failure) {
   }
   png_init_io(png, file);
   png_read_info(png, info);
+  if (storedBytes(png, info) > bound) {
+    std::snprintf(failure.message, sizeof failure.message,
+                  "declares %u x %u pixels, more than the file holds",
+                  unsigned(png_get_image_width(png, info)),
+                  unsigned(png_get_image_height(png, info)));
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
   png_set_expand(png);  // palette to RGB, low-bit gray to 8 bits, tRNS alpha
   if (png_get_bit_depth(png, info) == 16 && kLittleEndian) png_set_swap(png);
   png_read_update_info(png, info);
@@ -97,16 +121,16 @@ bool encodePng(FILE *file, const Raster &raster, PngFailure &failure) {
 
 }  // namespace
 
-Raster readPng(const std::string &path) {
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr)
-    throw ToolError("cannot open " + path + ": " + std::strerror(errno));
+Raster readPng(const InputFile &input) {
+  FILE *file = input.openStream();
   Raster raster;
   PngFailure failure;
-  const bool ok = decodePng(file, raster, failure);
+  const bool ok = decodePng(
+      file, decodedBound(input.size(), kDeflateRatio, kSlack), raster, failure);
   std::fclose(file);
   if (!ok)
-    throw ToolError(path + ": not a readable PNG file: " + failure.message);
+    throw ToolError(input.name() +
+                    ": not a readable PNG file: " + failure.message);
   return raster;
 }
 
@@ -117,12 +141,13 @@ void writePng(const std::string &path, const Raster &raster) {
   OutputFile out(path);
   FILE *file = fdopen(out.releaseFd(), "wb");
   if (file == nullptr)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("cannot write " + out.path() + ": " + std::strerror(errno));
   PngFailure failure;
   const bool ok = encodePng(file, raster, failure);
   const bool closed = std::fclose(file) == 0;
-  if (!ok) throw ToolError("cannot write " + path + ": " + failure.message);
+  if (!ok)
+    throw ToolError("cannot write " + out.path() + ": " + failure.message);
   if (!closed)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("cannot write " + out.path() + ": " + std::strerror(errno));
   out.commit();
 }

@@ -1,15 +1,15 @@
 #include "pnm.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "imagefile.h"
 #include "outfile.h"
 #include "report.h"
 
@@ -109,7 +109,8 @@ PnmLayout parseHeader(const std::string &path, const unsigned char *bytes,
     const std::string text = scan.field();
     char *end = nullptr;
     const double scale = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || scale == 0.0) scan.fail("bad scale '" + text + "'");
+    if (*end != '\0' || scale == 0.0 || !std::isfinite(scale))
+      scan.fail("bad scale '" + text + "'");
     layout.type = SampleType::F32;
     layout.swapBytes = (scale < 0) != kLittleEndian;
   } else {
@@ -134,22 +135,19 @@ uint64_t PnmLayout::rowBytes() const {
   return uint64_t(width) * channels * sampleBytes(type);
 }
 
-PnmFile PnmFile::openRead(const std::string &path) {
+PnmFile PnmFile::openRead(const InputFile &input) {
   PnmFile file;
+  const std::string &path = input.name();
   file.path_ = path;
-  file.fd_ = open(path.c_str(), O_RDONLY);
-  if (file.fd_ < 0) ioFailure("open", path);
-  file.ownsFd_ = true;
-  struct stat info;
-  if (fstat(file.fd_, &info) != 0) ioFailure("read", path);
+  file.fd_ = input.fd();
   unsigned char head[kHeaderLimit];
   const ssize_t got = pread(file.fd_, head, sizeof head, 0);
   if (got < 0) ioFailure("read", path);
   file.layout_ = parseHeader(path, head, size_t(got));
   const PnmLayout &layout = file.layout_;
   // Divide rather than multiply, so that a header's sizes cannot overflow.
-  const uint64_t available = uint64_t(info.st_size) - layout.dataOffset;
-  if (uint64_t(info.st_size) < layout.dataOffset ||
+  const uint64_t available = input.size() - layout.dataOffset;
+  if (input.size() < layout.dataOffset ||
       uint64_t(layout.height) > available / layout.rowBytes())
     throw ToolError(path + ": header says " + std::to_string(layout.width) +
                     " x " + std::to_string(layout.height) + " x " +
@@ -192,16 +190,8 @@ PnmFile PnmFile::create(OutputFile &out, int width, int height, int channels,
 }
 
 PnmFile::PnmFile(PnmFile &&other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(other.fd_),
-      ownsFd_(other.ownsFd_),
-      layout_(other.layout_) {
+    : path_(std::move(other.path_)), fd_(other.fd_), layout_(other.layout_) {
   other.fd_ = -1;
-  other.ownsFd_ = false;
-}
-
-PnmFile::~PnmFile() {
-  if (ownsFd_ && fd_ >= 0) close(fd_);
 }
 
 uint64_t PnmFile::offsetOf(int x, int y) const {
@@ -234,8 +224,8 @@ void PnmFile::writeRun(int x, int y, int pixels, const void *samples) {
     ioFailure("write", path_);
 }
 
-Raster readPnm(const std::string &path) {
-  const PnmFile file = PnmFile::openRead(path);
+Raster readPnm(const InputFile &input) {
+  const PnmFile file = PnmFile::openRead(input);
   const PnmLayout &layout = file.layout();
   Raster raster;
   shapeRaster(raster, layout.width, layout.height, layout.channels,

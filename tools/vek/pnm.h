@@ -9,6 +9,7 @@
 
 #include "raster.h"
 
+class InputFile;
 class OutputFile;
 
 struct PnmLayout {
@@ -29,14 +30,14 @@ struct PnmLayout {
 // row 0 is the top row (PFM files store rows bottom up).
 class PnmFile {
  public:
-  // Opens path for reading and checks its header against its size.
-  static PnmFile openRead(const std::string &path);
+  // Reads the header of input, which stays owned by the caller, and checks
+  // it against the file's size.
+  static PnmFile openRead(const InputFile &input);
   // Writes the header of an image of that shape to out, which stays owned by
   // the caller; 16-bit samples become PGM/PPM, floats PFM.
   static PnmFile create(OutputFile &out, int width, int height, int channels,
                         SampleType type);
   PnmFile(PnmFile &&other) noexcept;
-  ~PnmFile();
 
   const PnmLayout &layout() const { return layout_; }
   void readRun(int x, int y, int pixels, void *samples) const;
@@ -48,11 +49,10 @@ class PnmFile {
 
   std::string path_;
   int fd_ = -1;
-  bool ownsFd_ = false;
   PnmLayout layout_;
 };
 
-Raster readPnm(const std::string &path);
+Raster readPnm(const InputFile &input);
 void writePnm(const std::string &path, const Raster &raster);
 
 #endif

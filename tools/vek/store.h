@@ -16,6 +16,9 @@ class PixelStore {
   virtual SampleType type() const = 0;
   virtual void readRun(int x, int y, int pixels, void *samples) = 0;
   virtual void writeRun(int x, int y, int pixels, const void *samples) = 0;
+  // Completes an output's file once every run is written (a TIFF writes
+  // its remaining tiles and its directory).
+  virtual void finish() {}
 };
 
 class RasterStore : public PixelStore {

@@ -140,8 +140,9 @@ const CommandCase kCases[] = {
      1,
      "vek: cannot create nofolder/out.png"},
     {{"copy", "in.png", "out.pgm"},
-     0,
-     ""},  // a 3-channel result in .pgm is written as PPM data
+     1,
+     "vek: out.pgm: PGM holds gray pictures and the result is in colour "
+     "(make it gray with --gray, or write PPM)\n"},
     {{"copy", "--coi", "2", "gray.pgm", "out.png"},
      2,
      "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
