@@ -84,10 +84,15 @@ def layout_of(array):
     return None
 
 
-def new_array(shape, dtype, order=_lib.VEK_DATA_ORDER_PIXEL):
-    """A zero-filled array of that shape whose rows the library can address:
-    rows padded to a multiple of 4 bytes where they are not one, planes of
-    rows in planar order."""
+def new_array(shape, dtype, planar=False):
+    """A zero-filled array of that shape whose pixels the library can
+    address where they are: rows padded to a multiple of 4 bytes where they
+    are not one; with planar, an H x W x C view of C planes."""
+    order = _lib.VEK_DATA_ORDER_PLANE if planar else _lib.VEK_DATA_ORDER_PIXEL
+    return _new_array(shape, dtype, order)
+
+
+def _new_array(shape, dtype, order):
     dtype = np.dtype(dtype)
     height, width = shape[:2]
     channels = shape[2] if len(shape) == 3 else 1
@@ -105,7 +110,7 @@ def new_array(shape, dtype, order=_lib.VEK_DATA_ORDER_PIXEL):
 
 
 def same_layout_copy(array, order):
-    copy = new_array(array.shape, array.dtype, order)
+    copy = _new_array(array.shape, array.dtype, order)
     copy[...] = array
     return copy
 
@@ -114,7 +119,8 @@ class Image:
     """A header over an array's pixels; keeps the array, the region record
     and the mask alive as long as the header."""
 
-    def __init__(self, array, color_model=None, channel_seq=None):
+    def __init__(self, array, color_model=None, channel_seq=None,
+                 order=None):
         check_array(array)
         layout = layout_of(array)
         if layout is None:
@@ -123,6 +129,9 @@ class Image:
         self.array = array
         self.order, row = layout
         height, width, channels = _shape3(array)
+        # One channel is stored alike in both orders: label it as asked.
+        if channels == 1 and order is not None:
+            self.order = order
         if color_model is None:
             color_model, channel_seq = (("RGB", "RGB") if channels == 3 else
                                         ("GRAY", "G"))
@@ -203,7 +212,7 @@ class Output:
     def __init__(self, out, shape, dtype, order, **labels):
         self.out = out
         if out is None:
-            self.array = new_array(shape, dtype, order)
+            self.array = _new_array(shape, dtype, order)
         else:
             check_array(out, "out")
             if tuple(out.shape) != tuple(shape) or out.dtype != dtype:
@@ -219,7 +228,7 @@ class Output:
             else:
                 # Masked operations keep the pixels they do not write.
                 self.array = same_layout_copy(out, order)
-        self.image = Image(self.array, **labels)
+        self.image = Image(self.array, order=order, **labels)
 
     def result(self):
         if self.out is None:
