@@ -34,7 +34,11 @@ REFUSALS = [
 @pytest.mark.parametrize("refused,status,name,function,context", REFUSALS)
 def test_refused_call_raises_then_the_next_call_works(refused, status, name,
                                                       function, context):
-    expected = vek.blur(IMAGE, box=(5, 5))
+    def good_calls():
+        return [vek.blur(IMAGE, box=(5, 5)), vek.decimate(IMAGE, factor="1/2"),
+                vek.resize(IMAGE, factor=2, inter="cubic")]
+
+    expected = good_calls()
     with pytest.raises(vek.Error) as caught:
         refused()
     error = caught.value
@@ -45,7 +49,8 @@ def test_refused_call_raises_then_the_next_call_works(refused, status, name,
         assert error.context == context
     assert function in str(error) and error.text in str(error)
     # The same Python thread goes on as if nothing had happened.
-    assert np.array_equal(vek.blur(IMAGE, box=(5, 5)), expected)
+    for result, wanted in zip(good_calls(), expected):
+        assert np.array_equal(result, wanted)
 
 
 def test_status_names_and_texts():

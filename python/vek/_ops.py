@@ -97,17 +97,21 @@ def copy(src, roi=None, channel=None, mask=None, out=None):
     return target.result()
 
 
-def blur(src, box=(3, 3), anchor=None, border=None, out=None):
+def blur(src, box=(3, 3), anchor=None, border=None, roi=None, out=None):
     """Each pixel the mean of a box of W x H pixels ("WxH" or (W, H)) whose
     column and row anchor ("X,Y" or (X, Y), the box's centre by default) lie
     on it; pixels beyond the edge from border ("SIDE=MODE[,...]" or
-    {SIDE: MODE})."""
+    {SIDE: MODE}). With roi (numpy slices) the result has the region's size
+    and boxes reach into src around it."""
     columns, rows = _options.size("box", box)
     ax, ay = ((columns // 2, rows // 2) if anchor is None else
               _options.point("anchor", anchor))
     image = _source(src)
     image.set_border(_options.border(border))
-    target = Output(out, src.shape, src.dtype, image.order)
+    x, y, width, height = _area(src, roi)
+    if roi is not None:
+        image.set_roi(0, x, y, width, height)
+    target = Output(out, _like(src, height, width), src.dtype, image.order)
     _call("vekBlur", image.pointer, target.image.pointer, columns, rows, ax, ay)
     return target.result()
 
