@@ -53,6 +53,39 @@ def test_refused_call_raises_then_the_next_call_works(refused, status, name,
         assert np.array_equal(result, wanted)
 
 
+def test_faults_first_on_the_callers_thread_then_on_workers():
+    # A thread calls the library itself until its first fault, then through
+    # workers; a worker that faults is replaced.
+    def good_calls():
+        return [vek.resize(IMAGE, factor="2/3", inter="linear"),
+                vek.decimate(IMAGE, factor="1/2"), vek.yuv2rgb(IMAGE)]
+
+    expected = good_calls()
+    seen = []
+
+    def steps():
+        for _ in range(3):
+            seen.append(vek._runner.thread_is_faulted())
+            with pytest.raises(vek.Error):
+                vek.decimate(GRAY, factor=2)
+            seen.append(all(np.array_equal(r, e)
+                            for r, e in zip(good_calls(), expected)))
+
+    errors = []
+
+    def guarded():
+        try:
+            steps()
+        except BaseException as error:
+            errors.append(error)
+
+    thread = threading.Thread(target=guarded)
+    thread.start()
+    thread.join()
+    assert not errors
+    assert seen == [False, True, True, True, True, True]
+
+
 def test_status_names_and_texts():
     assert vek.status_name(-17) == "VEK_BAD_DEPTH"
     assert vek.status_text(-16) == \

@@ -1,10 +1,11 @@
-"""Runs library calls on worker threads and turns fault reports into
-vek.Error.
+"""Runs library calls and turns fault reports into vek.Error.
 
 The library keeps each thread's last fault status and never clears it, and
-after a fault its operations return at once on that thread. So no call runs
-on the caller's thread: each runs on a worker whose handler records the
-reports, and a worker that saw a fault is retired and never used again."""
+after a fault its operations return at once on that thread. So a call runs
+on the caller's thread only as long as that thread has seen no fault; after
+one, the thread's calls go to worker threads, and a worker that sees a fault
+is retired and never used again. Each thread that calls the library gets
+the handler that records the reports."""
 
 import os
 import queue
@@ -115,39 +116,55 @@ def _decode(text):
     return text.decode("utf-8", "replace") if text is not None else ""
 
 
+_local = threading.local()
+
+
+def _record(status, function, context, file, line):
+    _local.reports.append(Report(status, _decode(function), _decode(context),
+                                 _decode(file), line))
+    if status not in (_lib.VEK_STS_BACKTRACE, _lib.VEK_STS_AUTOTRACE):
+        _local.faulted = True  # this thread's stored status is now negative
+    return 0
+
+
+_handler = _lib.ErrorCallBack(_record)
+
+
+def _faulted(reports):
+    return any(r.status not in (_lib.VEK_STS_BACKTRACE,
+                                _lib.VEK_STS_AUTOTRACE) for r in reports)
+
+
+def _execute(job):
+    """Runs job on this thread: (its result, the reports it drew)."""
+    if not getattr(_local, "installed", False):
+        _lib.lib.vekRedirectError(_handler)
+        _local.installed = True
+    _local.reports = []
+    try:
+        return job(), _local.reports
+    finally:
+        _local.reports = []
+
+
 class _Worker(threading.Thread):
     def __init__(self):
         super().__init__(name="vek-worker", daemon=True)
         self.jobs = queue.SimpleQueue()
         self.results = queue.SimpleQueue()
-        self.reports = []
-        self.faulted = False
         self.start()
 
     def run(self):
-        _lib.lib.vekRedirectError(_handler)
         while True:
             job = self.jobs.get()
-            if job is None:
-                return
             try:
-                result = job()
+                outcome = _execute(job)
             except BaseException as error:  # handed to the caller
-                result = error
-            self.results.put(result)
+                outcome = error
+            self.results.put((outcome, getattr(_local, "faulted", False)))
+            if getattr(_local, "faulted", False):
+                return  # retired: its stored status stays negative
 
-
-def _record(status, function, context, file, line):
-    worker = threading.current_thread()
-    report = Report(status, _decode(function), _decode(context),
-                    _decode(file), line)
-    worker.reports.append(report)
-    if status not in (_lib.VEK_STS_BACKTRACE, _lib.VEK_STS_AUTOTRACE):
-        worker.faulted = True
-    return 0
-
-
-_handler = _lib.ErrorCallBack(_record)
 
 _idle = []
 _idle_lock = threading.Lock()
@@ -175,24 +192,33 @@ def _give_back(worker):
         _idle.append(worker)
 
 
-def run(job):
-    """Runs job (a function calling the library) on a worker and returns its
-    result; raises Error when the library reported a fault."""
+def _run_on_worker(job):
     worker = _take_worker()
     worker.jobs.put(job)
-    result = worker.results.get()
-    reports = worker.reports
-    if worker.faulted:
-        worker.jobs.put(None)  # retired: its stored status stays negative
-    else:
-        worker.reports = []
+    outcome, faulted = worker.results.get()
+    if not faulted:
         _give_back(worker)
-    if isinstance(result, BaseException):
-        raise result
-    if any(r.status not in (_lib.VEK_STS_BACKTRACE, _lib.VEK_STS_AUTOTRACE)
-           for r in reports):
+    if isinstance(outcome, BaseException):
+        raise outcome
+    return outcome
+
+
+def run(job):
+    """Runs job (a function calling the library) and returns its result;
+    raises Error when the library reported a fault."""
+    if getattr(_local, "faulted", False):
+        result, reports = _run_on_worker(job)
+    else:
+        result, reports = _execute(job)
+    if _faulted(reports):
         raise Error(reports)
     return result
+
+
+def thread_is_faulted():
+    """Whether this thread's own library status is negative, so that its
+    calls go to workers (for tests and diagnostics)."""
+    return getattr(_local, "faulted", False)
 
 
 def worker_count():
