@@ -9,6 +9,7 @@ import ctypes
 import os
 import pathlib
 import sys
+import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
@@ -42,19 +43,25 @@ def overhead():
         for _ in range(calls):
             vek.blur(image)
 
-    # The direct calls run on a thread of their own: a fault there would
-    # stay in that thread's status.
-    import threading
+    def measure(result):
+        result["c"] = best_of(direct, 5) / calls
+        result["python"] = best_of(wrapped, 5) / calls
+        try:
+            vek.blur(image, box=(0, 0))
+        except vek.Error:
+            pass  # from now on this thread's calls go to workers
+        result["worker"] = best_of(wrapped, 5) / calls
+
+    # On a thread of its own, which the fault above leaves to workers.
     result = {}
-    thread = threading.Thread(
-        target=lambda: result.setdefault("t", best_of(direct, 5)))
+    thread = threading.Thread(target=measure, args=(result,))
     thread.start()
     thread.join()
-    c_call = result["t"] / calls
-    python_call = best_of(wrapped, 5) / calls
+    c_call, python_call = result["c"], result["python"]
     print(f"8 x 8 blur: direct C call {c_call * 1e6:.1f} us, vek.blur "
-          f"{python_call * 1e6:.1f} us, Python layer "
-          f"{(python_call - c_call) * 1e6:.1f} us per call")
+          f"{python_call * 1e6:.1f} us (Python layer "
+          f"{(python_call - c_call) * 1e6:.1f} us); on a thread after a "
+          f"fault, through a worker, {result['worker'] * 1e6:.1f} us")
 
 
 def speedup():

@@ -32,7 +32,8 @@ LAYOUTS = [
     ("reversed rows", BASE[::-1], None),
     ("every other column", BASE[:, ::2], None),
     ("column-major", np.asfortranarray(BASE[:, :, 0]), None),
-    ("one row", BASE[3:4, :5], (PIXEL, 16)),
+    ("one row", BASE[3:4, :4], (PIXEL, 12)),
+    ("one row, not a multiple of 4 bytes", BASE[3:4, :5], None),
     ("misaligned samples",
      np.frombuffer(bytearray(130), np.uint8)[1:129].view(np.uint16)
      .reshape(4, 16), None),
@@ -133,3 +134,10 @@ def test_bad_arguments():
         vek.blur(BASE, border="all=mirror")
     with pytest.raises(ValueError):
         vek.resize(BASE, factor="1/2", size=(3, 3))
+
+
+def test_results_of_one_row():
+    # A row of 5 bytes: the result's rows are padded, and written in place.
+    row = pictures.picture(1, 5, 1, np.uint8)
+    assert np.array_equal(vek.copy(row), row)
+    assert np.array_equal(vek.blur(row, box=(1, 1)), row)

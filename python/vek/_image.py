@@ -50,7 +50,7 @@ def check_array(array, what="image"):
         raise ValueError(f"{what}: the array has no pixels")
 
 
-def _shape3(array):
+def shape3(array):
     height, width = array.shape[:2]
     channels = array.shape[2] if array.ndim == 3 else 1
     return height, width, channels
@@ -61,7 +61,7 @@ def layout_of(array):
     array's pixels where they are, else None."""
     if not array.flags.aligned:
         return None
-    height, width, channels = _shape3(array)
+    height, width, channels = shape3(array)
     sample = array.itemsize
     strides = list(array.strides) + ([sample] if array.ndim == 2 else [])
     row, column, channel = strides
@@ -71,7 +71,7 @@ def layout_of(array):
     if width == 1:
         column = channels * sample
     if height == 1:
-        row = _round_up(width * channels * sample, ROW_ALIGN)
+        row = width * channels * sample
     if channel == sample and column == channels * sample:
         if row > 0 and row % ROW_ALIGN == 0 and row >= width * column:
             return _lib.VEK_DATA_ORDER_PIXEL, row
@@ -89,10 +89,11 @@ def new_array(shape, dtype, planar=False):
     address where they are: rows padded to a multiple of 4 bytes where they
     are not one; with planar, an H x W x C view of C planes."""
     order = _lib.VEK_DATA_ORDER_PLANE if planar else _lib.VEK_DATA_ORDER_PIXEL
-    return _new_array(shape, dtype, order)
+    return _new_array(shape, dtype, order)[0]
 
 
 def _new_array(shape, dtype, order):
+    """The array and its layout (data order, row step)."""
     dtype = np.dtype(dtype)
     height, width = shape[:2]
     channels = shape[2] if len(shape) == 3 else 1
@@ -104,15 +105,17 @@ def _new_array(shape, dtype, order):
     block = np.zeros((planes, height, row // sample), dtype)
     if planar:
         pixels = block[:, :, :width].transpose(1, 2, 0)
-        return pixels if len(shape) == 3 else pixels[:, :, 0]
-    pixels = block[0, :, :row_samples].reshape(height, width, channels)
-    return pixels if len(shape) == 3 else pixels[:, :, 0]
+    else:
+        pixels = block[0, :, :row_samples].reshape(height, width, channels)
+        order = _lib.VEK_DATA_ORDER_PIXEL
+    return (pixels if len(shape) == 3 else pixels[:, :, 0]), (order, row)
 
 
 def same_layout_copy(array, order):
-    copy = _new_array(array.shape, array.dtype, order)
+    """A copy in that order: the array and its layout."""
+    copy, layout = _new_array(array.shape, array.dtype, order)
     copy[...] = array
-    return copy
+    return copy, layout
 
 
 class Image:
@@ -120,15 +123,15 @@ class Image:
     and the mask alive as long as the header."""
 
     def __init__(self, array, color_model=None, channel_seq=None,
-                 order=None):
+                 order=None, layout=None):
         check_array(array)
-        layout = layout_of(array)
         if layout is None:
-            array = same_layout_copy(array, _lib.VEK_DATA_ORDER_PIXEL)
             layout = layout_of(array)
+        if layout is None:
+            array, layout = same_layout_copy(array, _lib.VEK_DATA_ORDER_PIXEL)
         self.array = array
         self.order, row = layout
-        height, width, channels = _shape3(array)
+        height, width, channels = shape3(array)
         # One channel is stored alike in both orders: label it as asked.
         if channels == 1 and order is not None:
             self.order = order
@@ -212,7 +215,7 @@ class Output:
     def __init__(self, out, shape, dtype, order, **labels):
         self.out = out
         if out is None:
-            self.array = _new_array(shape, dtype, order)
+            self.array, layout = _new_array(shape, dtype, order)
         else:
             check_array(out, "out")
             if tuple(out.shape) != tuple(shape) or out.dtype != dtype:
@@ -223,12 +226,12 @@ class Output:
                 raise ValueError("out: the array is read-only")
             layout = layout_of(out)
             if layout is not None and (layout[0] == order or
-                                       _shape3(out)[2] == 1):
+                                       shape3(out)[2] == 1):
                 self.array = out
             else:
                 # Masked operations keep the pixels they do not write.
-                self.array = same_layout_copy(out, order)
-        self.image = Image(self.array, order=order, **labels)
+                self.array, layout = same_layout_copy(out, order)
+        self.image = Image(self.array, order=order, layout=layout, **labels)
 
     def result(self):
         if self.out is None:

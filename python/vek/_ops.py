@@ -3,26 +3,15 @@ its options."""
 
 import math
 
-import numpy as np
-
 from . import _lib, _options, _runner
-from ._image import Image, Mask, Output, check_array
+from ._image import Image, Mask, Output, check_array, shape3
 
 _INT_MAX = 2**31 - 1
 
 
-def _shape3(array):
-    return array.shape[:2] + ((array.shape[2],) if array.ndim == 3 else (1,))
-
-
-def _like(src, height, width, channels=None):
-    """The shape of a result: src's number of axes, its channels unless
-    given."""
-    if channels is None:
-        channels = _shape3(src)[2]
-    if src.ndim == 2 and channels == 1:
-        return (height, width)
-    return (height, width, channels)
+def _like(src, height, width):
+    """The shape of a result of that size with src's channels."""
+    return (height, width) + src.shape[2:]
 
 
 def _clamp_int(value):
@@ -36,8 +25,9 @@ def zoomed_extent(count, dst, src):
 
 
 def decimated_extent(count, dst, src):
-    return _clamp_int(int(count * dst / src) if count * dst >= 0 else
-                      -((-count * dst) // src))
+    """Pixels of a decimated axis: count x dst / src, rounded down (the
+    factors are positive here)."""
+    return _clamp_int(count * dst // src)
 
 
 def shrunk_extent(extent, dst, src):
@@ -80,16 +70,12 @@ def copy(src, roi=None, channel=None, mask=None, out=None):
     where mask (of the result's size) is set, the others 0 (or out's)."""
     image = _source(src)
     x, y, width, height = _area(src, roi)
-    channels = _shape3(src)[2]
     coi = 0
     if channel is not None:
-        coi = _options.channel_index(channel, channels)
-        channels = 1
+        coi = _options.channel_index(channel, shape3(src)[2])
     if roi is not None or coi:
         image.set_roi(coi, x, y, width, height)
-    shape = _like(src, height, width, channels)
-    if channel is not None and src.ndim == 3:
-        shape = (height, width)
+    shape = (height, width) if coi else _like(src, height, width)
     target = Output(out, shape, src.dtype, image.order)
     if mask is not None:
         target.image.set_mask(Mask(mask))
