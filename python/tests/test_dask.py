@@ -92,10 +92,12 @@ def test_float_blur_is_split_and_close(client):
                                vek.blur(image, box=(5, 5)), rtol=0, atol=2e-5)
 
 
-def test_masked_copy_per_chunk(client):
-    image = pictures.picture(120, 160, 1, np.uint8)
+@pytest.mark.parametrize("channels", [1, 3])
+def test_masked_copy_per_chunk(client, channels):
+    image = pictures.picture(120, 160, channels, np.uint8)
     mask = pictures.picture(120, 160, 1, np.uint8, seed=5) > 128
     result = vd.copy(da.from_array(image, chunks=40), mask=mask)
+    assert result.npartitions > 1
     assert np.array_equal(client.compute(result).result(),
                           vek.copy(image, mask=mask))
 
@@ -105,6 +107,8 @@ def test_refusal_raises_when_the_graph_is_built():
         vd.blur(da.zeros((8, 8), dtype=np.uint8), box=(3, 3), anchor=(3, 0))
     with pytest.raises(vek.Error):
         vd.decimate(da.zeros((8, 8), dtype=np.uint8), factor=2)
+    with pytest.raises(ValueError):
+        vd.decimate(da.zeros((8, 8), dtype=np.uint8), factor="1/9")
 
 
 SIDE = 16384  # 256 MiB of uint8 pixels

@@ -50,7 +50,7 @@ def copy(x, channel=None, mask=None):
     mask = da.asarray(mask).rechunk(x.chunks[:2])
 
     def masked(block, mask_block):
-        return _ops.copy(block, mask=mask_block)
+        return _ops.copy(block, mask=mask_block.reshape(block.shape[:2]))
 
     if x.ndim == 3:
         return da.map_blocks(masked, x, mask[:, :, None], dtype=x.dtype)
@@ -159,6 +159,10 @@ def _scaled(x, function, factor, size, inter, decimating, extent,
                    _splittable(f[2], f[3], inter, decimating))
     columns = _pieces(width, x.chunks[1], f[0], f[1], extent,
                       _splittable(f[0], f[1], inter, decimating))
+    if not rows or not columns:
+        raise ValueError(f"{function.__name__}: the result would be "
+                         f"{extent(width, f[0], f[1])} x "
+                         f"{extent(height, f[2], f[3])} pixels")
     factors = ("%d/%d" % f[:2], "%d/%d" % f[2:])
 
     def piece(block, r, c):
