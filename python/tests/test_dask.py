@@ -129,6 +129,7 @@ def test_array_larger_than_memory_from_disk_to_disk(client, tmp_path):
     for y in range(0, SIDE, CHUNK):
         source[y:y + CHUNK] = rng.integers(0, 256, (CHUNK, SIDE), np.uint8)
     assert SIDE * SIDE > BUDGET
+    client.restart()  # fresh workers, whose peaks this test alone sets
     before = client.run(peak_bytes)
     client_before = peak_bytes()
     blurred = vd.blur(da.from_array(source, chunks=CHUNK), box=(5, 5),
