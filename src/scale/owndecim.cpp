@@ -639,8 +639,7 @@ template <typename T>
 void ownLinearBody(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
   VekLinearWeights weights[kChunk];
-  float blends[kWideRow + 1];
-  blends[kWideRow] = 0.0f;  // read by four-lane rows past the last pixel
+  float blends[kWideRow];
   const bool interleaved = a.scs == 1;
   const int lanes = interleaved ? a.channels : 1;
   const int planes = interleaved ? 1 : a.channels;

@@ -117,16 +117,6 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
 }
 
-// Three truncated samples from the first three lanes.
-void ownStoreTruncated3(uint8_t *p, __m128 v) {
-  const __m128i i = _mm_cvttps_epi32(v);
-  const __m128i w = _mm_packs_epi32(i, i);
-  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
-  __builtin_memcpy(p, &word, 3);
-}
-
-void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
-
 void ownStoreTruncated4(uint8_t *p, __m128 v) {
   const __m128i i = _mm_cvttps_epi32(v);
   const __m128i w = _mm_packs_epi32(i, i);
@@ -140,18 +130,20 @@ template <typename T>
 void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
                       const ptrdiff_t *offsets, const VekLinearWeights *weights,
                       int n, ptrdiff_t sps) {
-  for (int i = 0; i < n; ++i) {
+  if (n <= 0) return;
+  // Four lanes where a pixel follows: the fourth is its first sample, read
+  // from its blends and written again next. The last pixel's fourth lane
+  // would lie past the blends: the scalar kernel makes it.
+  for (int i = 0; i + 1 < n; ++i) {
     const float *at = v + (offsets[i] - origin);
-    const __m128 value = _mm_add_ps(
-        _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
-        _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
-    // Four samples where a pixel follows: its first is written again next.
-    if (i + 1 < n) {
-      ownStoreTruncated4(out + 3 * i, value);
-    } else {
-      ownStoreTruncated3(out + 3 * i, value);
-    }
+    ownStoreTruncated4(
+        out + 3 * i,
+        _mm_add_ps(
+            _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
+            _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at))));
   }
+  ownAcross3Samples(out + 3 * (n - 1), v, origin, offsets + n - 1,
+                    weights + n - 1, 1, sps);
 }
 
 // Four taps at a time: their samples gathered into lanes, their weights

@@ -45,7 +45,7 @@ struct VekDecimRowsOf {
                  int width, float firstWeight, float k);
   // Linear along x over column blends of three-channel pixels:
   // out[3 i + c] = trunc (w1 v[o + sps + c] + w0 v[o + c]), o = offsets[i] -
-  // origin (one float readable past the blends).
+  // origin; nothing past the last pixel's blends is read.
   void (*across3)(T *out, const float *v, ptrdiff_t origin,
                   const ptrdiff_t *offsets, const VekLinearWeights *weights,
                   int n, ptrdiff_t sps);
