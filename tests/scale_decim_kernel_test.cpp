@@ -85,23 +85,33 @@ TEST_F(DecimKernel, CubicOvershoot) {
   }
 }
 
-// The weights of the cubic's differences from p(0): none at t = 0, all of
-// p(1) - p(0) at t = 1, the Lagrange basis in between.
+// The cubic's nearest node and the weights of the others' differences from
+// it: none at the nodes, the Lagrange basis in between.
 TEST_F(DecimKernel, CubicWeights) {
-  float w[3];
-  ownCubicWeights(0.0f, w);
-  EXPECT_EQ(w[0], 0.0f);
-  EXPECT_EQ(w[1], 0.0f);
-  EXPECT_EQ(w[2], 0.0f);
-  ownCubicWeights(1.0f, w);
-  EXPECT_EQ(w[0], 0.0f);
-  EXPECT_EQ(w[1], 1.0f);
-  EXPECT_EQ(w[2], 0.0f);
-  const double t = 0.3;
-  ownCubicWeights(static_cast<float>(t), w);
-  EXPECT_NEAR(w[0], -t * (t - 1) * (t - 2) / 6, 1e-6);
-  EXPECT_NEAR(w[1], -(t + 1) * t * (t - 2) / 2, 1e-6);
-  EXPECT_NEAR(w[2], (t + 1) * t * (t - 1) / 6, 1e-6);
+  struct Case {
+    float t;
+    int nodes[4];
+  };
+  const Case cases[] = {{0.0f, {1, 0, 2, 3}},
+                        {0.3f, {1, 0, 2, 3}},
+                        {0.5f, {2, 0, 1, 3}},
+                        {1.0f, {2, 0, 1, 3}},
+                        {1.7f, {3, 0, 1, 2}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.t);
+    const VekCubicTaps taps = ownCubicWeights(c.t);
+    const double t = c.t;
+    const double basis[4] = {
+        -t * (t - 1) * (t - 2) / 6, (t + 1) * (t - 1) * (t - 2) / 2,
+        -(t + 1) * t * (t - 2) / 2, (t + 1) * t * (t - 1) / 6};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(taps.nodes[k], c.nodes[k]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(taps.w[k], basis[c.nodes[k + 1]], 1e-6);
+      if (t == 0.0 || t == 1.0) {
+        EXPECT_EQ(taps.w[k], 0.0f);
+      }
+    }
+  }
 }
 
 // A constant image comes back as the same constant from cubic decimation,

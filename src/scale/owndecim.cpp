@@ -262,17 +262,11 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 
 // Interpolation along one line of samples `step` apart at a tap; the
 // weights are worked out once per tap.
-struct OwnCubicLine {
-  float w[3];
-};
+using OwnCubicLine = VekCubicTaps;
 
 VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
 
-OwnCubicLine ownCubicLine(float t) {
-  OwnCubicLine line;
-  ownCubicWeights(t, line.w);
-  return line;
-}
+OwnCubicLine ownCubicLine(float t) { return ownCubicWeights(t); }
 
 template <typename T>
 float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
@@ -281,9 +275,10 @@ float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
 
 template <typename T>
 float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
-  return ownCubicOf(static_cast<float>(p[-step]), static_cast<float>(p[0]),
-                    static_cast<float>(p[step]),
-                    static_cast<float>(p[2 * step]), c.w);
+  auto node = [&](int k) {
+    return static_cast<float>(p[(c.nodes[k] - 1) * step]);
+  };
+  return ownCubicOf(node(0), node(1), node(2), node(3), c.w);
 }
 
 // The model of a one-direction kernel: Weights and the value of a tap.
@@ -422,11 +417,16 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
   static constexpr int kFirstTap = -1;
   static float combine(const float *const *rows, ptrdiff_t k,
                        const OwnCubicLine &wy) {
-    return ownCubicOf(rows[0][k], rows[1][k], rows[2][k], rows[3][k], wy.w);
+    const int *n = wy.nodes;
+    return ownCubicOf(rows[n[0]][k], rows[n[1]][k], rows[n[2]][k],
+                      rows[n[3]][k], wy.w);
   }
   static void combineRow(T *out, const float *const *rows, int count,
                          const OwnCubicLine &wy) {
-    ownRowsOf<T>().cubic(out, rows, count, wy.w);
+    const int *n = wy.nodes;
+    const float *const ordered[4] = {rows[n[0]], rows[n[1]], rows[n[2]],
+                                     rows[n[3]]};
+    ownRowsOf<T>().cubic(out, ordered, count, wy.w);
   }
   static void body(const OwnArea<T> &a);
 };

@@ -56,12 +56,13 @@ void ownCubicAvx2(T *out, const float *const *rows, int count, const float *w) {
   const __m256 w2 = _mm256_set1_ps(w[2]);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256 q1 = _mm256_loadu_ps(rows[1] + i);
+    const __m256 nearest = _mm256_loadu_ps(rows[0] + i);
     auto along = [&](const float *row, __m256 weight) {
-      return _mm256_mul_ps(weight, _mm256_sub_ps(_mm256_loadu_ps(row + i), q1));
+      return _mm256_mul_ps(weight,
+                           _mm256_sub_ps(_mm256_loadu_ps(row + i), nearest));
     };
-    __m256 v = _mm256_add_ps(along(rows[0], w0), along(rows[2], w1));
-    v = _mm256_add_ps(q1, _mm256_add_ps(v, along(rows[3], w2)));
+    __m256 v = _mm256_add_ps(along(rows[1], w0), along(rows[2], w1));
+    v = _mm256_add_ps(nearest, _mm256_add_ps(v, along(rows[3], w2)));
     if constexpr (sizeof(T) == 1) {
       // The clamp of the scalar kernel before its conversion: [-1, 65536].
       v = _mm256_max_ps(_mm256_set1_ps(-1.0f),

@@ -65,12 +65,12 @@ void ownCubicSse2(T *out, const float *const *rows, int count, const float *w) {
   const __m128 w2 = _mm_set1_ps(w[2]);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m128 q1 = _mm_loadu_ps(rows[1] + i);
+    const __m128 nearest = _mm_loadu_ps(rows[0] + i);
     auto along = [&](const float *row, __m128 weight) {
-      return _mm_mul_ps(weight, _mm_sub_ps(_mm_loadu_ps(row + i), q1));
+      return _mm_mul_ps(weight, _mm_sub_ps(_mm_loadu_ps(row + i), nearest));
     };
-    __m128 v = _mm_add_ps(along(rows[0], w0), along(rows[2], w1));
-    v = _mm_add_ps(q1, _mm_add_ps(v, along(rows[3], w2)));
+    __m128 v = _mm_add_ps(along(rows[1], w0), along(rows[2], w1));
+    v = _mm_add_ps(nearest, _mm_add_ps(v, along(rows[3], w2)));
     if constexpr (sizeof(T) == 1) v = ownCubicRange(v);
     ownStore4(out + i, v);
   }

@@ -34,9 +34,10 @@ struct VekDecimRowsOf {
   // columns.
   void (*blend)(float *out, const T *upper, const T *lower, int count, float w0,
                 float w1);
-  // out[i] = trunc (r1[i] + w[0] (r0[i] - r1[i]) + w[1] (r2[i] - r1[i]) +
-  // w[2] (r3[i] - r1[i])), clamped to the sample range (the value for
-  // floats): the cubic of ownCubicWeights down the columns.
+  // out[i] = trunc (r0[i] + w[0] (r1[i] - r0[i]) + w[1] (r2[i] - r0[i]) +
+  // w[2] (r3[i] - r0[i])), clamped to the sample range (the value for
+  // floats): the cubic of ownCubicWeights down the columns, rows[0] the row
+  // of the nearest node.
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
   // The horizontal pass of super-sampling over the column sums of three
   // channels (sums[3 p + c], one float readable past them): width pixels of
@@ -138,13 +139,14 @@ void ownBlendSamples(float *out, const T *upper, const T *lower, int count,
   }
 }
 
-// The cubic through q0..q3 (at -1, 0, 1, 2) from the weights of its
-// differences from q1, in the order of operations of every level.
-inline float ownCubicOf(float q0, float q1, float q2, float q3,
+// The cubic from the sample of its nearest node and the other three with
+// the weights of their differences from it, in the order of operations of
+// every level.
+inline float ownCubicOf(float nearest, float q1, float q2, float q3,
                         const float *w) {
-  const float low = ownMul(w[0], ownStrict(q0 - q1));
-  const float high = ownAdd(low, ownMul(w[1], ownStrict(q2 - q1)));
-  return ownAdd(q1, ownAdd(high, ownMul(w[2], ownStrict(q3 - q1))));
+  const float low = ownMul(w[0], ownStrict(q1 - nearest));
+  const float high = ownAdd(low, ownMul(w[1], ownStrict(q2 - nearest)));
+  return ownAdd(nearest, ownAdd(high, ownMul(w[2], ownStrict(q3 - nearest))));
 }
 
 template <typename T>
