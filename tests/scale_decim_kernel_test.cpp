@@ -114,6 +114,17 @@ TEST_F(DecimKernel, CubicWeights) {
   }
 }
 
+// A position a hair before a node between samples far larger than the
+// node's own: the value, 177.002, keeps the node's 177 rather than losing a
+// unit to the rounding of the large differences.
+TEST_F(DecimKernel, CubicNearANodeKeepsItsSample) {
+  const std::vector<uint16_t> src = {0, 41842, 29623, 177, 59190, 0, 0, 0};
+  const auto out =
+      runKernel(kernelOf(VEK_DEPTH_16U, VEK_INTER_CUBIC, false, true), src, 8,
+                1, 1, 1, 2.0f, 1.0f, 2.9999992847442627f);
+  EXPECT_EQ(out[0], 177);
+}
+
 // A constant image comes back as the same constant from cubic decimation,
 // whatever the fractions: in both directions and along either axis, for
 // interleaved pixels (the row kernels) and planes, at every depth with
