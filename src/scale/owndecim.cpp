@@ -273,12 +273,19 @@ float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
   return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
 }
 
+// One branch per nearest node, so that the samples are read at fixed
+// offsets.
 template <typename T>
 float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
-  auto node = [&](int k) {
-    return static_cast<float>(p[(c.nodes[k] - 1) * step]);
-  };
-  return ownCubicOf(node(0), node(1), node(2), node(3), c.w);
+  const auto q = [&](int k) { return static_cast<float>(p[(k - 1) * step]); };
+  switch (c.nodes[0]) {
+    case 1:
+      return ownCubicOf(q(1), q(0), q(2), q(3), c.w);
+    case 2:
+      return ownCubicOf(q(2), q(0), q(1), q(3), c.w);
+    default:
+      return ownCubicOf(q(3), q(0), q(1), q(2), c.w);
+  }
 }
 
 // The model of a one-direction kernel: Weights and the value of a tap.
