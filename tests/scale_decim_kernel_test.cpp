@@ -85,21 +85,103 @@ TEST_F(DecimKernel, CubicOvershoot) {
   }
 }
 
-// The weights of the cubic: the node values at t = 0 and t = 1, and a sum of
-// one in between.
+// The cubic's nearest node and the weights of the others' differences from
+// it: none at the nodes, the Lagrange basis in between.
 TEST_F(DecimKernel, CubicWeights) {
-  float w[4];
-  ownCubicWeights(0.0f, w);
-  EXPECT_EQ(w[0], 0.0f);
-  EXPECT_EQ(w[1], 1.0f);
-  EXPECT_EQ(w[2], 0.0f);
-  EXPECT_EQ(w[3], 0.0f);
-  ownCubicWeights(1.0f, w);
-  EXPECT_NEAR(w[2], 1.0f, 1e-6);
-  EXPECT_NEAR(w[0] + w[1] + w[3], 0.0f, 1e-6);
-  ownCubicWeights(0.3f, w);
-  EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0f, 1e-6);
-  EXPECT_NEAR(w[0], -0.3 * (0.3 - 1) * (0.3 - 2) / 6, 1e-6);
+  struct Case {
+    float t;
+    int nodes[4];
+  };
+  const Case cases[] = {{0.0f, {1, 0, 2, 3}},
+                        {0.3f, {1, 0, 2, 3}},
+                        {0.5f, {2, 0, 1, 3}},
+                        {1.0f, {2, 0, 1, 3}},
+                        {1.7f, {3, 0, 1, 2}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.t);
+    const VekCubicTaps taps = ownCubicWeights(c.t);
+    const double t = c.t;
+    const double basis[4] = {
+        -t * (t - 1) * (t - 2) / 6, (t + 1) * (t - 1) * (t - 2) / 2,
+        -(t + 1) * t * (t - 2) / 2, (t + 1) * t * (t - 1) / 6};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(taps.nodes[k], c.nodes[k]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(taps.w[k], basis[c.nodes[k + 1]], 1e-6);
+      if (t == 0.0 || t == 1.0) {
+        EXPECT_EQ(taps.w[k], 0.0f);
+      }
+    }
+  }
+}
+
+// A position a hair before a node between samples far larger than the
+// node's own: the value, 177.002, keeps the node's 177 rather than losing a
+// unit to the rounding of the large differences.
+TEST_F(DecimKernel, CubicNearANodeKeepsItsSample) {
+  const std::vector<uint16_t> src = {0, 41842, 29623, 177, 59190, 0, 0, 0};
+  const auto out =
+      runKernel(kernelOf(VEK_DEPTH_16U, VEK_INTER_CUBIC, false, true), src, 8,
+                1, 1, 1, 2.0f, 1.0f, 2.9999992847442627f);
+  EXPECT_EQ(out[0], 177);
+}
+
+// A constant image comes back as the same constant from cubic decimation,
+// whatever the fractions: in both directions and along either axis, for
+// interleaved pixels (the row kernels) and planes, at every depth with
+// cubic kernels, from 0 to the largest sample.
+TEST_F(DecimKernel, CubicKeepsConstants) {
+  struct Depth {
+    int depth;
+    std::vector<double> constants;
+  };
+  std::vector<double> bytes;
+  for (int v = 0; v < 256; ++v) bytes.push_back(v);
+  const Depth depths[] = {
+      {VEK_DEPTH_8U, bytes},
+      {VEK_DEPTH_16U, {0, 1, 100, 255, 30000, 32767, 65534, 65535}},
+      {VEK_DEPTH_32F, {0, 0.1, -7.25, 100, 30000, 65535, 1e30, -3e38}}};
+  struct Layout {
+    int channels, order;
+  };
+  const Layout layouts[] = {{3, VEK_DATA_ORDER_PIXEL},
+                            {1, VEK_DATA_ORDER_PIXEL},
+                            {3, VEK_DATA_ORDER_PLANE}};
+  constexpr int kFactors[][4] = {{2, 3, 3, 4}, {2, 3, 1, 1}, {1, 1, 3, 4}};
+  for (const Depth &d : depths) {
+    for (const Layout &l : layouts) {
+      OwnedImage src({d.depth, l.channels, l.order, 40, 30});
+      OwnedImage dst({d.depth, l.channels, l.order, 40, 30});
+      for (const auto &f : kFactors) {
+        for (const double v : d.constants) {
+          SCOPED_TRACE(testing::Message()
+                       << "depth " << d.depth << " channels " << l.channels
+                       << " order " << l.order << " factors " << f[0] << "/"
+                       << f[1] << " " << f[2] << "/" << f[3] << " value " << v);
+          for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+              for (int c = 0; c < l.channels; ++c) {
+                setSampleValue(src.get(), x, y, c, v);
+              }
+            }
+          }
+          ASSERT_EQ(vekDecimate(src.get(), dst.get(), f[0], f[1], f[2], f[3],
+                                VEK_INTER_CUBIC),
+                    1);
+          int changed = 0;
+          for (int y = 0; y < 30 * f[2] / f[3]; ++y) {
+            for (int x = 0; x < 40 * f[0] / f[1]; ++x) {
+              for (int c = 0; c < l.channels; ++c) {
+                changed += sampleBits(dst.get(), x, y, c) !=
+                           sampleBits(src.get(), x, y, c);
+              }
+            }
+          }
+          EXPECT_EQ(changed, 0);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 // Box means rounded to the nearest: (10 + 11 + 12 + 13) / 4 + 0.5 = 12.

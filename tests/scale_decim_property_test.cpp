@@ -134,8 +134,10 @@ double sampleRange(int depth) {
 
 // One case with each of the images untiled or tiled; the result and the
 // model's check, or the protocol faults of the tile hosts.
-std::string runCase(const DecimCase &k, std::mt19937 &rng, bool tiledSrc,
-                    bool tiledDst, int tile) {
+std::string runCase(
+    const DecimCase &k, std::mt19937 &rng, bool tiledSrc, bool tiledDst,
+    int tile,
+    TileHost::Placement placement = TileHost::Placement::kBeforeGuard) {
   Subject src(k.src, rng);
   Subject dst(k.dst, rng);
   fill(src.picture().get(), rng);
@@ -143,8 +145,8 @@ std::string runCase(const DecimCase &k, std::mt19937 &rng, bool tiledSrc,
   if (k.srcRoi) src.picture().setRoi(k.srcRegion);
   if (k.dstRoi) dst.picture().setRoi(k.dstRegion);
   const OwnedImage before = OwnedImage::copyOf(dst.picture().get());
-  if (tiledSrc) src.tile(tile, tile);
-  if (tiledDst) dst.tile(tile, tile);
+  if (tiledSrc) src.tile(tile, tile, placement);
+  if (tiledDst) dst.tile(tile, tile, placement);
   const model::DecimFactors &f = k.factors;
   const int result = vekDecimate(src.header(), dst.header(), f.xDst, f.xSrc,
                                  f.yDst, f.ySrc, f.interpolate);
@@ -169,9 +171,9 @@ TEST_F(DecimProperty, UntiledMatchesModel) {
   }
 }
 
-// Tiles of 8 or 16 pixels; positions kept relative to tiles round
-// differently from the untiled run, so values are compared within the
-// rounding distance the model allows.
+// Tiles of 8 or 16 pixels, right before an inaccessible page or right after
+// one; positions kept relative to tiles round differently from the untiled
+// run, so values are compared within the rounding distance the model allows.
 TEST_F(DecimProperty, TiledMatchesModel) {
   std::mt19937 rng(7);
   for (int n = 0; n < 900; ++n) {
@@ -185,8 +187,10 @@ TEST_F(DecimProperty, TiledMatchesModel) {
          k.factors.interpolate == VEK_INTER_CUBIC)) {
       k.factors.interpolate = VEK_INTER_NN;
     }
+    const auto placement = n / 3 % 2 == 0 ? TileHost::Placement::kBeforeGuard
+                                          : TileHost::Placement::kAfterGuard;
     const std::string fault =
-        runCase(k, rng, way != 1, way != 0, 8 << pick(rng, 0, 1));
+        runCase(k, rng, way != 1, way != 0, 8 << pick(rng, 0, 1), placement);
     ASSERT_EQ(fault, "") << "case " << n << " way " << way << ": "
                          << describe(k);
     ASSERT_TRUE(reports().empty())

@@ -141,6 +141,44 @@ TEST_F(DecimTiled, DestinationTileFault) {
   EXPECT_EQ(sampleBits(dst.picture().get(), 8, 0, 0), 0u);
 }
 
+// Cubic windows move one pixel back at the source's far edge. A destination
+// tile starting there must get its source from the tile that holds that
+// pixel: with every source tile right after an inaccessible page, reading
+// before one faults. The result is the model's, as untiled.
+TEST_F(DecimTiled, CubicWindowAtTheFarEdgeStaysInItsBlock) {
+  struct Case {
+    int srcWidth, srcHeight, tileWidth, tileHeight;
+    int dstWidth, dstHeight;
+    model::DecimFactors f;
+  };
+  const Case cases[] = {
+      {11, 12, 8, 32, 24, 4, {5, 6, 1, 5, VEK_INTER_CUBIC}},   // across
+      {12, 11, 32, 8, 4, 24, {1, 5, 5, 6, VEK_INTER_CUBIC}},   // down
+      {11, 11, 8, 8, 24, 24, {5, 6, 5, 6, VEK_INTER_CUBIC}},   // both
+      {11, 12, 8, 32, 24, 4, {5, 6, 1, 1, VEK_INTER_CUBIC}},   // along x only
+      {12, 11, 32, 8, 4, 24, {1, 1, 5, 6, VEK_INTER_CUBIC}}};  // along y only
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcWidth << " x " << c.srcHeight);
+    std::mt19937 rng(5);
+    Subject src({VEK_DEPTH_32F, 3, 0, c.srcWidth, c.srcHeight}, rng);
+    Subject dst({VEK_DEPTH_32F, 3, 0, c.dstWidth, c.dstHeight}, rng);
+    fillRandomBounded(src.picture().get(), rng, 1000);
+    fillSamples(dst.picture().get(), 0);
+    const OwnedImage before = OwnedImage::copyOf(dst.picture().get());
+    src.tile(c.tileWidth, c.tileHeight, TileHost::Placement::kAfterGuard);
+    dst.tile(8, 8, TileHost::Placement::kAfterGuard);
+    ASSERT_EQ(vekDecimate(src.header(), dst.header(), c.f.xDst, c.f.xSrc,
+                          c.f.yDst, c.f.ySrc, c.f.interpolate),
+              1);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+    dst.gather();
+    EXPECT_EQ(model::checkDecimated(src.picture().get(), before.get(),
+                                    dst.picture().get(), c.f, 2000),
+              "");
+  }
+}
+
 // Super-sampling factors near INT_MAX on a tiled source: the margins are
 // worked out without overflow and the result is the model's.
 TEST_F(DecimTiled, SuperFactorsNearIntMax) {

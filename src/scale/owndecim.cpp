@@ -262,29 +262,30 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 
 // Interpolation along one line of samples `step` apart at a tap; the
 // weights are worked out once per tap.
-struct OwnCubicLine {
-  float w[4];
-};
+using OwnCubicLine = VekCubicTaps;
 
 VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
 
-OwnCubicLine ownCubicLine(float t) {
-  OwnCubicLine line;
-  ownCubicWeights(t, line.w);
-  return line;
-}
+OwnCubicLine ownCubicLine(float t) { return ownCubicWeights(t); }
 
 template <typename T>
 float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
   return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
 }
 
+// One branch per nearest node, so that the samples are read at fixed
+// offsets.
 template <typename T>
 float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
-  return c.w[0] * static_cast<float>(p[-step]) +
-         c.w[1] * static_cast<float>(p[0]) +
-         c.w[2] * static_cast<float>(p[step]) +
-         c.w[3] * static_cast<float>(p[2 * step]);
+  const auto q = [&](int k) { return static_cast<float>(p[(k - 1) * step]); };
+  switch (c.nodes[0]) {
+    case 1:
+      return ownCubicOf(q(1), q(0), q(2), q(3), c.w);
+    case 2:
+      return ownCubicOf(q(2), q(0), q(1), q(3), c.w);
+    default:
+      return ownCubicOf(q(3), q(0), q(1), q(2), c.w);
+  }
 }
 
 // The model of a one-direction kernel: Weights and the value of a tap.
@@ -423,12 +424,16 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
   static constexpr int kFirstTap = -1;
   static float combine(const float *const *rows, ptrdiff_t k,
                        const OwnCubicLine &wy) {
-    return wy.w[0] * rows[0][k] + wy.w[1] * rows[1][k] + wy.w[2] * rows[2][k] +
-           wy.w[3] * rows[3][k];
+    const int *n = wy.nodes;
+    return ownCubicOf(rows[n[0]][k], rows[n[1]][k], rows[n[2]][k],
+                      rows[n[3]][k], wy.w);
   }
   static void combineRow(T *out, const float *const *rows, int count,
                          const OwnCubicLine &wy) {
-    ownRowsOf<T>().cubic(out, rows, count, wy.w);
+    const int *n = wy.nodes;
+    const float *const ordered[4] = {rows[n[0]], rows[n[1]], rows[n[2]],
+                                     rows[n[3]]};
+    ownRowsOf<T>().cubic(out, ordered, count, wy.w);
   }
   static void body(const OwnArea<T> &a);
 };
@@ -639,8 +644,7 @@ template <typename T>
 void ownLinearBody(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
   VekLinearWeights weights[kChunk];
-  float blends[kWideRow + 1];
-  blends[kWideRow] = 0.0f;  // read by four-lane rows past the last pixel
+  float blends[kWideRow];
   const bool interleaved = a.scs == 1;
   const int lanes = interleaved ? a.channels : 1;
   const int planes = interleaved ? 1 : a.channels;

@@ -30,16 +30,35 @@ using VekDecimKernel =
             VekSampleSpan srcRowStep, VekSampleSpan srcHeightExtent,
             float xStep, float yStep, float *xStart, float *yStart);
 
-// The weights of the four-point Lagrange cubic through p(-1), p(0), p(1),
-// p(2) at fraction t (0 <= t < 2): the value is the sum of w[k] x p(k - 1).
-inline void ownCubicWeights(float t, float w[4]) {
+// The four-point Lagrange cubic through p(-1), p(0), p(1), p(2) at fraction
+// t (0 <= t < 2), as the sample of the node nearest t plus the differences
+// of the other three from it, weighted: a constant comes back exactly however
+// the weights round, and near a node the value keeps that node's sample
+// however far the others lie. Nodes 0 .. 3 are p(-1) .. p(2).
+struct VekCubicTaps {
+  int nodes[4];  // the nearest node, then the other three in rising order
+  float w[3];    // the weights of the other three
+};
+
+inline VekCubicTaps ownCubicWeights(float t) {
   const float sixth = 1.0f / 6.0f;
   const float t2 = t * t;
   const float t3 = t2 * t;
-  w[0] = sixth * (3.0f * t2 - 2.0f * t - t3);
-  w[1] = sixth * (6.0f - 3.0f * t - 6.0f * t2 + 3.0f * t3);
-  w[2] = sixth * (6.0f * t + 3.0f * t2 - 3.0f * t3);
-  w[3] = sixth * (t3 - t);
+  const float basis[4] = {sixth * (3.0f * t2 - 2.0f * t - t3),
+                          sixth * (6.0f - 3.0f * t - 6.0f * t2 + 3.0f * t3),
+                          sixth * (6.0f * t + 3.0f * t2 - 3.0f * t3),
+                          sixth * (t3 - t)};
+  const int nearest = t < 0.5f ? 1 : t < 1.5f ? 2 : 3;
+  VekCubicTaps taps;
+  taps.nodes[0] = nearest;
+  int other = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (k == nearest) continue;
+    taps.nodes[1 + other] = k;
+    taps.w[other] = basis[k];
+    ++other;
+  }
+  return taps;
 }
 
 // The kernels of one depth. 1-bit images sample the nearest pixel for

@@ -324,12 +324,17 @@ void ownReleaseSourceBlock(VekSourceBlock *block) {
 }
 
 // The first tile of an axis: for linear and cubic the one that holds the
-// kernel's reach before the first position.
-int ownFirstTile(float start, int margin, float step, int tile) {
-  if (margin > 0) {
-    return std::max(0, static_cast<int>((start - (margin - 1) * step) / tile));
+// kernel's reach before the first position. A cubic window within two
+// pixels of the image's far edge moves one pixel back, and so does its
+// first tap.
+int ownFirstTile(float start, int margin, float step, int tile, int size) {
+  if (margin <= 0) return static_cast<int>(start / tile);
+  int first = static_cast<int>((start - (margin - 1) * step) / tile);
+  const int64_t index = static_cast<int64_t>(start);
+  if (margin == 2 && index + 2 >= size) {
+    first = std::min(first, static_cast<int>((index - 2) / tile));
   }
-  return static_cast<int>(start / tile);
+  return std::max(0, first);
 }
 
 // A tiled source for linear, cubic and super-sampling: per destination
@@ -346,8 +351,10 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
   const double yReach = job.yMargin == 2 ? 2.0 * job.yStep : 0.0;
   const float x0 = roi.xOffset + *x;
   const float y0 = roi.yOffset + *y;
-  const int firstColumn = ownFirstTile(x0, job.xMargin, job.xStep, tw);
-  const int firstRow = ownFirstTile(y0, job.yMargin, job.yStep, th);
+  const int firstColumn =
+      ownFirstTile(x0, job.xMargin, job.xStep, tw, src->width);
+  const int firstRow =
+      ownFirstTile(y0, job.yMargin, job.yStep, th, src->height);
   const int xMargin = std::abs(job.xMargin);
   const int yMargin = std::abs(job.yMargin);
   const bool bits = src->depth == VEK_DEPTH_1U;

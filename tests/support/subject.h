@@ -23,8 +23,10 @@ class Subject {
   const OwnedImage &picture() const { return picture_; }
   // From now on header() is a tiled image over the same pixels, sharing the
   // picture's ROI record and mask.
-  void tile(int tileWidth, int tileHeight) {
-    host_ = std::make_unique<TileHost>(*picture_, tileWidth, tileHeight);
+  void tile(int tileWidth, int tileHeight,
+            TileHost::Placement placement = TileHost::Placement::kBeforeGuard) {
+    host_ =
+        std::make_unique<TileHost>(*picture_, tileWidth, tileHeight, placement);
     host_->image()->roi = picture_->roi;
     host_->image()->maskImage = picture_->maskImage;
   }

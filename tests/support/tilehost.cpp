@@ -40,7 +40,8 @@ std::string tileName(int xIndex, int yIndex) {
 
 }  // namespace
 
-TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight)
+TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight,
+                   Placement placement)
     : header_(picture),
       tileInfo_{callBack, this, nullptr, tileWidth, tileHeight},
       columns_((picture.width + tileWidth - 1) / tileWidth),
@@ -54,16 +55,19 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight)
   const size_t page = pageBytes();
   tilePageBytes_ = (tileBytes_ + page - 1) / page * page;
   const size_t slotBytes = tilePageBytes_ + page;
-  mappingBytes_ = slotBytes * columns_ * rows_;
+  mappingBytes_ = page + slotBytes * columns_ * rows_;
   void *mapping = mmap(nullptr, mappingBytes_, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) std::abort();
   mapping_ = static_cast<char *>(mapping);
   for (int ty = 0; ty < rows_; ++ty) {
     for (int tx = 0; tx < columns_; ++tx) {
-      char *pages =
-          mapping_ + (static_cast<size_t>(ty) * columns_ + tx) * slotBytes;
-      tiles_.push_back({pages, pages + tilePageBytes_ - tileBytes_, 0, 0});
+      char *pages = mapping_ + page +
+                    (static_cast<size_t>(ty) * columns_ + tx) * slotBytes;
+      char *data = placement == Placement::kAfterGuard
+                       ? pages
+                       : pages + tilePageBytes_ - tileBytes_;
+      tiles_.push_back({pages, data, 0, 0});
       std::memset(tiles_.back().data, kUnusedTileByte, tileBytes_);
       copyTile(picture, tx, ty, true);
     }

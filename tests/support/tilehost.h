@@ -18,9 +18,14 @@ class TileHost {
     char *tileData;  // tileData seen on entry (release) or handed out (get)
   };
 
+  // Where a tile's pixels lie in its pages: ending where the guard page
+  // after them begins, or starting where the one before them ends.
+  enum class Placement { kBeforeGuard, kAfterGuard };
+
   // Splits the pixels of picture (an untiled image) into tiles of
   // tileWidth x tileHeight pixels (multiples of 8), each in memory of its own.
-  TileHost(const VekImage &picture, int tileWidth, int tileHeight);
+  TileHost(const VekImage &picture, int tileWidth, int tileHeight,
+           Placement placement = Placement::kBeforeGuard);
   ~TileHost();
   TileHost(const TileHost &) = delete;
   TileHost &operator=(const TileHost &) = delete;
@@ -46,8 +51,8 @@ class TileHost {
 
  private:
   struct Tile {
-    char *pages;  // the tile's own pages, followed by a guard page
-    char *data;   // the tile's pixels, ending where the guard page begins
+    char *pages;  // the tile's own pages, between two guard pages
+    char *data;   // the tile's pixels, at one end of its pages
     int holds;    // gets not yet released
     int failingModes;
   };
@@ -62,7 +67,8 @@ class TileHost {
   void copyTile(const VekImage &picture, int xIndex, int yIndex,
                 bool toTile) const;
 
-  // All tiles live in one mapping, so that only held tiles split it.
+  // All tiles live in one mapping, so that only held tiles split it; it
+  // starts with a guard page.
   char *mapping_;
   size_t mappingBytes_;
   size_t tilePageBytes_;  // the pages of one tile, without its guard page
