@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "models/blur.h"
 #include "models/decimate.h"
@@ -62,6 +63,33 @@ inline std::string checkDecimation(const VekImage *src, const VekImage *before,
   const bool spread = tiles.any() || src->depth == VEK_DEPTH_32F;
   return model::checkDecimated(src, before, after, f,
                                spread ? decimationRange(src->depth) : 0);
+}
+
+// Whether a step of src / dst pixels and its sums stay exact in float: a
+// denominator that is a power of two up to 256. Refused factors count as
+// exact, as they make no positions.
+inline bool exactStep(int dst, int src) {
+  if (dst <= 0 || src <= 0) return true;
+  int64_t a = dst, b = src;
+  while (b != 0) a = std::exchange(b, a % b);
+  const int64_t d = dst / a;
+  return d <= 256 && (d & (d - 1)) == 0;
+}
+
+// A tiled call carries its positions from piece to piece in float, the
+// untiled one along the whole area in double: they meet only for exact
+// steps. A super-sampling box wider or taller than a source tile samples
+// the nearest pixel instead.
+inline TiledRule tiledDecimation(model::DecimFactors f,
+                                 const CallTiles &tiles) {
+  if (f.xDst <= 0 || f.yDst <= 0) return {true, true};  // refused
+  if (!exactStep(f.xDst, f.xSrc) || !exactStep(f.yDst, f.ySrc))
+    return {false, true};
+  const bool wideBox =
+      tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
+      ((int64_t{f.xSrc} + f.xDst - 1) / f.xDst > tiles.src->width ||
+       (int64_t{f.ySrc} + f.yDst - 1) / f.yDst > tiles.src->height);
+  return {!wideBox, true};
 }
 
 #endif
