@@ -85,21 +85,82 @@ TEST_F(DecimKernel, CubicOvershoot) {
   }
 }
 
-// The weights of the cubic: the node values at t = 0 and t = 1, and a sum of
-// one in between.
+// The weights of the cubic's differences from p(0): none at t = 0, all of
+// p(1) - p(0) at t = 1, the Lagrange basis in between.
 TEST_F(DecimKernel, CubicWeights) {
-  float w[4];
+  float w[3];
   ownCubicWeights(0.0f, w);
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_EQ(w[1], 0.0f);
+  EXPECT_EQ(w[2], 0.0f);
+  ownCubicWeights(1.0f, w);
   EXPECT_EQ(w[0], 0.0f);
   EXPECT_EQ(w[1], 1.0f);
   EXPECT_EQ(w[2], 0.0f);
-  EXPECT_EQ(w[3], 0.0f);
-  ownCubicWeights(1.0f, w);
-  EXPECT_NEAR(w[2], 1.0f, 1e-6);
-  EXPECT_NEAR(w[0] + w[1] + w[3], 0.0f, 1e-6);
-  ownCubicWeights(0.3f, w);
-  EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0f, 1e-6);
-  EXPECT_NEAR(w[0], -0.3 * (0.3 - 1) * (0.3 - 2) / 6, 1e-6);
+  const double t = 0.3;
+  ownCubicWeights(static_cast<float>(t), w);
+  EXPECT_NEAR(w[0], -t * (t - 1) * (t - 2) / 6, 1e-6);
+  EXPECT_NEAR(w[1], -(t + 1) * t * (t - 2) / 2, 1e-6);
+  EXPECT_NEAR(w[2], (t + 1) * t * (t - 1) / 6, 1e-6);
+}
+
+// A constant image comes back as the same constant from cubic decimation,
+// whatever the fractions: in both directions and along either axis, for
+// interleaved pixels (the row kernels) and planes, at every depth with
+// cubic kernels, from 0 to the largest sample.
+TEST_F(DecimKernel, CubicKeepsConstants) {
+  struct Depth {
+    int depth;
+    std::vector<double> constants;
+  };
+  std::vector<double> bytes;
+  for (int v = 0; v < 256; ++v) bytes.push_back(v);
+  const Depth depths[] = {
+      {VEK_DEPTH_8U, bytes},
+      {VEK_DEPTH_16U, {0, 1, 100, 255, 30000, 32767, 65534, 65535}},
+      {VEK_DEPTH_32F, {0, 0.1, -7.25, 100, 30000, 65535, 1e30, -3e38}}};
+  struct Layout {
+    int channels, order;
+  };
+  const Layout layouts[] = {{3, VEK_DATA_ORDER_PIXEL},
+                            {1, VEK_DATA_ORDER_PIXEL},
+                            {3, VEK_DATA_ORDER_PLANE}};
+  constexpr int kFactors[][4] = {{2, 3, 3, 4}, {2, 3, 1, 1}, {1, 1, 3, 4}};
+  for (const Depth &d : depths) {
+    for (const Layout &l : layouts) {
+      OwnedImage src({d.depth, l.channels, l.order, 40, 30});
+      OwnedImage dst({d.depth, l.channels, l.order, 40, 30});
+      for (const auto &f : kFactors) {
+        for (const double v : d.constants) {
+          SCOPED_TRACE(testing::Message()
+                       << "depth " << d.depth << " channels " << l.channels
+                       << " order " << l.order << " factors " << f[0] << "/"
+                       << f[1] << " " << f[2] << "/" << f[3] << " value " << v);
+          for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+              for (int c = 0; c < l.channels; ++c) {
+                setSampleValue(src.get(), x, y, c, v);
+              }
+            }
+          }
+          ASSERT_EQ(vekDecimate(src.get(), dst.get(), f[0], f[1], f[2], f[3],
+                                VEK_INTER_CUBIC),
+                    1);
+          int changed = 0;
+          for (int y = 0; y < 30 * f[2] / f[3]; ++y) {
+            for (int x = 0; x < 40 * f[0] / f[1]; ++x) {
+              for (int c = 0; c < l.channels; ++c) {
+                changed += sampleBits(dst.get(), x, y, c) !=
+                           sampleBits(src.get(), x, y, c);
+              }
+            }
+          }
+          EXPECT_EQ(changed, 0);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 // Box means rounded to the nearest: (10 + 11 + 12 + 13) / 4 + 0.5 = 12.

@@ -3,10 +3,14 @@
 // enough for the vector bodies and their tails.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "frame/owncpu.h"
+#include "scale/owndecimrows.h"
+#include "support/guarded.h"
 #include "support/images.h"
 #include "support/random.h"
 #include "support/reports.h"
@@ -106,6 +110,45 @@ TEST_F(DecimLevels, VectorPathsMatchTheScalarKernels) {
     }
   }
   EXPECT_TRUE(reports().empty());
+}
+
+// The step of linear along x over three-sample pixels reads only the column
+// blends its taps need, and writes only its pixels: both end at an
+// inaccessible page. The samples are the scalar kernel's.
+template <typename T>
+void checkAcross3(const VekDecimRowsOf<T> &rows, std::mt19937 &rng) {
+  constexpr ptrdiff_t kPixelStep = 3;
+  for (int n = 1; n <= 21; ++n) {
+    SCOPED_TRACE("pixels " + std::to_string(n));
+    std::vector<ptrdiff_t> offsets(n);
+    std::vector<VekLinearWeights> weights(n);
+    double x = 0.5 * pick(rng, 0, 3);
+    for (int i = 0; i < n; ++i, x += 1.75) {
+      offsets[i] = static_cast<ptrdiff_t>(x) * kPixelStep;
+      const float t = static_cast<float>(x - static_cast<int>(x));
+      weights[i] = {1.0f - t, t};
+    }
+    const ptrdiff_t origin = offsets[0];
+    const size_t span = offsets[n - 1] + 2 * kPixelStep - origin;
+    GuardedBytes blends(span * sizeof(float));
+    auto *v = reinterpret_cast<float *>(blends.data());
+    for (size_t k = 0; k < span; ++k) {
+      v[k] = static_cast<float>(pick(rng, 0, 2550)) / 10.0f;
+    }
+    std::vector<T> expected(3 * n);
+    ownAcross3Samples(expected.data(), v, origin, offsets.data(),
+                      weights.data(), n, kPixelStep);
+    GuardedBytes out(3 * n * sizeof(T));
+    rows.across3(reinterpret_cast<T *>(out.data()), v, origin, offsets.data(),
+                 weights.data(), n, kPixelStep);
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size()), 0);
+  }
+}
+
+TEST_F(DecimLevels, LinearAcrossThreeChannelsStaysInItsBlends) {
+  std::mt19937 rng(12);
+  checkAcross3(ownDecimRows().bytes, rng);
+  checkAcross3(ownDecimRows().floats, rng);
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 // Interpolation along one line of samples `step` apart at a tap; the
 // weights are worked out once per tap.
 struct OwnCubicLine {
-  float w[4];
+  float w[3];
 };
 
 VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
@@ -281,10 +281,9 @@ float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
 
 template <typename T>
 float ownCubicAt(const T *p, ptrdiff_t step, const OwnCubicLine &c) {
-  return c.w[0] * static_cast<float>(p[-step]) +
-         c.w[1] * static_cast<float>(p[0]) +
-         c.w[2] * static_cast<float>(p[step]) +
-         c.w[3] * static_cast<float>(p[2 * step]);
+  return ownCubicOf(static_cast<float>(p[-step]), static_cast<float>(p[0]),
+                    static_cast<float>(p[step]),
+                    static_cast<float>(p[2 * step]), c.w);
 }
 
 // The model of a one-direction kernel: Weights and the value of a tap.
@@ -423,8 +422,7 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
   static constexpr int kFirstTap = -1;
   static float combine(const float *const *rows, ptrdiff_t k,
                        const OwnCubicLine &wy) {
-    return wy.w[0] * rows[0][k] + wy.w[1] * rows[1][k] + wy.w[2] * rows[2][k] +
-           wy.w[3] * rows[3][k];
+    return ownCubicOf(rows[0][k], rows[1][k], rows[2][k], rows[3][k], wy.w);
   }
   static void combineRow(T *out, const float *const *rows, int count,
                          const OwnCubicLine &wy) {
@@ -639,8 +637,7 @@ template <typename T>
 void ownLinearBody(const OwnArea<T> &a) {
   ptrdiff_t offsets[kChunk];
   VekLinearWeights weights[kChunk];
-  float blends[kWideRow + 1];
-  blends[kWideRow] = 0.0f;  // read by four-lane rows past the last pixel
+  float blends[kWideRow];
   const bool interleaved = a.scs == 1;
   const int lanes = interleaved ? a.channels : 1;
   const int planes = interleaved ? 1 : a.channels;

@@ -30,16 +30,17 @@ using VekDecimKernel =
             VekSampleSpan srcRowStep, VekSampleSpan srcHeightExtent,
             float xStep, float yStep, float *xStart, float *yStart);
 
-// The weights of the four-point Lagrange cubic through p(-1), p(0), p(1),
-// p(2) at fraction t (0 <= t < 2): the value is the sum of w[k] x p(k - 1).
-inline void ownCubicWeights(float t, float w[4]) {
+// The four-point Lagrange cubic through p(-1), p(0), p(1), p(2) at fraction
+// t (0 <= t < 2) is p(0) plus the differences p(-1) - p(0), p(1) - p(0) and
+// p(2) - p(0) times w[0], w[1] and w[2]: a constant comes back exactly,
+// however the weights round.
+inline void ownCubicWeights(float t, float w[3]) {
   const float sixth = 1.0f / 6.0f;
   const float t2 = t * t;
   const float t3 = t2 * t;
   w[0] = sixth * (3.0f * t2 - 2.0f * t - t3);
-  w[1] = sixth * (6.0f - 3.0f * t - 6.0f * t2 + 3.0f * t3);
-  w[2] = sixth * (6.0f * t + 3.0f * t2 - 3.0f * t3);
-  w[3] = sixth * (t3 - t);
+  w[1] = sixth * (6.0f * t + 3.0f * t2 - 3.0f * t3);
+  w[2] = sixth * (t3 - t);
 }
 
 // The kernels of one depth. 1-bit images sample the nearest pixel for

@@ -63,13 +63,14 @@ void ownCubicSse2(T *out, const float *const *rows, int count, const float *w) {
   const __m128 w0 = _mm_set1_ps(w[0]);
   const __m128 w1 = _mm_set1_ps(w[1]);
   const __m128 w2 = _mm_set1_ps(w[2]);
-  const __m128 w3 = _mm_set1_ps(w[3]);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    __m128 v = _mm_mul_ps(w0, _mm_loadu_ps(rows[0] + i));
-    v = _mm_add_ps(v, _mm_mul_ps(w1, _mm_loadu_ps(rows[1] + i)));
-    v = _mm_add_ps(v, _mm_mul_ps(w2, _mm_loadu_ps(rows[2] + i)));
-    v = _mm_add_ps(v, _mm_mul_ps(w3, _mm_loadu_ps(rows[3] + i)));
+    const __m128 q1 = _mm_loadu_ps(rows[1] + i);
+    auto along = [&](const float *row, __m128 weight) {
+      return _mm_mul_ps(weight, _mm_sub_ps(_mm_loadu_ps(row + i), q1));
+    };
+    __m128 v = _mm_add_ps(along(rows[0], w0), along(rows[2], w1));
+    v = _mm_add_ps(q1, _mm_add_ps(v, along(rows[3], w2)));
     if constexpr (sizeof(T) == 1) v = ownCubicRange(v);
     ownStore4(out + i, v);
   }
@@ -112,16 +113,6 @@ void ownSuper3Vector(T *out, const float *sums, const VekBoxShare *shares,
   if (d < width) ownStore3(out + 3 * d, _mm_mul_ps(sum, factor));
 }
 
-// Three truncated samples from the first three lanes.
-void ownStoreTruncated3(uint8_t *p, __m128 v) {
-  const __m128i i = _mm_cvttps_epi32(v);
-  const __m128i w = _mm_packs_epi32(i, i);
-  const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
-  __builtin_memcpy(p, &word, 3);
-}
-
-void ownStoreTruncated3(float *p, __m128 v) { ownStore3(p, v); }
-
 void ownStoreTruncated4(uint8_t *p, __m128 v) {
   const __m128i i = _mm_cvttps_epi32(v);
   const __m128i w = _mm_packs_epi32(i, i);
@@ -135,18 +126,20 @@ template <typename T>
 void ownAcross3Vector(T *out, const float *v, ptrdiff_t origin,
                       const ptrdiff_t *offsets, const VekLinearWeights *weights,
                       int n, ptrdiff_t sps) {
-  for (int i = 0; i < n; ++i) {
+  if (n <= 0) return;
+  // Four lanes where a pixel follows: the fourth is its first sample, read
+  // from its blends and written again next. The last pixel's fourth lane
+  // would lie past the blends: the scalar kernel makes it.
+  for (int i = 0; i + 1 < n; ++i) {
     const float *at = v + (offsets[i] - origin);
-    const __m128 value = _mm_add_ps(
-        _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
-        _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at)));
-    // Four samples where a pixel follows: its first is written again next.
-    if (i + 1 < n) {
-      ownStoreTruncated4(out + 3 * i, value);
-    } else {
-      ownStoreTruncated3(out + 3 * i, value);
-    }
+    ownStoreTruncated4(
+        out + 3 * i,
+        _mm_add_ps(
+            _mm_mul_ps(_mm_set1_ps(weights[i].w1), _mm_loadu_ps(at + sps)),
+            _mm_mul_ps(_mm_set1_ps(weights[i].w0), _mm_loadu_ps(at))));
   }
+  ownAcross3Samples(out + 3 * (n - 1), v, origin, offsets + n - 1,
+                    weights + n - 1, 1, sps);
 }
 
 // Four taps at a time: their samples gathered into lanes, their weights

@@ -34,8 +34,9 @@ struct VekDecimRowsOf {
   // columns.
   void (*blend)(float *out, const T *upper, const T *lower, int count, float w0,
                 float w1);
-  // out[i] = trunc (w[0] r0[i] + w[1] r1[i] + w[2] r2[i] + w[3] r3[i]),
-  // clamped to the sample range (the value for floats).
+  // out[i] = trunc (r1[i] + w[0] (r0[i] - r1[i]) + w[1] (r2[i] - r1[i]) +
+  // w[2] (r3[i] - r1[i])), clamped to the sample range (the value for
+  // floats): the cubic of ownCubicWeights down the columns.
   void (*cubic)(T *out, const float *const *rows, int count, const float *w);
   // The horizontal pass of super-sampling over the column sums of three
   // channels (sums[3 p + c], one float readable past them): width pixels of
@@ -45,7 +46,7 @@ struct VekDecimRowsOf {
                  int width, float firstWeight, float k);
   // Linear along x over column blends of three-channel pixels:
   // out[3 i + c] = trunc (w1 v[o + sps + c] + w0 v[o + c]), o = offsets[i] -
-  // origin (one float readable past the blends).
+  // origin; nothing past the last pixel's blends is read.
   void (*across3)(T *out, const float *v, ptrdiff_t origin,
                   const ptrdiff_t *offsets, const VekLinearWeights *weights,
                   int n, ptrdiff_t sps);
@@ -137,15 +138,21 @@ void ownBlendSamples(float *out, const T *upper, const T *lower, int count,
   }
 }
 
+// The cubic through q0..q3 (at -1, 0, 1, 2) from the weights of its
+// differences from q1, in the order of operations of every level.
+inline float ownCubicOf(float q0, float q1, float q2, float q3,
+                        const float *w) {
+  const float low = ownMul(w[0], ownStrict(q0 - q1));
+  const float high = ownAdd(low, ownMul(w[1], ownStrict(q2 - q1)));
+  return ownAdd(q1, ownAdd(high, ownMul(w[2], ownStrict(q3 - q1))));
+}
+
 template <typename T>
 void ownCubicSamples(T *out, const float *const *rows, int count,
                      const float *w) {
   for (int i = 0; i < count; ++i) {
-    float v = ownMul(w[0], rows[0][i]);
-    v = ownAdd(v, ownMul(w[1], rows[1][i]));
-    v = ownAdd(v, ownMul(w[2], rows[2][i]));
-    v = ownAdd(v, ownMul(w[3], rows[3][i]));
-    out[i] = ownTruncClamped<T>(v);
+    out[i] = ownTruncClamped<T>(
+        ownCubicOf(rows[0][i], rows[1][i], rows[2][i], rows[3][i], w));
   }
 }
 
