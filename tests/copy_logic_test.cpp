@@ -324,6 +324,34 @@ TEST_F(LogicValues, EachCheckReportsItsTextAndLeavesTheDestination) {
   }
 }
 
+// Each image argument has its own reporting site, so that a report tells
+// which header was at fault.
+TEST_F(LogicValues, EachImageArgumentReportsFromItsOwnLine) {
+  const Format f{VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 6, 4};
+  OwnedImage a(f), b(f), d(f);
+  const auto callWithout = [&](const std::string &op, int missing) {
+    VekImage *images[] = {a.get(), b.get(), d.get()};
+    images[missing] = nullptr;
+    if (op == "vekAnd") vekAnd(images[0], images[1], images[2]);
+    if (op == "vekOr") vekOr(images[0], images[1], images[2]);
+    if (op == "vekXorS") vekXorS(images[0], images[2], 5);
+  };
+  for (const std::string op : {"vekAnd", "vekOr", "vekXorS"}) {
+    SCOPED_TRACE(op);
+    reset();
+    const std::vector<int> arguments =
+        op == "vekXorS" ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2};
+    for (int missing : arguments) callWithout(op, missing);
+    ASSERT_EQ(reports().size(), arguments.size());
+    for (size_t i = 0; i < reports().size(); ++i) {
+      EXPECT_EQ(reports()[i].context, "Incorrect Image");
+      for (size_t j = 0; j < i; ++j) {
+        EXPECT_NE(reports()[i].line, reports()[j].line) << i << " " << j;
+      }
+    }
+  }
+}
+
 TEST_F(LogicValues, NoMemoryForTheCombinedMaskIsReported) {
   char pixels[4] = {};
   VekImage maskA = hugeHeader(VEK_DEPTH_1U, pixels);

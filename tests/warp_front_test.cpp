@@ -124,6 +124,18 @@ TEST_F(WarpFront, ReportsFaultsInOrder) {
 }
 
 // The argument checks report and go on; the gate then ends the call.
+// A bad source and a bad destination are reported from sites of their own.
+TEST_F(WarpFront, EachImageReportsFromItsOwnLine) {
+  OwnedImage image({VEK_DEPTH_8U, 1, 0, 12, 10});
+  double quad[4][2] = {{1, 1}, {9, 2}, {8, 8}, {2, 7}};
+  vekWarpPerspectiveQ(nullptr, image.get(), quad, 0, 1);
+  vekWarpPerspectiveQ(image.get(), nullptr, quad, 0, 1);
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[0].context, "Incorrect Image");
+  EXPECT_EQ(reports()[1].context, "Incorrect Image");
+  EXPECT_NE(reports()[0].line, reports()[1].line);
+}
+
 TEST_F(WarpFront, ChecksGoOnThenGate) {
   OwnedImage src({VEK_DEPTH_16U, 1, 0, 12, 10});
   OwnedImage dst({VEK_DEPTH_8U, 1, 0, 12, 10});

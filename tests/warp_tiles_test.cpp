@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/images.h"
 #include "support/reports.h"
@@ -215,12 +216,31 @@ TEST_F(WarpTiles, TileFaultsReportAndReleaseAll) {
     src.tile(64, 64);
     src.host()->failTile(0, 0);
     vekWarpPerspectiveQ(src.header(), dst.header(), quad, 1, 1);
-    ASSERT_FALSE(reports().empty());
-    for (const Report &r : reports()) {
-      EXPECT_EQ(r.status, VEK_STS_BACKTRACE);
-      EXPECT_EQ(r.context, "");
-    }
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
+    EXPECT_EQ(reports()[0].context, "Error get tile to read");
+    EXPECT_EQ(ownGetStatus(), VEK_STS_ERROR);
     EXPECT_EQ(src.protocolFaults(), "");
+  }
+  // A source tile missing under a tiled destination: the tile got for
+  // writing is released, and the call ends there, in both directions.
+  for (int warpFlag : {0, 1}) {
+    reset();
+    Subject src({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    Subject dst({VEK_DEPTH_8U, 1, 0, 150, 120}, rng);
+    const std::vector<unsigned char> before = dst.picture().bytes();
+    src.tile(64, 64);
+    dst.tile(64, 64);
+    src.host()->failTile(0, 0);
+    vekWarpPerspectiveQ(src.header(), dst.header(), quad, warpFlag, 17);
+    ASSERT_EQ(reports().size(), 1u) << warpFlag;
+    EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
+    EXPECT_EQ(reports()[0].context, "Error get tile to read");
+    EXPECT_EQ(reports()[0].file, "vekwarp");
+    EXPECT_EQ(ownGetStatus(), VEK_STS_ERROR);
+    EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+    dst.gather();
+    EXPECT_EQ(dst.picture().bytes(), before);
   }
 }
 

@@ -381,11 +381,6 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
 VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   const VekLogicTraits &traits = kLogicTraits[static_cast<int>(op)];
   const int count = traits.sources + 1;
-  for (int i = 0; i < count; ++i) {
-    if (ownCheckImageHeader(images[i]) != VEK_STS_OK) {
-      return {ownGetStatus(), "Incorrect Image"};
-    }
-  }
   if (!std::all_of(images, images + count, ownTileFitsView)) {
     return {VEK_BAD_IMAGE_SIZE, VEK_TILE_TOO_LARGE};
   }

@@ -14,8 +14,9 @@ struct VekLogicFault {
   const char *context;
 };
 
-// Checks the headers and runs the operation: images holds the sources (A and
-// B, or the one XOR source), then the destination. value is the XOR value.
+// Runs the operation on images whose headers the caller has checked, each
+// at its own reporting site: images holds the sources (A and B, or the one
+// XOR source), then the destination. value is the XOR value.
 VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value);
 
 #endif

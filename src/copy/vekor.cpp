@@ -10,6 +10,18 @@ constexpr char kFuncName[] = "vekOr";
 }  // namespace
 
 void vekOr(VekImage *srcImageA, VekImage *srcImageB, VekImage *dstImage) {
+  if (ownCheckImageHeader(srcImageA) != VEK_STS_OK) {
+    VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
+    return;
+  }
+  if (ownCheckImageHeader(srcImageB) != VEK_STS_OK) {
+    VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
+    return;
+  }
+  if (ownCheckImageHeader(dstImage) != VEK_STS_OK) {
+    VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
+    return;
+  }
   VekImage *const images[] = {srcImageA, srcImageB, dstImage};
   const VekLogicFault fault = ownRunLogic(VekLogicOp::kOr, images, 0);
   if (fault.status != VEK_STS_OK) {

@@ -315,7 +315,13 @@ void ownWarpPart(const VekWarpTiles &w, const VekPieceGrid &grid,
                                ownRectHeight(fetch), VekMargins{}, &srcView);
   if (fetched == nullptr || ownGetStatus() < 0) {
     ownFree(fetched);
-    VEK_REPORT(VEK_STS_BACKTRACE, w.funcName, "");
+    // A fetch that failed on a missing tile stores no fault of its own; the
+    // warp reports it, so that the stored status does not read as success.
+    if (ownGetStatus() < 0) {
+      VEK_REPORT(VEK_STS_BACKTRACE, w.funcName, "");
+    } else {
+      VEK_REPORT(VEK_STS_ERROR, w.funcName, "Error get tile to read");
+    }
     return;
   }
   srcView.roi = {ownRoiCoi(src), w.srcArea.left - fetch.left,
@@ -469,8 +475,11 @@ void vekGetPerspectiveQuad(const VekImage *image, const double coeffs[3][3],
 
 void vekWarpPerspectiveQ(VekImage *srcImage, VekImage *dstImage,
                          double quad[4][2], int warpFlag, int interpolate) {
-  if (ownCheckImageHeader(srcImage) != 0 ||
-      ownCheckImageHeader(dstImage) != 0) {
+  if (ownCheckImageHeader(srcImage) != 0) {
+    VEK_REPORT(ownGetStatus(), kWarpQName, "Incorrect Image");
+    return;
+  }
+  if (ownCheckImageHeader(dstImage) != 0) {
     VEK_REPORT(ownGetStatus(), kWarpQName, "Incorrect Image");
     return;
   }
