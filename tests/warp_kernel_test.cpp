@@ -28,15 +28,26 @@ TEST_F(WarpKernel, CubicTableEntries) {
 }
 
 // Grouped reciprocals agree with one division per pixel in the last bits,
-// for runs shorter and longer than a group.
-TEST_F(WarpKernel, RowPositionsMatchDivision) {
-  std::vector<double> buffer(2 * 11);
-  for (int n = 0; n <= 11; ++n) {
-    ownPerspectiveRow(buffer.data(), n, 0.9, 0.013, 3.5, 1.25, -2.0, 0.75);
-    for (int k = 0; k < n; ++k) {
-      const double den = 0.9 + k * 0.013;
-      EXPECT_NEAR(buffer[k], (3.5 + k * 1.25) / den, 1e-13) << n << " " << k;
-      EXPECT_NEAR(buffer[n + k], (-2.0 + k * 0.75) / den, 1e-13);
+// and a pixel's position is the same bits whichever run it lies in: runs
+// shorter and longer than a group, starting at every phase of one.
+TEST_F(WarpKernel, RowPositionsMatchDivisionWhereverARunStarts) {
+  const double m[9] = {1.25, 0.5, 3.5, 0.75, -0.25, -2.0, 0.013, 0.002, 0.9};
+  const int y = 7;
+  std::vector<double> whole(2 * 40);
+  ownPerspectiveRow(whole.data(), 20, m, 0, y);
+  for (int x = 0; x < 20; ++x) {
+    const double den = m[6] * x + m[7] * y + m[8];
+    EXPECT_NEAR(whole[x], (m[0] * x + m[1] * y + m[2]) / den, 1e-13) << x;
+    EXPECT_NEAR(whole[20 + x], (m[3] * x + m[4] * y + m[5]) / den, 1e-13);
+  }
+  std::vector<double> part(2 * 20);
+  for (int x0 = 0; x0 < 8; ++x0) {
+    for (int n = 0; x0 + n <= 20; ++n) {
+      ownPerspectiveRow(part.data(), n, m, x0, y);
+      for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(part[k], whole[x0 + k]) << x0 << " " << n << " " << k;
+        ASSERT_EQ(part[n + k], whole[20 + x0 + k]) << x0 << " " << n;
+      }
     }
   }
 }

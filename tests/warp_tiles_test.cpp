@@ -29,56 +29,50 @@ struct Scene {
   double quad[4][2];
 };
 
-// The first sample where two destinations differ, as a message. Each tile
-// part computes its own matrix, so float samples may differ in their last
-// bits; tiled blending passes its values as floats, which may round a 16-bit
-// sample the other way.
-std::string firstSampleDifference(const VekImage *expected,
-                                  const VekImage *actual, int smooth) {
-  for (int y = 0; y < expected->height; ++y) {
-    for (int x = 0; x < expected->width; ++x) {
-      for (int c = 0; c < expected->nChannels; ++c) {
-        const double want = sampleValue(expected, x, y, c);
-        const double got = sampleValue(actual, x, y, c);
-        double tolerance = 0;
-        if (expected->depth == VEK_DEPTH_32F) {
-          tolerance = 1e-4 * (1 + std::fabs(want));
-        } else if (expected->depth == VEK_DEPTH_16U && smooth != 0) {
-          tolerance = 1;
-        }
-        if (std::fabs(want - got) > tolerance) {
-          return "at " + std::to_string(x) + "," + std::to_string(y) +
-                 " channel " + std::to_string(c) + ": expected " +
-                 std::to_string(want) + ", got " + std::to_string(got);
-        }
-      }
-    }
-  }
-  return "";
-}
+// How a warp is called: the quadrangle, or a matrix through the matrix
+// warp.
+struct Entry {
+  bool matrix;
+  double coeffs[3][3];
+};
+
+constexpr Entry kByQuad{false, {}};
 
 // The scene warped untiled and with the chosen images tiled; the two
 // destinations must agree byte for byte and the host see a clean protocol.
-void expectSameAsUntiled(const Scene &scene, int tiling, int tileSize,
-                         int warpFlag, int interpolate, uint32_t seed) {
+void expectSameAsUntiled(const Scene &scene, int tiling, int tileWidth,
+                         int tileHeight, int warpFlag, int interpolate,
+                         uint32_t seed, const Entry &entry = kByQuad) {
   std::mt19937 rng(seed);
   Subject src(scene.srcFormat, rng);
   Subject dst(scene.dstFormat, rng);
   if (scene.srcRoi.width > 0) src.picture().setRoi(scene.srcRoi);
   if (scene.dstRoi.width > 0) dst.picture().setRoi(scene.dstRoi);
   OwnedImage plainDst = OwnedImage::copyOf(dst.picture().get());
-  double quad[4][2];
-  std::memcpy(quad, scene.quad, sizeof quad);
-  vekWarpPerspectiveQ(src.picture().get(), plainDst.get(), quad, warpFlag,
-                      interpolate);
-  if ((tiling & kSrc) != 0) src.tile(tileSize, tileSize);
-  if ((tiling & kDst) != 0) dst.tile(tileSize, tileSize);
-  vekWarpPerspectiveQ(src.header(), dst.header(), quad, warpFlag, interpolate);
+  const auto warp = [&](VekImage *from, VekImage *to) {
+    double quad[4][2];
+    double coeffs[3][3];
+    std::memcpy(quad, scene.quad, sizeof quad);
+    std::memcpy(coeffs, entry.coeffs, sizeof coeffs);
+    if (entry.matrix) {
+      vekWarpPerspective(from, to, coeffs, warpFlag, interpolate);
+    } else {
+      vekWarpPerspectiveQ(from, to, quad, warpFlag, interpolate);
+    }
+  };
+  warp(src.picture().get(), plainDst.get());
+  if ((tiling & kSrc) != 0) src.tile(tileWidth, tileHeight);
+  if ((tiling & kDst) != 0) dst.tile(tileWidth, tileHeight);
+  warp(src.header(), dst.header());
   dst.gather();
-  EXPECT_EQ(firstSampleDifference(plainDst.get(), dst.picture().get(),
-                                  interpolate & VEK_EDGE_SMOOTH),
-            "");
+  EXPECT_EQ(firstDifference(plainDst.bytes(), dst.picture().bytes()), "");
   EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+}
+
+void expectSameAsUntiled(const Scene &scene, int tiling, int tileSize,
+                         int warpFlag, int interpolate, uint32_t seed) {
+  expectSameAsUntiled(scene, tiling, tileSize, tileSize, warpFlag, interpolate,
+                      seed);
 }
 
 // A rotation by 10 degrees with small perspective terms of an image's
@@ -124,6 +118,99 @@ TEST_F(WarpTiles, TiledGivesTheUntiledPixels) {
             ASSERT_TRUE(reports().empty()) << reports()[0].context;
           }
         }
+      }
+    }
+  }
+}
+
+// Tiling is a matter of memory: every part takes its positions from the one
+// transform of the call, so that a tiled warp gives the untiled bytes,
+// pixels on the quadrangle's edges and blended ones included, for both entry
+// points and directions, every interpolation and tiles that do not divide
+// the image.
+TEST_F(WarpTiles, TiledGivesTheUntiledBytesAlongTheEdges) {
+  struct Case {
+    Scene scene;
+    int tileWidth;
+    int tileHeight;
+    bool byMatrixToo;  // the large picture is warped by its quadrangle only
+  };
+  const Case cases[] = {
+      {{{VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 640, 480},
+        {VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 640, 480},
+        {},
+        {},
+        {{40, 20}, {600, 60}, {560, 440}, {20, 400}}},
+       64,
+       64,
+       false},
+      {{{VEK_DEPTH_16U, 1, VEK_DATA_ORDER_PIXEL, 210, 150},
+        {VEK_DEPTH_16U, 1, VEK_DATA_ORDER_PIXEL, 230, 170},
+        {0, 3, 2, 200, 140},
+        {0, 5, 7, 220, 160},
+        {{13.3, 9.1}, {211.7, 21.9}, {199.2, 160.4}, {7.6, 149.8}}},
+       24,
+       40,
+       true},
+      {{{VEK_DEPTH_32F, 3, VEK_DATA_ORDER_PLANE, 150, 120},
+        {VEK_DEPTH_32F, 3, VEK_DATA_ORDER_PLANE, 170, 130},
+        {},
+        {},
+        {{140.5, 8.25}, {160.1, 117.3}, {9.7, 125.6}, {3.2, 4.9}}},
+       40,
+       24,
+       true},
+      {{{VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 130, 90},
+        {VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 140, 100},
+        {},
+        {0, 3, 2, 130, 95},
+        {{6.4, 4.1}, {128.8, 14.7}, {120.3, 96.6}, {2.2, 85.5}}},
+       24,
+       8,
+       true},
+  };
+  const Entry byMatrix{
+      true, {{0.95, -0.17, 18.5}, {0.15, 0.93, -6.25}, {2e-4, -3e-4, 1.0}}};
+  uint32_t seed = 40;
+  for (const Case &c : cases) {
+    for (const Entry &entry : {kByQuad, byMatrix}) {
+      if (entry.matrix && !c.byMatrixToo) continue;
+      for (int tiling : {kDst, kSrc, kBoth}) {
+        for (int warpFlag : {0, 1}) {
+          for (int inter : {0, 1, 2, 16, 17, 18}) {
+            SCOPED_TRACE("depth " + std::to_string(c.scene.srcFormat.depth) +
+                         (entry.matrix ? " matrix" : " quad") + " tiling " +
+                         std::to_string(tiling) + " flag " +
+                         std::to_string(warpFlag) + " inter " +
+                         std::to_string(inter));
+            expectSameAsUntiled(c.scene, tiling, c.tileWidth, c.tileHeight,
+                                warpFlag, inter, seed++, entry);
+            ASSERT_TRUE(reports().empty()) << reports()[0].context;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A quadrangle that the call accepts, with a vertex all but on the line of
+// two others: no part refuses it on geometry of its own, and the tiled warp
+// gives what the untiled one gives.
+TEST_F(WarpTiles, NoPartRefusesWhatTheCallAccepted) {
+  const Scene scene{
+      {VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 12, 11},
+      {VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 18, 31},
+      {},
+      {},
+      {{0, 0}, {17, 0}, {16.733333333333334, 0.47058823529411764}, {0, 30}}};
+  for (int tileSize : {8, 16, 24}) {
+    for (int tiling : {kDst, kSrc, kBoth}) {
+      for (int inter : {0, 1, 2, 16}) {
+        SCOPED_TRACE("tile " + std::to_string(tileSize) + " tiling " +
+                     std::to_string(tiling) + " inter " +
+                     std::to_string(inter));
+        expectSameAsUntiled(scene, tiling, tileSize, 0, inter, 3);
+        ASSERT_TRUE(reports().empty()) << reports()[0].context;
       }
     }
   }

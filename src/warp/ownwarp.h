@@ -46,10 +46,12 @@ int ownQuadRowSpans(const double quad[4][2], int left, int top, int right,
 void ownScanPolygon(const double polygon[][2], int count, int orientation,
                     int *firstColumns, int *lastColumns);
 
-// Source positions of a run of n pixels: buffer[k] the x and buffer[n + k]
-// the y of pixel k, with one division per four pixels.
-void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
-                       double xNum0, double dXNum, double yNum0, double dYNum);
+// Source positions through the matrix m of the n pixels from column x0 of
+// row y: buffer[k] the x and buffer[n + k] the y of column x0 + k. Each
+// position depends on its pixel alone, not on where the run starts, so that
+// parts of an area get the positions of the whole: one division per four
+// columns from a multiple of four.
+void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0, int y);
 
 // Q14 weights of the first two of four cubic sample points at offsets
 // i / 512 (i = 0..1536); the other two are entries 1536 - i reversed.
@@ -59,14 +61,22 @@ struct VekCubicWeights {
 };
 extern const std::array<VekCubicWeights, 1537> ownCubicTable8u;
 
-// The arguments of one warp kernel call. Spans visit rows firstRow..lastRow
-// in image coordinates; rectangles width x height pixels from the
-// destination pointer; the clipped rectangle samples only positions inside
-// left..right, top..bottom. Channel strides are channel counts in pixel order
-// and plane sizes in bytes in planar order.
+// The arguments of one warp kernel call, in the coordinates of the whole
+// warp on both sides. The kernel visits the area of width x height pixels
+// from (dstX, dstY): every pixel (rectangles), or those inside the row spans
+// of rows firstRow..lastRow (spans). dst is the area's first pixel (for 1-bit
+// images the byte holding it, at bitOffset). src holds the source samples
+// from (srcX, srcY) to (maxX, maxY), src itself at (srcX, srcY). The clipped
+// rectangle samples only positions inside left..right, top..bottom. Channel
+// strides are channel counts in pixel order and plane sizes in bytes in
+// planar order.
 struct VekWarpArgs {
   const char *src;
   char *dst;
+  int srcX;
+  int srcY;
+  int dstX;
+  int dstY;
   int srcRowStep;
   int dstRowStep;
   int srcChannelStride;
@@ -86,8 +96,7 @@ struct VekWarpArgs {
   int maxX;
   int maxY;
   int inter;
-  int bitOffset;  // 1-bit kernels: added to source (spans) or destination
-                  // (rectangles) columns
+  int bitOffset;  // 1-bit kernels: the bit of the area's first pixel
   double *buffer;
 };
 
@@ -105,13 +114,16 @@ void ownWarpRect1u(const VekWarpArgs *args);
 void ownWarpRectClip1u(const VekWarpArgs *args);
 
 // The source as the samplers read it: pixel (x, y) of the first processed
-// channel at base + y x rowStep + x x pixelStride samples, channel j
-// channelStep bytes further on; limits maxX and maxY.
+// channel at base + (y - minY) x rowStep + (x - minX) x pixelStride samples,
+// channel j channelStep bytes further on; samples held from minX..maxX and
+// minY..maxY.
 struct VekWarpSource {
   const char *base;
   int rowStep;
   int pixelStride;
   int channelStep;
+  int minX;
+  int minY;
   int maxX;
   int maxY;
 };

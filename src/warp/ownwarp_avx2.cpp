@@ -15,18 +15,19 @@ namespace {
 
 constexpr int kGroup = 8;
 
-// The 16.16 positions of eight pixels along one axis, kept to 0..max x 65536
-// before rounding, split into the first sample and its weight.
-void ownFixedGroup(const double *v, int max, __m256i *index, __m256i *weight) {
+// The 16.16 positions of eight pixels along one axis, kept to min..max x
+// 65536 before rounding, split into the first sample and its weight.
+void ownFixedGroup(const double *v, int min, int max, __m256i *index,
+                   __m256i *weight) {
   const __m256d scale = _mm256_set1_pd(65536.0);
   const __m256d limit = _mm256_set1_pd(static_cast<double>(max) * 65536.0);
-  const __m256d zero = _mm256_setzero_pd();
+  const __m256d low = _mm256_set1_pd(static_cast<double>(min) * 65536.0);
   // max_pd returns its second operand for a NaN, as the scalar kernel
-  // takes 0 for it.
+  // takes min for it.
   const __m256d lo = _mm256_min_pd(
-      _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(v), scale), zero), limit);
+      _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(v), scale), low), limit);
   const __m256d hi = _mm256_min_pd(
-      _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(v + 4), scale), zero), limit);
+      _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(v + 4), scale), low), limit);
   const __m256i f =
       _mm256_set_m128i(_mm256_cvtpd_epi32(hi), _mm256_cvtpd_epi32(lo));
   const __m256i i =
@@ -91,10 +92,11 @@ __m256i ownGather(const char *base, __m256i offsets) {
 // rows below the one read, offsets fit 32 bits, the positions' fixed-point
 // limits fit 32 bits, and a pixel's channels lie in one word.
 bool ownVectorSource(const VekWarpSource &s, int channels) {
-  if (s.maxX < 1 || s.maxY < 1 || s.maxX >= 32768 || s.maxY >= 32768) {
+  if (s.maxX - s.minX < 1 || s.maxY - s.minY < 1 || s.minX < 0 || s.minY < 0 ||
+      s.maxX >= 32768 || s.maxY >= 32768) {
     return false;
   }
-  if (static_cast<int64_t>(s.maxY + 2) * s.rowStep >= INT_MAX / 2) {
+  if (static_cast<int64_t>(s.maxY - s.minY + 2) * s.rowStep >= INT_MAX / 2) {
     return false;
   }
   if (s.pixelStride == 1) return true;
@@ -114,6 +116,8 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
   const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
   const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
   const __m256i lastRow = _mm256_set1_epi32(s.maxY - 1);
+  const __m256i minX = _mm256_set1_epi32(s.minX);
+  const __m256i minY = _mm256_set1_epi32(s.minY);
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
@@ -123,16 +127,17 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
       continue;
     }
     __m256i ix, wx, iy, wy;
-    ownFixedGroup(xs + k, s.maxX, &ix, &wx);
-    ownFixedGroup(ys + k, s.maxY, &iy, &wy);
+    ownFixedGroup(xs + k, s.minX, s.maxX, &ix, &wx);
+    ownFixedGroup(ys + k, s.minY, s.maxY, &iy, &wy);
     // A pixel on the last pair of rows would read words past the image.
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(iy, lastRow)) != 0) {
       ownLinearRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                            dstChannelStep, channels, clip);
       continue;
     }
-    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep),
-                                         _mm256_mullo_epi32(ix, pixelStride));
+    const __m256i top = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_sub_epi32(iy, minY), rowStep),
+        _mm256_mullo_epi32(_mm256_sub_epi32(ix, minX), pixelStride));
     const __m256i bottom = _mm256_add_epi32(top, rowStep);
     if (s.pixelStride == 1) {
       for (int c = 0; c < channels; ++c) {
@@ -161,7 +166,7 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
 
 // The first sample of the cubic block of eight pixels along one axis, as
 // the scalar kernel chooses it, and the Q14 weights of its four samples.
-__m256i ownCubicGroup(const double *v, int max, __m256i weights[4]) {
+__m256i ownCubicGroup(const double *v, int min, int max, __m256i weights[4]) {
   const __m256d shift = _mm256_set1_pd(1e-7);
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d lo = _mm256_loadu_pd(v);
@@ -171,9 +176,9 @@ __m256i ownCubicGroup(const double *v, int max, __m256i weights[4]) {
       _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(lo, shift), half)));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i high = _mm256_cmpgt_epi32(b, _mm256_set1_epi32(max - 2));
-  const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), b);
+  const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(min + 1), b);
   __m256i c = _mm256_sub_epi32(b, _mm256_set1_epi32(1));
-  c = _mm256_blendv_epi8(c, zero, low);
+  c = _mm256_blendv_epi8(c, _mm256_set1_epi32(min), low);
   c = _mm256_blendv_epi8(c, _mm256_set1_epi32(max - 3), high);
   const __m256d scale = _mm256_set1_pd(512.0);
   const __m256d clo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(c));
@@ -215,8 +220,8 @@ __m256i ownCubicResult(const __m256i wy[4], const __m256i h[4]) {
 // Whether the vector cubic path can take this source: whole 4 x 4 blocks,
 // 32-bit offsets, and samples one apart or three channels of three.
 bool ownCubicVectorSource(const VekWarpSource &s, int channels) {
-  if (s.maxX < 3 || s.maxY < 3) return false;
-  if (static_cast<int64_t>(s.maxY + 1) * s.rowStep >= INT_MAX / 2) {
+  if (s.maxX - s.minX < 3 || s.maxY - s.minY < 3) return false;
+  if (static_cast<int64_t>(s.maxY - s.minY + 1) * s.rowStep >= INT_MAX / 2) {
     return false;
   }
   return s.pixelStride == 1 ||
@@ -244,10 +249,13 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
       continue;
     }
     __m256i wx[4], wy[4];
-    const __m256i cx = ownCubicGroup(xs + k, s.maxX, wx);
-    const __m256i cy = ownCubicGroup(ys + k, s.maxY, wy);
-    const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(cy, rowStep),
-                                           _mm256_mullo_epi32(cx, pixelStride));
+    const __m256i cx = ownCubicGroup(xs + k, s.minX, s.maxX, wx);
+    const __m256i cy = ownCubicGroup(ys + k, s.minY, s.maxY, wy);
+    const __m256i block = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(s.minY)),
+                           rowStep),
+        _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(s.minX)),
+                           pixelStride));
     if (s.pixelStride == 1) {
       for (int c = 0; c < channels; ++c) {
         const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;

@@ -1,6 +1,7 @@
 // The warp kernels: source positions along a row with grouped reciprocals,
 // nearest, linear and cubic sampling for 8-bit, 16-bit and float samples in
 // both data orders, and the 1-bit kernels.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -70,53 +71,55 @@ VekWarpSource ownSourceOf(const VekWarpArgs &a) {
           a.srcRowStep,
           kPlanar ? 1 : a.srcChannelStride,
           kPlanar ? a.srcChannelStride : static_cast<int>(sizeof(T)),
+          a.srcX,
+          a.srcY,
           a.maxX,
           a.maxY};
+}
+
+// The part of a row's span inside the area; c1 < c0 when none.
+struct VekRun {
+  int c0;
+  int c1;
+};
+
+VekRun ownSpanInArea(const VekWarpArgs &a, int y) {
+  return {std::max(a.firstColumns[y - a.firstRow], a.dstX),
+          std::min(a.lastColumns[y - a.firstRow], a.dstX + a.width - 1)};
+}
+
+int ownFirstSpanRow(const VekWarpArgs &a) {
+  return std::max(a.firstRow, a.dstY);
+}
+
+int ownLastSpanRow(const VekWarpArgs &a) {
+  return std::min(a.lastRow, a.dstY + a.height - 1);
 }
 
 template <typename T, bool kPlanar, int kInter, int kChannels>
 void ownWarpSpansAt(const VekWarpArgs &a) {
   const VekWarpSource source = ownSourceOf<T, kPlanar>(a);
-  const double *m = a.m;
   const intptr_t pixelBytes =
       static_cast<intptr_t>(sizeof(T)) * (kPlanar ? 1 : a.dstChannelStride);
-  double ry = m[7] * a.firstRow + m[8];
-  double rx = m[1] * a.firstRow + m[2];
-  double rY = m[4] * a.firstRow + m[5];
-  char *dstRow = a.dst;
-  for (int y = a.firstRow; y <= a.lastRow; ++y) {
-    const int c0 = a.firstColumns[y - a.firstRow];
-    const int c1 = a.lastColumns[y - a.firstRow];
-    if (c1 >= c0) {
-      const int n = c1 - c0 + 1;
-      ownPerspectiveRow(a.buffer, n, m[6] * c0 + ry, m[6], m[0] * c0 + rx, m[0],
-                        m[3] * c0 + rY, m[3]);
-      ownWarpRun<T, kPlanar, kInter, kChannels, false>(
-          a, source, dstRow + c0 * pixelBytes, n);
-    }
-    ry += m[7];
-    rx += m[1];
-    rY += m[4];
-    dstRow += a.dstRowStep;
+  for (int y = ownFirstSpanRow(a); y <= ownLastSpanRow(a); ++y) {
+    const VekRun run = ownSpanInArea(a, y);
+    if (run.c1 < run.c0) continue;
+    const int n = run.c1 - run.c0 + 1;
+    ownPerspectiveRow(a.buffer, n, a.m, run.c0, y);
+    char *dstRow = a.dst + static_cast<intptr_t>(y - a.dstY) * a.dstRowStep;
+    ownWarpRun<T, kPlanar, kInter, kChannels, false>(
+        a, source, dstRow + (run.c0 - a.dstX) * pixelBytes, n);
   }
 }
 
 template <typename T, bool kPlanar, int kInter, int kChannels, bool kClip>
 void ownWarpRectAt(const VekWarpArgs &a) {
   const VekWarpSource source = ownSourceOf<T, kPlanar>(a);
-  const double *m = a.m;
-  double ry = m[8];
-  double rx = m[2];
-  double rY = m[5];
   char *dstRow = a.dst;
-  for (int y = 0; y < a.height; ++y) {
-    ownPerspectiveRow(a.buffer, a.width, ry, m[6], rx, m[0], rY, m[3]);
+  for (int r = 0; r < a.height; ++r, dstRow += a.dstRowStep) {
+    ownPerspectiveRow(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
     ownWarpRun<T, kPlanar, kInter, kChannels, kClip>(a, source, dstRow,
                                                      a.width);
-    ry += m[7];
-    rx += m[1];
-    rY += m[4];
-    dstRow += a.dstRowStep;
   }
 }
 
@@ -185,10 +188,10 @@ constexpr VekWarpTables ownScalarTables() {
 }
 
 // Copies the source bit nearest to (x, y) to bit column dstColumn of dstRow.
-void ownCopyNearestBit(const VekWarpArgs &a, double x, double y, int srcShift,
-                       char *dstRow, int dstColumn) {
-  const int ix = ownClampIndex(ownRoundNearest(x), a.maxX) + srcShift;
-  const int iy = ownClampIndex(ownRoundNearest(y), a.maxY);
+void ownCopyNearestBit(const VekWarpArgs &a, double x, double y, char *dstRow,
+                       int dstColumn) {
+  const int ix = ownClampIndex(ownRoundNearest(x), a.srcX, a.maxX) - a.srcX;
+  const int iy = ownClampIndex(ownRoundNearest(y), a.srcY, a.maxY) - a.srcY;
   if (ownTestBit(a.src + static_cast<intptr_t>(iy) * a.srcRowStep, ix)) {
     ownSetBit(dstRow, dstColumn);
   } else {
@@ -198,13 +201,9 @@ void ownCopyNearestBit(const VekWarpArgs &a, double x, double y, int srcShift,
 
 template <bool kClip>
 void ownWarpRectBits(const VekWarpArgs &a) {
-  const double *m = a.m;
-  double ry = m[8];
-  double rx = m[2];
-  double rY = m[5];
   char *dstRow = a.dst;
-  for (int y = 0; y < a.height; ++y) {
-    ownPerspectiveRow(a.buffer, a.width, ry, m[6], rx, m[0], rY, m[3]);
+  for (int r = 0; r < a.height; ++r, dstRow += a.dstRowStep) {
+    ownPerspectiveRow(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
     for (int k = 0; k < a.width; ++k) {
       const double sx = a.buffer[k];
       const double sy = a.buffer[a.width + k];
@@ -212,13 +211,26 @@ void ownWarpRectBits(const VekWarpArgs &a) {
           !(a.left <= sx && sx <= a.right && a.top <= sy && sy <= a.bottom)) {
         continue;
       }
-      ownCopyNearestBit(a, sx, sy, 0, dstRow, k + a.bitOffset);
+      ownCopyNearestBit(a, sx, sy, dstRow, k + a.bitOffset);
     }
-    ry += m[7];
-    rx += m[1];
-    rY += m[4];
-    dstRow += a.dstRowStep;
   }
+}
+
+// The reciprocals of four denominators with one division; one division
+// each when their product leaves the range where that is exact enough.
+void ownGroupReciprocals(const double d[4], double r[4]) {
+  const double p01 = d[0] * d[1];
+  const double p23 = d[2] * d[3];
+  const double product = p01 * p23;
+  const double q = 1.0 / product;
+  if (std::isnormal(product) && std::isnormal(q)) {
+    r[0] = d[1] * p23 * q;
+    r[1] = d[0] * p23 * q;
+    r[2] = d[3] * p01 * q;
+    r[3] = d[2] * p01 * q;
+    return;
+  }
+  for (int i = 0; i < 4; ++i) r[i] = 1.0 / d[i];
 }
 
 }  // namespace
@@ -226,48 +238,31 @@ void ownWarpRectBits(const VekWarpArgs &a) {
 constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
     ownBuildCubicTable();
 
-void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
-                       double xNum0, double dXNum, double yNum0, double dYNum) {
+void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0,
+                       int y) {
   double *xs = buffer;
   double *ys = buffer + n;
-  const double dDen4 = 4.0 * dDen;
-  double groupDen = den0;
-  double xn = xNum0;
-  double yn = yNum0;
-  int k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const double d0 = groupDen;
-    const double d1 = d0 + dDen;
-    const double d2 = d1 + dDen;
-    const double d3 = d2 + dDen;
-    const double p01 = d0 * d1;
-    const double p23 = d2 * d3;
-    const double q = 1.0 / (p01 * p23);
-    const double r[4] = {d1 * p23 * q, d0 * p23 * q, d3 * p01 * q,
-                         d2 * p01 * q};
+  const double ry = m[7] * y + m[8];
+  const double rx = m[1] * y + m[2];
+  const double rY = m[4] * y + m[5];
+  const int end = x0 + n;
+  for (int g = x0 & ~3; g < end; g += 4) {
+    double d[4] = {m[6] * g + ry};
+    double xn[4] = {m[0] * g + rx};
+    double yn[4] = {m[3] * g + rY};
+    for (int i = 1; i < 4; ++i) {
+      d[i] = d[i - 1] + m[6];
+      xn[i] = xn[i - 1] + m[0];
+      yn[i] = yn[i - 1] + m[3];
+    }
+    double r[4];
+    ownGroupReciprocals(d, r);
     for (int i = 0; i < 4; ++i) {
-      xs[k + i] = xn * r[i];
-      ys[k + i] = yn * r[i];
-      xn += dXNum;
-      yn += dYNum;
+      const int k = g + i - x0;
+      if (k < 0 || k >= n) continue;
+      xs[k] = xn[i] * r[i];
+      ys[k] = yn[i] * r[i];
     }
-    groupDen += dDen4;
-  }
-  const int rest = n - k;
-  if (rest <= 0) return;
-  double d[3] = {groupDen, groupDen + dDen, groupDen + 2.0 * dDen};
-  double product = d[0];
-  for (int i = 1; i < rest; ++i) product *= d[i];
-  const double q = 1.0 / product;
-  for (int i = 0; i < rest; ++i) {
-    double others = q;
-    for (int j = 0; j < rest; ++j) {
-      if (j != i) others *= d[j];
-    }
-    xs[k + i] = xn * others;
-    ys[k + i] = yn * others;
-    xn += dXNum;
-    yn += dYNum;
   }
 }
 
@@ -286,27 +281,16 @@ const VekWarpTables &ownWarpTables() {
 
 void ownWarpSpans1u(const VekWarpArgs *args) {
   const VekWarpArgs &a = *args;
-  const double *m = a.m;
-  double ry = m[7] * a.firstRow + m[8];
-  double rx = m[1] * a.firstRow + m[2];
-  double rY = m[4] * a.firstRow + m[5];
-  char *dstRow = a.dst;
-  for (int y = a.firstRow; y <= a.lastRow; ++y) {
-    const int c0 = a.firstColumns[y - a.firstRow];
-    const int c1 = a.lastColumns[y - a.firstRow];
-    if (c1 >= c0) {
-      const int n = c1 - c0 + 1;
-      ownPerspectiveRow(a.buffer, n, m[6] * c0 + ry, m[6], m[0] * c0 + rx, m[0],
-                        m[3] * c0 + rY, m[3]);
-      for (int k = 0; k < n; ++k) {
-        ownCopyNearestBit(a, a.buffer[k], a.buffer[n + k], a.bitOffset, dstRow,
-                          c0 + k);
-      }
+  for (int y = ownFirstSpanRow(a); y <= ownLastSpanRow(a); ++y) {
+    const VekRun run = ownSpanInArea(a, y);
+    if (run.c1 < run.c0) continue;
+    const int n = run.c1 - run.c0 + 1;
+    ownPerspectiveRow(a.buffer, n, a.m, run.c0, y);
+    char *dstRow = a.dst + static_cast<intptr_t>(y - a.dstY) * a.dstRowStep;
+    for (int k = 0; k < n; ++k) {
+      ownCopyNearestBit(a, a.buffer[k], a.buffer[n + k], dstRow,
+                        run.c0 - a.dstX + k + a.bitOffset);
     }
-    ry += m[7];
-    rx += m[1];
-    rY += m[4];
-    dstRow += a.dstRowStep;
   }
 }
 

@@ -37,10 +37,10 @@ inline int64_t ownRoundWide(double v) {
 #endif
 }
 
-// An index kept to 0..max, so that no position, however far out, reads
+// An index kept to min..max, so that no position, however far out, reads
 // outside the source.
-inline int ownClampIndex(int i, int max) {
-  return i < 0 ? 0 : i > max ? max : i;
+inline int ownClampIndex(int i, int min, int max) {
+  return i < min ? min : i > max ? max : i;
 }
 
 template <typename T>
@@ -55,25 +55,26 @@ inline void ownStore(char *p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The pixel at source position (x, y), which lies inside the samples held.
 template <typename T>
 inline const char *ownSourcePixel(const VekWarpSource &s, int x, int y) {
-  return s.base + static_cast<intptr_t>(y) * s.rowStep +
-         static_cast<intptr_t>(x) * s.pixelStride * sizeof(T);
+  return s.base + static_cast<intptr_t>(y - s.minY) * s.rowStep +
+         static_cast<intptr_t>(x - s.minX) * s.pixelStride * sizeof(T);
 }
 
 // The first sample of the 4 x 4 cubic block along one axis: shifted inwards
 // at the borders.
-inline int ownCubicStart(double v, int max) {
+inline int ownCubicStart(double v, int min, int max) {
   const int b = ownRoundNearest(v + 1e-7 - 0.5);
   if (b >= max - 1) return max - 3;
-  if (b <= 0) return 0;
+  if (b <= min) return min;
   return b - 1;
 }
 
 // Linear sampling position of the 16-bit and float kernels along one axis.
-inline int ownLinearStart(double v, int max, double *fraction) {
+inline int ownLinearStart(double v, int min, int max, double *fraction) {
   int i = ownRoundNearest(v + 1e-7 - 0.5);
-  if (i < 0) i = 0;
+  if (i < min) i = min;
   if (i < max) {
     *fraction = v - i;
     return i;
@@ -83,13 +84,14 @@ inline int ownLinearStart(double v, int max, double *fraction) {
 }
 
 // 16.16 fixed-point position along one axis, computed wide so that sources
-// beyond 32767 pixels do not overflow. Positions are kept to 0..max first:
+// beyond 32767 pixels do not overflow. Positions are kept to min..max first:
 // rounding a kept position gives the kept rounded position, and at max the
 // last pair of columns is taken with the full weight on the second.
-inline int ownFixedStart(double v, int max, int *weight) {
+inline int ownFixedStart(double v, int min, int max, int *weight) {
+  const double low = static_cast<double>(min) * 65536.0;
   const double limit = static_cast<double>(max) * 65536.0;
-  const double kept =
-      v > 0.0 ? (v * 65536.0 < limit ? v * 65536.0 : limit) : 0.0;
+  const double scaled = v * 65536.0;
+  const double kept = scaled > low ? (scaled < limit ? scaled : limit) : low;
   const int64_t f = ownRoundWide(kept);
   const int64_t i = f >> 16 < max - 1 ? f >> 16 : max - 1;
   *weight = static_cast<int>(f - (i << 16));
@@ -119,8 +121,8 @@ inline void ownStoreComputed(char *p, double v) {
 template <typename T, int kChannels>
 void ownSampleNearest(const VekWarpSource &s, double x, double y, char *dst,
                       intptr_t dstChannelStep, int channels) {
-  const int ix = ownClampIndex(ownRoundNearest(x), s.maxX);
-  const int iy = ownClampIndex(ownRoundNearest(y), s.maxY);
+  const int ix = ownClampIndex(ownRoundNearest(x), s.minX, s.maxX);
+  const int iy = ownClampIndex(ownRoundNearest(y), s.minY, s.maxY);
   const char *p = ownSourcePixel<T>(s, ix, iy);
   const int count = kChannels > 0 ? kChannels : channels;
   for (int j = 0; j < count; ++j) {
@@ -135,8 +137,8 @@ inline void ownSampleLinear8u(const VekWarpSource &s, double x, double y,
                               int channels) {
   int wx;
   int wy;
-  const int ix = ownFixedStart(x, s.maxX, &wx);
-  const int iy = ownFixedStart(y, s.maxY, &wy);
+  const int ix = ownFixedStart(x, s.minX, s.maxX, &wx);
+  const int iy = ownFixedStart(y, s.minY, s.maxY, &wy);
   const auto *p00 =
       reinterpret_cast<const uint8_t *>(ownSourcePixel<uint8_t>(s, ix, iy));
   const int dx = s.pixelStride;
@@ -157,8 +159,8 @@ void ownSampleLinear(const VekWarpSource &s, double x, double y, char *dst,
                      intptr_t dstChannelStep, int channels) {
   double fx;
   double fy;
-  const int ix = ownLinearStart(x, s.maxX, &fx);
-  const int iy = ownLinearStart(y, s.maxY, &fy);
+  const int ix = ownLinearStart(x, s.minX, s.maxX, &fx);
+  const int iy = ownLinearStart(y, s.minY, s.maxY, &fy);
   const char *p00 = ownSourcePixel<T>(s, ix, iy);
   const intptr_t dx = static_cast<intptr_t>(s.pixelStride) * sizeof(T);
   const intptr_t dy = s.rowStep;
@@ -181,8 +183,8 @@ inline int ownCubicIndex(double offset) {
 template <int kChannels>
 inline void ownSampleCubic8u(const VekWarpSource &s, double x, double y,
                              char *dst, intptr_t dstChannelStep, int channels) {
-  const int cx = ownCubicStart(x, s.maxX);
-  const int cy = ownCubicStart(y, s.maxY);
+  const int cx = ownCubicStart(x, s.minX, s.maxX);
+  const int cy = ownCubicStart(y, s.minY, s.maxY);
   const int ix = ownCubicIndex(x - cx);
   const int iy = ownCubicIndex(y - cy);
   const int wx[4] = {ownCubicTable8u[ix].w0, ownCubicTable8u[ix].w1,
@@ -212,8 +214,8 @@ inline void ownSampleCubic8u(const VekWarpSource &s, double x, double y,
 template <typename T, int kChannels>
 void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
                     intptr_t dstChannelStep, int channels) {
-  const int cx = ownCubicStart(x, s.maxX);
-  const int cy = ownCubicStart(y, s.maxY);
+  const int cx = ownCubicStart(x, s.minX, s.maxX);
+  const int cy = ownCubicStart(y, s.minY, s.maxY);
   double wx[4];
   double wy[4];
   ownCubicWeightsAt(x - cx - 1, wx);

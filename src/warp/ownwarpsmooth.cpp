@@ -170,22 +170,28 @@ bool ownPutWarpSample(const VekImage *image, int x, int y, int channel,
 bool ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
                        int yIn, int firstChannel, int lastChannel, double wOut,
                        double wIn) {
+  // One blend for both kinds of image, so that a tiled destination gets the
+  // bits of an untiled one.
+  const bool tiled = ownIsTiled(image);
   for (int c = firstChannel; c <= lastChannel; ++c) {
-    if (ownIsTiled(image)) {
-      double in = 0.0;
-      double out = 0.0;
+    double in = 0.0;
+    double out = 0.0;
+    if (tiled) {
       if (!ownGetWarpSample(image, xIn, yIn, c, &in) ||
-          !ownGetWarpSample(image, xOut, yOut, c, &out) ||
-          !ownPutWarpSample(image, xOut, yOut, c,
-                            static_cast<float>(wIn * in + wOut * out)))
+          !ownGetWarpSample(image, xOut, yOut, c, &out))
         return false;
-      continue;
+    } else {
+      in = ownReadSample(image, ownLocateSample(image, xIn, yIn, c, 0).address);
+      out = ownReadSample(image,
+                          ownLocateSample(image, xOut, yOut, c, 0).address);
     }
-    char *out = ownLocateSample(image, xOut, yOut, c, 0).address;
-    const char *in = ownLocateSample(image, xIn, yIn, c, 0).address;
-    ownWriteSample(
-        image, out,
-        wIn * ownReadSample(image, in) + wOut * ownReadSample(image, out));
+    const double blended = wIn * in + wOut * out;
+    if (tiled) {
+      if (!ownPutWarpSample(image, xOut, yOut, c, blended)) return false;
+    } else {
+      ownWriteSample(image, ownLocateSample(image, xOut, yOut, c, 0).address,
+                     blended);
+    }
   }
   return true;
 }

@@ -71,146 +71,118 @@ int ownPixelStride(const VekImage *image) {
   return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
 }
 
-// Kernel arguments shared by both directions: pointers, steps, strides and
-// the matrix.
-void ownFillKernelArgs(const VekImage *src, const VekImage *dst,
-                       const VekROILayout &srcLayout,
-                       const VekROILayout &dstLayout, bool planar,
-                       const double m[9], int inter, VekWarpArgs *args) {
-  *args = VekWarpArgs{};
-  args->srcRowStep = src->widthStep;
-  args->dstRowStep = dst->widthStep;
-  args->srcChannelStride = planar ? srcLayout.planeSize : ownPixelStride(src);
-  args->dstChannelStride = planar ? dstLayout.planeSize : ownPixelStride(dst);
-  args->channels = srcLayout.channelsToProcess;
-  std::memcpy(args->m, m, sizeof args->m);
-  ownNormalizeMatrix(args->m);
-  args->maxX = src->width - 1;
-  args->maxY = src->height - 1;
-  args->inter = inter;
+// The channels an image's region selects, the first and how many; false
+// when the image selects none (one channel, and that one alpha).
+bool ownRegionChannels(const VekImage *image, int *first, int *count) {
+  const int coi = ownRoiCoi(image);
+  if (image->roi == nullptr && image->alphaChannel != 0 &&
+      image->nChannels == 1) {
+    return false;
+  }
+  *first = coi > 0 ? coi - 1 : 0;
+  *count = coi > 0 ? 1 : image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
+  return true;
 }
 
-bool ownIsPlanar(const VekImage *src, const VekROILayout &srcLayout,
-                 const VekROILayout &dstLayout) {
-  return src->dataOrder == VEK_DATA_ORDER_PLANE &&
-         !(srcLayout.channelsToProcess == 1 &&
-           dstLayout.channelsToProcess == 1);
+// One warp call, fixed before any pixel is visited: the transform from
+// destination to source points, the pixels it visits and how the kernels
+// take the images. Destination coordinates are image coordinates for
+// warpFlag 0 and count from the region's first pixel for warpFlag 1. The
+// parts of a tiled warp run this one plan over their own areas, so that
+// tiling changes no pixel.
+struct VekWarpPlan {
+  const VekImage *src;
+  VekImage *dst;
+  const double (*quad)[2];
+  const char *funcName;
+  int warpFlag;
+  int inter;
+  VekRect srcArea;    // the source region, clipped to the image
+  VekRect dstArea;    // the destination region in the call's coordinates
+  VekRect dstRegion;  // the same in image coordinates
+  double m[9];
+  int orientation;
+  int srcChannel;  // the first processed channel of each image
+  int dstChannel;
+  int channels;
+  bool planar;
+  bool inside;   // warpFlag 1: the quadrangle lies inside srcArea
+  int firstRow;  // warpFlag 0: the quadrangle's row spans in dstArea
+  int lastRow;
+  int *firstColumns;
+  int *lastColumns;
+  double *buffer;
+};
+
+// The channels both images process; false, reported when they differ,
+// when there are none to take.
+bool ownPlanChannels(VekWarpPlan *plan) {
+  int srcCount = 0;
+  int dstCount = 0;
+  if (!ownRegionChannels(plan->src, &plan->srcChannel, &srcCount) ||
+      !ownRegionChannels(plan->dst, &plan->dstChannel, &dstCount)) {
+    return false;
+  }
+  if (srcCount != dstCount) {
+    VEK_REPORT(VEK_STS_BAD_ARG, plan->funcName, kChannelsDiffer);
+    return false;
+  }
+  plan->channels = srcCount;
+  plan->planar = plan->src->dataOrder == VEK_DATA_ORDER_PLANE && srcCount != 1;
+  return true;
 }
 
-void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
-                       const double quad[4][2], int interpolate,
-                       const char *funcName, int top);
-void ownWarpQuadToRect(const VekImage *src, VekImage *dst,
-                       const double quad[4][2], int interpolate,
-                       const char *funcName, int top, const VekRect &coefRect);
-
-// Steps 6 to 13 of the rectangle-to-quadrangle warp on untiled images.
-void ownWarpSpansUntiled(const VekImage *src, VekImage *dst,
-                         const double quad[4][2], int inter,
-                         const char *funcName, int top, const VekRect &dstRect,
-                         const double m[9], int orientation) {
+// Runs the plan's kernel over the destination area of width x height pixels
+// from (x, y): src holds the source samples from (srcX, srcY) on, and dst
+// shows the destination with its region's first pixel at (x, y).
+void ownRunPlan(const VekWarpPlan &plan, const VekImage *src, int srcX,
+                int srcY, const VekImage *dst, int x, int y, int width,
+                int height) {
   VekROILayout srcLayout;
   VekROILayout dstLayout;
-  if (ownGetRoiLayout(src, &srcLayout, top) == 0 ||
-      ownGetRoiLayout(dst, &dstLayout, top) == 0) {
-    return;
-  }
-  if (srcLayout.channelsToProcess != dstLayout.channelsToProcess) {
-    VEK_REPORT(VEK_STS_BAD_ARG, funcName, kChannelsDiffer);
-    return;
-  }
-  int *firstColumns = nullptr;
-  int *lastColumns = nullptr;
-  int firstRow = 0;
-  int lastRow = 0;
-  if (ownQuadRowSpans(quad, dstRect.left, dstRect.top, dstRect.right,
-                      dstRect.bottom, orientation, &firstColumns, &lastColumns,
-                      &firstRow, &lastRow) == 0) {
-    if (ownGetStatus() < 0) VEK_REPORT(VEK_STS_BACKTRACE, funcName, "");
-    return;
-  }
-  const bool planar = ownIsPlanar(src, srcLayout, dstLayout);
-  VekWarpArgs args;
-  ownFillKernelArgs(src, dst, srcLayout, dstLayout, planar, m, inter, &args);
-  args.src = ownPixelAddress(src, 0, 0, srcLayout.firstChannel);
-  args.dst = ownPixelAddress(dst, 0, firstRow, dstLayout.firstChannel);
-  args.firstRow = firstRow;
-  args.lastRow = lastRow;
-  args.firstColumns = firstColumns;
-  args.lastColumns = lastColumns;
-  args.buffer = ownPositionBuffer(ownRectWidth(dstRect));
-  if (args.buffer == nullptr || ownGetStatus() < 0) {
-    VEK_REPORT(VEK_STS_BACKTRACE, funcName, "");
-  } else if (src->depth == VEK_DEPTH_1U) {
-    ownWarpSpans1u(&args);
-  } else {
-    ownWarpTables().spans[ownKernelIndex(src->depth, planar)](&args);
-  }
-  ownFree(args.buffer);
-  ownFree(firstColumns);
-  ownFree(lastColumns);
-}
-
-// Steps 4 to 12 of the quadrangle-to-rectangle warp on untiled images.
-void ownWarpRectUntiled(const VekImage *src, VekImage *dst,
-                        const double quad[4][2], int inter,
-                        const char *funcName, int top, int width, int height,
-                        const VekRect &coefRect) {
-  VekRect srcRect;
-  VekROILayout srcLayout;
-  VekROILayout dstLayout;
-  if (!ownRoiRectOf(src, top, &srcRect) ||
-      ownGetRoiLayout(src, &srcLayout, top) == 0 ||
+  if (ownGetRoiLayout(src, &srcLayout, 1) == 0 ||
       ownGetRoiLayout(dst, &dstLayout, 1) == 0) {
     return;
   }
-  if (srcLayout.channelsToProcess != dstLayout.channelsToProcess) {
-    VEK_REPORT(VEK_STS_BAD_ARG, funcName, kChannelsDiffer);
-    return;
-  }
-  const VekRect rect =
-      top == 1 ? VekRect{0, 0, width - 1, height - 1} : coefRect;
-  double m[9];
-  int orientation = 0;
-  ownPerspectiveCoeffs(rect.left, rect.top, rect.right, rect.bottom, quad, m,
-                       &orientation, 1);
-  if (!ownIsFiniteMatrix(m)) {
-    VEK_REPORT(VEK_STS_BAD_ARG, funcName, kDegenerateQuad);
-    return;
-  }
-  bool inside = true;
-  for (int k = 0; k < 4; ++k) {
-    inside = inside && srcRect.left <= quad[k][0] &&
-             quad[k][0] <= srcRect.right && srcRect.top <= quad[k][1] &&
-             quad[k][1] <= srcRect.bottom;
-  }
-  if (top != 1 && ownGetRoiSize(dst, 1, &width, &height) == 0) return;
-  const bool planar = ownIsPlanar(src, srcLayout, dstLayout);
-  VekWarpArgs args;
-  ownFillKernelArgs(src, dst, srcLayout, dstLayout, planar, m, inter, &args);
-  args.src = ownPixelAddress(src, 0, 0, srcLayout.firstChannel);
-  args.dst = dstLayout.start;
-  args.width = width;
-  args.height = height;
-  args.left = srcRect.left;
-  args.top = srcRect.top;
-  args.right = srcRect.right;
-  args.bottom = srcRect.bottom;
-  args.bitOffset = dstLayout.bitOffset;
-  args.buffer = ownPositionBuffer(width);
-  if (args.buffer == nullptr || ownGetStatus() < 0) {
-    VEK_REPORT(VEK_STS_BACKTRACE, funcName, "");
-    ownFree(args.buffer);
-    return;
-  }
+  VekWarpArgs a{};
+  a.src = ownPixelAddress(src, 0, 0, plan.srcChannel);
+  a.dst = dstLayout.start;
+  a.srcX = srcX;
+  a.srcY = srcY;
+  a.dstX = x;
+  a.dstY = y;
+  a.width = width;
+  a.height = height;
+  a.srcRowStep = src->widthStep;
+  a.dstRowStep = dst->widthStep;
+  a.srcChannelStride = plan.planar ? srcLayout.planeSize : ownPixelStride(src);
+  a.dstChannelStride = plan.planar ? dstLayout.planeSize : ownPixelStride(dst);
+  a.channels = plan.channels;
+  a.firstRow = plan.firstRow;
+  a.lastRow = plan.lastRow;
+  a.firstColumns = plan.firstColumns;
+  a.lastColumns = plan.lastColumns;
+  a.left = plan.srcArea.left;
+  a.top = plan.srcArea.top;
+  a.right = plan.srcArea.right;
+  a.bottom = plan.srcArea.bottom;
+  std::memcpy(a.m, plan.m, sizeof a.m);
+  a.maxX = srcX + src->width - 1;
+  a.maxY = srcY + src->height - 1;
+  a.inter = plan.inter;
+  a.bitOffset = dstLayout.bitOffset;
+  a.buffer = plan.buffer;
   if (src->depth == VEK_DEPTH_1U) {
-    (inside ? ownWarpRect1u : ownWarpRectClip1u)(&args);
-  } else {
-    const VekWarpTables &tables = ownWarpTables();
-    const int index = ownKernelIndex(src->depth, planar);
-    (inside ? tables.rect[index] : tables.rectClip[index])(&args);
+    (plan.warpFlag == 0 ? ownWarpSpans1u
+     : plan.inside      ? ownWarpRect1u
+                        : ownWarpRectClip1u)(&a);
+    return;
   }
-  ownFree(args.buffer);
+  const VekWarpTables &tables = ownWarpTables();
+  const int index = ownKernelIndex(src->depth, plan.planar);
+  (plan.warpFlag == 0 ? tables.spans[index]
+   : plan.inside      ? tables.rect[index]
+                      : tables.rectClip[index])(&a);
 }
 
 // The box of whole pixels around the points, floor and ceil outwards.
@@ -244,65 +216,45 @@ bool ownBoxesMeet(const VekRect &a, const VekRect &b) {
          b.top <= a.bottom;
 }
 
-// What the tile walk shares between the parts of one warp.
-struct VekWarpTiles {
-  const VekImage *src;
-  VekImage *dst;
-  const double (*quad)[2];
-  int inter;
-  const char *funcName;
-  int warpFlag;
-  VekRect srcArea;  // the source region, clipped to the image
-  VekRect dstArea;  // the destination area in image coordinates
-  const double *m;  // warpFlag 0: destination to source points
-};
-
-// The source footprint of a part in source image coordinates; false when
-// the part takes nothing from the source. For warpFlag 0 only the part's
-// pixels inside the quadrangle count: the quadrangle clipped to the part,
-// carried back by the matrix, so that a denominator changing sign elsewhere
-// in the part cannot throw the box off.
-bool ownPartFootprint(const VekWarpTiles &w, const VekPiece &piece,
-                      const VekRect &coefRect, VekRect *box) {
+// The source footprint of a part (the area of width x height pixels from
+// (x, y)) in source image coordinates; false when the part takes nothing
+// from the source. For warpFlag 0 only the part's pixels inside the
+// quadrangle count: the quadrangle clipped to the part, carried back by the
+// matrix, so that a denominator changing sign elsewhere in the part cannot
+// throw the box off.
+bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
+                      int height, VekRect *box) {
   double points[VEK_POLYGON_CAPACITY][2];
   int count = 4;
-  if (w.warpFlag == 0) {
+  const double *m = plan.m;
+  if (plan.warpFlag == 0) {
     double scratch[VEK_POLYGON_CAPACITY][2];
-    std::memcpy(points, w.quad, sizeof(double) * 8);
-    const int left = w.dstArea.left + piece.x;
-    const int top = w.dstArea.top + piece.y;
-    ownClipPolygon(points, scratch, &count, left, top, left + piece.width - 1,
-                   top + piece.height - 1);
+    std::memcpy(points, plan.quad, sizeof(double) * 8);
+    ownClipPolygon(points, scratch, &count, x, y, x + width - 1,
+                   y + height - 1);
     if (count == 0) return false;
     for (int i = 0; i < count; ++i) {
-      const double x = points[i][0], y = points[i][1];
-      const double *m = w.m;
-      const double den = m[6] * x + m[7] * y + m[8];
-      points[i][0] = (m[0] * x + m[1] * y + m[2]) / den;
-      points[i][1] = (m[3] * x + m[4] * y + m[5]) / den;
+      const double px = points[i][0], py = points[i][1];
+      const double den = m[6] * px + m[7] * py + m[8];
+      points[i][0] = (m[0] * px + m[1] * py + m[2]) / den;
+      points[i][1] = (m[3] * px + m[4] * py + m[5]) / den;
     }
   } else {
-    double mp[9];
-    int orientation = 0;
-    ownPerspectiveCoeffs(coefRect.left, coefRect.top, coefRect.right,
-                         coefRect.bottom, w.quad, mp, &orientation, 1);
-    ownPerspectiveCorners(mp, 0, 0, piece.width - 1, piece.height - 1, points);
+    ownPerspectiveCorners(m, x, y, x + width - 1, y + height - 1, points);
   }
   ownBoundPoints(points, count);
   *box = ownPointsBox(points, count);
-  return ownBoxesMeet(*box, w.srcArea);
+  return ownBoxesMeet(*box, plan.srcArea);
 }
 
 // Warps one part of the destination from its fetched source rectangle.
-void ownWarpPart(const VekWarpTiles &w, const VekPieceGrid &grid,
+void ownWarpPart(const VekWarpPlan &plan, const VekPieceGrid &grid,
                  const VekPiece &piece) {
-  const int width = ownRectWidth(w.dstArea);
-  const int height = ownRectHeight(w.dstArea);
-  const VekRect coefRect{-piece.x, -piece.y, -piece.x + width - 1,
-                         -piece.y + height - 1};
+  const int x = plan.dstArea.left + piece.x;
+  const int y = plan.dstArea.top + piece.y;
   VekRect box;
-  if (!ownPartFootprint(w, piece, coefRect, &box)) return;
-  const VekImage *src = w.src;
+  if (!ownPartFootprint(plan, x, y, piece.width, piece.height, &box)) return;
+  const VekImage *src = plan.src;
   const VekRect fetch{
       box.left - kFetchMargin < 0 ? 0 : box.left - kFetchMargin,
       box.top - kFetchMargin < 0 ? 0 : box.top - kFetchMargin,
@@ -318,141 +270,176 @@ void ownWarpPart(const VekWarpTiles &w, const VekPieceGrid &grid,
     // A fetch that failed on a missing tile stores no fault of its own; the
     // warp reports it, so that the stored status does not read as success.
     if (ownGetStatus() < 0) {
-      VEK_REPORT(VEK_STS_BACKTRACE, w.funcName, "");
+      VEK_REPORT(VEK_STS_BACKTRACE, plan.funcName, "");
     } else {
-      VEK_REPORT(VEK_STS_ERROR, w.funcName, "Error get tile to read");
+      VEK_REPORT(VEK_STS_ERROR, plan.funcName, "Error get tile to read");
     }
     return;
   }
-  srcView.roi = {ownRoiCoi(src), w.srcArea.left - fetch.left,
-                 w.srcArea.top - fetch.top, ownRectWidth(w.srcArea),
-                 ownRectHeight(w.srcArea)};
-  double partQuad[4][2];
-  std::memcpy(partQuad, w.quad, sizeof partQuad);
   VekPieceView dstView;
   VekTileLease lease{};
-  const VekImage *dst = w.dst;
+  const VekImage *dst = plan.dst;
   const int coi = ownRoiCoi(dst);
   if (ownIsTiled(dst)) {
     const VekTilePlace place = ownPlacePiece(&grid, 0, &piece);
     if (ownLeaseTile(&lease, dst, place.column, place.row,
                      VEK_GET_TILE_TO_WRITE) == nullptr) {
       ownFree(fetched);
-      VEK_REPORT(VEK_STS_ERROR, w.funcName, "Error get tile to write");
+      VEK_REPORT(VEK_STS_ERROR, plan.funcName, "Error get tile to write");
       return;
     }
     ownViewTile(dst, lease.data,
                 {coi, place.x, place.y, piece.width, piece.height}, &dstView);
-    if (w.warpFlag == 0) {
-      for (auto &vertex : partQuad) {
-        vertex[0] -= static_cast<double>(place.column) * dst->tileInfo->width;
-        vertex[1] -= static_cast<double>(place.row) * dst->tileInfo->height;
-      }
-    }
   } else {
     ownViewRegion(dst,
-                  {coi, w.dstArea.left + piece.x, w.dstArea.top + piece.y,
-                   piece.width, piece.height},
+                  {coi, plan.dstRegion.left + piece.x,
+                   plan.dstRegion.top + piece.y, piece.width, piece.height},
                   &dstView);
   }
-  if (w.warpFlag == 0) {
-    ownWarpRectToQuad(&srcView.header, &dstView.header, partQuad, w.inter,
-                      w.funcName, 0);
-  } else {
-    for (auto &vertex : partQuad) {
-      vertex[0] -= fetch.left;
-      vertex[1] -= fetch.top;
-    }
-    ownWarpQuadToRect(&srcView.header, &dstView.header, partQuad, w.inter,
-                      w.funcName, 0, coefRect);
-  }
+  ownRunPlan(plan, &srcView.header, fetch.left, fetch.top, &dstView.header, x,
+             y, piece.width, piece.height);
   ownFree(fetched);
   ownReturnTile(&lease);
 }
 
-// The tile path: the destination area cut along the destination's tiles
-// (or 128 x 128 blocks), each part warped on its own.
-void ownWarpTiled(const VekWarpTiles &w) {
-  if (!ownTileFitsView(w.src) || !ownTileFitsView(w.dst)) {
-    VEK_REPORT(VEK_BAD_IMAGE_SIZE, w.funcName, VEK_TILE_TOO_LARGE);
+// Runs the plan over the whole destination area: at once on untiled
+// images, else part by part along the destination's tiles (or 128 x 128
+// blocks), each part from its own fetched source rectangle.
+void ownWarpArea(const VekWarpPlan &plan) {
+  const int width = ownRectWidth(plan.dstArea);
+  const int height = ownRectHeight(plan.dstArea);
+  if (!ownIsTiled(plan.src) && !ownIsTiled(plan.dst)) {
+    ownRunPlan(plan, plan.src, 0, 0, plan.dst, plan.dstArea.left,
+               plan.dstArea.top, width, height);
     return;
   }
   VekPieceGrid grid;
-  ownImagePieceGrid(w.dst, ownRectWidth(w.dstArea), ownRectHeight(w.dstArea),
-                    VekPieceOrder::kRows, &grid);
+  ownImagePieceGrid(plan.dst, width, height, VekPieceOrder::kRows, &grid);
   VekPiece piece{};
   while (ownNextPiece(&grid, &piece)) {
-    ownWarpPart(w, grid, piece);
+    ownWarpPart(plan, grid, piece);
     if (ownGetStatus() < 0) return;
   }
 }
 
+// Tiles that a piece header cannot show end the call before any tile call.
+bool ownTilesFit(const VekImage *src, const VekImage *dst,
+                 const char *funcName) {
+  if (ownTileFitsView(src) && ownTileFitsView(dst)) return true;
+  VEK_REPORT(VEK_BAD_IMAGE_SIZE, funcName, VEK_TILE_TOO_LARGE);
+  return false;
+}
+
+// The source-position buffer for the plan's widest run; false, reported,
+// when it cannot be had.
+bool ownPlanBuffer(VekWarpPlan *plan) {
+  plan->buffer = ownPositionBuffer(ownRectWidth(plan->dstArea));
+  if (plan->buffer != nullptr && ownGetStatus() >= 0) return true;
+  VEK_REPORT(VEK_STS_BACKTRACE, plan->funcName, "");
+  return false;
+}
+
+// The spans, the buffer and the warp of a planned rectangle-to-quadrangle
+// call; everything it obtains is released.
+void ownWarpSpansPlanned(VekWarpPlan *plan) {
+  const VekRect &r = plan->dstArea;
+  if (ownQuadRowSpans(plan->quad, r.left, r.top, r.right, r.bottom,
+                      plan->orientation, &plan->firstColumns,
+                      &plan->lastColumns, &plan->firstRow,
+                      &plan->lastRow) == 0) {
+    if (ownGetStatus() < 0) VEK_REPORT(VEK_STS_BACKTRACE, plan->funcName, "");
+    return;
+  }
+  if (ownPlanBuffer(plan)) ownWarpArea(*plan);
+  ownFree(plan->buffer);
+  ownFree(plan->firstColumns);
+  ownFree(plan->lastColumns);
+}
+
 void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
                        const double quad[4][2], int interpolate,
-                       const char *funcName, int top) {
+                       const char *funcName) {
   const bool smooth = (interpolate & VEK_EDGE_SMOOTH) != 0;
-  const int inter = interpolate & ~VEK_EDGE_SMOOTH;
   int width = 0;
   int height = 0;
-  if (ownGetRoiSize(src, top, &width, &height) == 0) return;
+  if (ownGetRoiSize(src, 1, &width, &height) == 0) return;
   if (width < 2 || height < 2) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName,
                "srcImage Rectangle ROI is degenerate to length or point");
     return;
   }
-  VekRect srcRect;
-  VekRect dstRect;
-  if (!ownRoiRectOf(src, top, &srcRect) || !ownRoiRectOf(dst, top, &dstRect)) {
+  VekWarpPlan plan{};
+  plan.src = src;
+  plan.dst = dst;
+  plan.quad = quad;
+  plan.funcName = funcName;
+  plan.warpFlag = 0;
+  plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  if (!ownRoiRectOf(src, 1, &plan.srcArea) ||
+      !ownRoiRectOf(dst, 1, &plan.dstArea)) {
     return;
   }
-  double m[9];
-  int orientation = 0;
-  ownPerspectiveCoeffs(srcRect.left, srcRect.top, srcRect.right, srcRect.bottom,
-                       quad, m, &orientation, 0);
-  if (!ownIsFiniteMatrix(m)) {
+  plan.dstRegion = plan.dstArea;
+  const VekRect &s = plan.srcArea;
+  ownPerspectiveCoeffs(s.left, s.top, s.right, s.bottom, quad, plan.m,
+                       &plan.orientation, 0);
+  if (!ownIsFiniteMatrix(plan.m)) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName, kDegenerateQuad);
     return;
   }
-  if (!ownIsTiled(src) && !ownIsTiled(dst)) {
-    ownWarpSpansUntiled(src, dst, quad, inter, funcName, top, dstRect, m,
-                        orientation);
-  } else if (top == 1) {
-    ownWarpTiled({src, dst, quad, inter, funcName, 0, srcRect, dstRect, m});
-  }
-  if (smooth && top == 1 && ownGetStatus() >= 0 &&
-      !ownSmoothQuadEdges(dst, quad, dstRect.left, dstRect.top, dstRect.right,
-                          dstRect.bottom, orientation)) {
+  ownNormalizeMatrix(plan.m);
+  if ((ownIsTiled(src) || ownIsTiled(dst)) && !ownTilesFit(src, dst, funcName))
+    return;
+  if (ownPlanChannels(&plan)) ownWarpSpansPlanned(&plan);
+  const VekRect &d = plan.dstArea;
+  if (smooth && ownGetStatus() >= 0 &&
+      !ownSmoothQuadEdges(dst, quad, d.left, d.top, d.right, d.bottom,
+                          plan.orientation)) {
     VEK_REPORT(VEK_STS_ERROR, funcName, "Error get tile to write");
   }
 }
 
 void ownWarpQuadToRect(const VekImage *src, VekImage *dst,
                        const double quad[4][2], int interpolate,
-                       const char *funcName, int top, const VekRect &coefRect) {
-  const int inter = interpolate & ~VEK_EDGE_SMOOTH;
+                       const char *funcName) {
   int width = 0;
   int height = 0;
-  if (top == 1) {
-    if (ownGetRoiSize(dst, 1, &width, &height) == 0) return;
-    if (width < 2 || height < 2) {
-      VEK_REPORT(VEK_STS_BAD_ARG, funcName,
-                 "dstImage Rectangle ROI is degenerate to length or point");
-      return;
-    }
-  }
-  if (ownIsTiled(src) || ownIsTiled(dst)) {
-    if (top != 1) return;
-    VekRect srcArea;
-    VekRect dstArea;
-    if (!ownRoiRectOf(src, 1, &srcArea) || !ownRoiRectOf(dst, 1, &dstArea)) {
-      return;
-    }
-    ownWarpTiled(
-        {src, dst, quad, inter, funcName, 1, srcArea, dstArea, nullptr});
+  if (ownGetRoiSize(dst, 1, &width, &height) == 0) return;
+  if (width < 2 || height < 2) {
+    VEK_REPORT(VEK_STS_BAD_ARG, funcName,
+               "dstImage Rectangle ROI is degenerate to length or point");
     return;
   }
-  ownWarpRectUntiled(src, dst, quad, inter, funcName, top, width, height,
-                     coefRect);
+  if ((ownIsTiled(src) || ownIsTiled(dst)) && !ownTilesFit(src, dst, funcName))
+    return;
+  VekWarpPlan plan{};
+  plan.src = src;
+  plan.dst = dst;
+  plan.quad = quad;
+  plan.funcName = funcName;
+  plan.warpFlag = 1;
+  plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  if (!ownRoiRectOf(src, 1, &plan.srcArea) ||
+      !ownRoiRectOf(dst, 1, &plan.dstRegion) || !ownPlanChannels(&plan)) {
+    return;
+  }
+  plan.dstArea = {0, 0, width - 1, height - 1};
+  ownPerspectiveCoeffs(0, 0, width - 1, height - 1, quad, plan.m,
+                       &plan.orientation, 1);
+  if (!ownIsFiniteMatrix(plan.m)) {
+    VEK_REPORT(VEK_STS_BAD_ARG, funcName, kDegenerateQuad);
+    return;
+  }
+  ownNormalizeMatrix(plan.m);
+  const VekRect &s = plan.srcArea;
+  plan.inside = true;
+  for (int k = 0; k < 4; ++k) {
+    plan.inside = plan.inside && s.left <= quad[k][0] &&
+                  quad[k][0] <= s.right && s.top <= quad[k][1] &&
+                  quad[k][1] <= s.bottom;
+  }
+  if (ownPlanBuffer(&plan)) ownWarpArea(plan);
+  ownFree(plan.buffer);
 }
 
 }  // namespace
@@ -534,10 +521,9 @@ void vekWarpPerspectiveQ(VekImage *srcImage, VekImage *dstImage,
   }
   const int adjusted = inter | (interpolate & VEK_EDGE_SMOOTH);
   if (warpFlag == 1) {
-    ownWarpQuadToRect(srcImage, dstImage, quad, adjusted, kWarpQName, 1,
-                      VekRect{});
+    ownWarpQuadToRect(srcImage, dstImage, quad, adjusted, kWarpQName);
   } else {
-    ownWarpRectToQuad(srcImage, dstImage, quad, adjusted, kWarpQName, 1);
+    ownWarpRectToQuad(srcImage, dstImage, quad, adjusted, kWarpQName);
   }
 }
 
