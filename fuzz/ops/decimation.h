@@ -10,6 +10,7 @@
 #include "models/blur.h"
 #include "models/decimate.h"
 #include "support/harness.h"
+#include "support/images.h"
 
 // Positions carried in float from tile to tile stray by a little, and
 // values by that times the spread of the samples (32-bit ones bounded).
@@ -39,6 +40,42 @@ inline bool naturalRows(const VekImage *image) {
   return natural;
 }
 
+// The bits every sample of the image holds, or false when they differ.
+inline bool constantSamples(const VekImage *image, uint32_t *bits) {
+  *bits = sampleBits(image, 0, 0, 0);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      for (int c = 0; c < image->nChannels; ++c) {
+        if (sampleBits(image, x, y, c) != *bits) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Linear and cubic weights sum to one, so a constant source comes back as
+// its constant: every destination sample the call changed holds it.
+inline std::string checkConstant(const VekImage *src, const VekImage *before,
+                                 const VekImage *after, int mode) {
+  uint32_t bits;
+  if (src == before || src->depth == VEK_DEPTH_1U ||
+      (mode != VEK_INTER_LINEAR && mode != VEK_INTER_CUBIC) ||
+      !constantSamples(src, &bits))
+    return "";
+  for (int y = 0; y < after->height; ++y) {
+    for (int x = 0; x < after->width; ++x) {
+      for (int c = 0; c < after->nChannels; ++c) {
+        const uint32_t got = sampleBits(after, x, y, c);
+        if (got != bits && got != sampleBits(before, x, y, c))
+          return "a constant source gave " + std::to_string(got) + " for " +
+                 std::to_string(bits) + " at " + std::to_string(x) + "," +
+                 std::to_string(y) + " channel " + std::to_string(c);
+      }
+    }
+  }
+  return "";
+}
+
 // A super-sampling box wider or taller than a source tile samples the
 // nearest pixel instead. Float samples lose to rounding in proportion to
 // their spread, not to the result. Positions carried in float across the
@@ -47,6 +84,9 @@ inline bool naturalRows(const VekImage *image) {
 inline std::string checkDecimation(const VekImage *src, const VekImage *before,
                                    const VekImage *after, model::DecimFactors f,
                                    const CallTiles &tiles) {
+  const std::string constant =
+      checkConstant(src, before, after, model::effectiveMode(src, f));
+  if (!constant.empty()) return constant;
   if (tiles.any() && (src->width > 1024 || src->height > 1024)) return "";
   if (!naturalRows(before)) return "";
   if (tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
