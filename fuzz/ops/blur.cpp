@@ -92,7 +92,15 @@ bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
   return block > kAllocatablePixels || blocks * block <= kQuickPixels * 8;
 }
 
-constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true, quickBlur};
+// Tiled blocks start their running sums afresh at each block: 32-bit sums
+// round alike only while they stay exact, that is for small constants.
+TiledRule tiledBlur(const VekImage *src, const VekImage *, const Args &,
+                    const CallTiles &) {
+  return {constantsExact(src), true};
+}
+
+constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true,
+                          quickBlur,  nullptr,  tiledBlur};
 
 }  // namespace
 

@@ -43,8 +43,15 @@ std::string compareDecimate(const VekImage *src, const VekImage *before,
   return checkDecimation(src, before, after, f, tiles);
 }
 
+TiledRule tiledDecimate(const VekImage *, const VekImage *, const Args &a,
+                        const CallTiles &tiles) {
+  return tiledDecimation(
+      {a.ints[0], a.ints[1], a.ints[2], a.ints[3], a.ints[4]}, tiles);
+}
+
 constexpr ImageCall kDecimate{decodeDecimate, callDecimate, nullptr,
-                              true,           nullptr,      compareDecimate};
+                              true,           nullptr,      compareDecimate,
+                              tiledDecimate};
 
 }  // namespace
 

@@ -82,9 +82,21 @@ std::string compareDecimateBlur(const VekImage *src, const VekImage *before,
   return firstDifference(expected, {data, data + after->dataSize});
 }
 
+// Only borders of constant 0 on every side make up what the untiled call
+// counts outside the image.
+TiledRule tiledDecimateBlur(const VekImage *src, const VekImage *, const Args &,
+                            const CallTiles &) {
+  for (int side = 0; side < 4; ++side) {
+    if ((src->borderMode[side] & 3) != VEK_BORDER_CONSTANT ||
+        src->borderConst[side] != 0)
+      return {false, true};
+  }
+  return {true, true};
+}
+
 constexpr ImageCall kDecimateBlur{
-    decodeDecimateBlur, callDecimateBlur, nullptr, true, nullptr,
-    compareDecimateBlur};
+    decodeDecimateBlur,  callDecimateBlur, nullptr, true, nullptr,
+    compareDecimateBlur, tiledDecimateBlur};
 
 }  // namespace
 

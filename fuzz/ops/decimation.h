@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "models/blur.h"
 #include "models/decimate.h"
 #include "support/harness.h"
+#include "support/images.h"
 
 // Positions carried in float from tile to tile stray by a little, and
 // values by that times the spread of the samples (32-bit ones bounded).
@@ -38,6 +40,42 @@ inline bool naturalRows(const VekImage *image) {
   return natural;
 }
 
+// The bits every sample of the image holds, or false when they differ.
+inline bool constantSamples(const VekImage *image, uint32_t *bits) {
+  *bits = sampleBits(image, 0, 0, 0);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      for (int c = 0; c < image->nChannels; ++c) {
+        if (sampleBits(image, x, y, c) != *bits) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Linear and cubic weights sum to one, so a constant source comes back as
+// its constant: every destination sample the call changed holds it.
+inline std::string checkConstant(const VekImage *src, const VekImage *before,
+                                 const VekImage *after, int mode) {
+  uint32_t bits;
+  if (src == before || src->depth == VEK_DEPTH_1U ||
+      (mode != VEK_INTER_LINEAR && mode != VEK_INTER_CUBIC) ||
+      !constantSamples(src, &bits))
+    return "";
+  for (int y = 0; y < after->height; ++y) {
+    for (int x = 0; x < after->width; ++x) {
+      for (int c = 0; c < after->nChannels; ++c) {
+        const uint32_t got = sampleBits(after, x, y, c);
+        if (got != bits && got != sampleBits(before, x, y, c))
+          return "a constant source gave " + std::to_string(got) + " for " +
+                 std::to_string(bits) + " at " + std::to_string(x) + "," +
+                 std::to_string(y) + " channel " + std::to_string(c);
+      }
+    }
+  }
+  return "";
+}
+
 // A super-sampling box wider or taller than a source tile samples the
 // nearest pixel instead. Float samples lose to rounding in proportion to
 // their spread, not to the result. Positions carried in float across the
@@ -46,6 +84,9 @@ inline bool naturalRows(const VekImage *image) {
 inline std::string checkDecimation(const VekImage *src, const VekImage *before,
                                    const VekImage *after, model::DecimFactors f,
                                    const CallTiles &tiles) {
+  const std::string constant =
+      checkConstant(src, before, after, model::effectiveMode(src, f));
+  if (!constant.empty()) return constant;
   if (tiles.any() && (src->width > 1024 || src->height > 1024)) return "";
   if (!naturalRows(before)) return "";
   if (tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
@@ -62,6 +103,33 @@ inline std::string checkDecimation(const VekImage *src, const VekImage *before,
   const bool spread = tiles.any() || src->depth == VEK_DEPTH_32F;
   return model::checkDecimated(src, before, after, f,
                                spread ? decimationRange(src->depth) : 0);
+}
+
+// Whether a step of src / dst pixels and its sums stay exact in float: a
+// denominator that is a power of two up to 256. Refused factors count as
+// exact, as they make no positions.
+inline bool exactStep(int dst, int src) {
+  if (dst <= 0 || src <= 0) return true;
+  int64_t a = dst, b = src;
+  while (b != 0) a = std::exchange(b, a % b);
+  const int64_t d = dst / a;
+  return d <= 256 && (d & (d - 1)) == 0;
+}
+
+// A tiled call carries its positions from piece to piece in float, the
+// untiled one along the whole area in double: they meet only for exact
+// steps. A super-sampling box wider or taller than a source tile samples
+// the nearest pixel instead.
+inline TiledRule tiledDecimation(model::DecimFactors f,
+                                 const CallTiles &tiles) {
+  if (f.xDst <= 0 || f.yDst <= 0) return {true, true};  // refused
+  if (!exactStep(f.xDst, f.xSrc) || !exactStep(f.yDst, f.ySrc))
+    return {false, true};
+  const bool wideBox =
+      tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
+      ((int64_t{f.xSrc} + f.xDst - 1) / f.xDst > tiles.src->width ||
+       (int64_t{f.ySrc} + f.yDst - 1) / f.yDst > tiles.src->height);
+  return {!wideBox, true};
 }
 
 #endif

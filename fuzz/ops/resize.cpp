@@ -89,8 +89,19 @@ std::string compareResize(const VekImage *src, const VekImage *before,
   return difference(expected, after, tiled);
 }
 
-constexpr ImageCall kResize{decodeResize, callResize, nullptr,
-                            true,         nullptr,    compareResize};
+// Super-sampling as the decimation. The zoom's pieces start from positions
+// of their own, which move float results in their last bits (integer ones
+// round alike), and bring a source mask to each piece's size on their own.
+TiledRule tiledResize(const VekImage *src, const VekImage *, const Args &a,
+                      const CallTiles &tiles) {
+  if (a.ints[4] == VEK_INTER_SUPER)
+    return tiledDecimation(
+        {a.ints[0], a.ints[1], a.ints[2], a.ints[3], a.ints[4]}, tiles);
+  return {src->depth != VEK_DEPTH_32F && src->maskImage == nullptr, true};
+}
+
+constexpr ImageCall kResize{decodeResize, callResize,    nullptr,    true,
+                            nullptr,      compareResize, tiledResize};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,10 +33,15 @@ double decodeOdd(ByteReader &in) {
   return in.pick(kOdd);
 }
 
-// A value in [low, high] in quarters, or one of the odd values.
+// A value in [low, high] in quarters, now and then with a fraction of 64
+// bits instead (vertices that are not on any grid), or one of the odd values.
 double decodeCoordinate(ByteReader &in, int low, int high) {
   if (in.oneIn(32)) return decodeOdd(in);
-  return in.between(2 * low, 2 * high) / 2.0 + in.below(2) / 4.0;
+  const double half = in.between(2 * low, 2 * high) / 2.0;
+  const int quarter = in.byte();
+  if (quarter < 254) return half + quarter % 2 / 4.0;
+  const double upper = in.word(), lower = in.word();
+  return half + (upper + lower / 4294967296.0) / 4294967296.0 / 2;
 }
 
 // Rotation by an angle (in steps of 2 degrees), scaling, shift and perspective
@@ -208,10 +214,32 @@ std::string compareWarp(const VekImage *src, const VekImage *before,
   return compareQuad(src, before, after, q, a);
 }
 
-constexpr ImageCall kWarp{decodeWarp, callWarp, nullptr,
-                          true,       nullptr,  compareWarp};
-constexpr ImageCall kWarpQ{decodeWarpQ, callWarpQ, nullptr,
-                           true,        nullptr,   compareWarpQ};
+bool insideImage(const VekImage *image) {
+  const VekROI *r = image->roi;
+  return r == nullptr || (r->xOffset >= 0 && r->yOffset >= 0 &&
+                          int64_t{r->xOffset} + r->width <= image->width &&
+                          int64_t{r->yOffset} + r->height <= image->height);
+}
+
+// A tiled source is read through bordered fetches, which give what the
+// untiled warp reads only while the source region lies inside the image.
+TiledRule tiledWarp(const VekImage *src, const VekImage *, const Args &,
+                    const CallTiles &tiles) {
+  return {tiles.src == nullptr || insideImage(src), true};
+}
+
+// Edge smoothing reads a destination tile that does not come as blank and
+// skips writing it, without a report.
+bool quietSmoothing(const Args &a, const CallTiles &tiles) {
+  return a.ints[0] == 0 && (a.ints[1] & VEK_EDGE_SMOOTH) != 0 &&
+         tiles.dst != nullptr;
+}
+
+constexpr ImageCall kWarp{decodeWarp, callWarp,    nullptr,   true,
+                          nullptr,    compareWarp, tiledWarp, quietSmoothing};
+constexpr ImageCall kWarpQ{decodeWarpQ, callWarpQ,     nullptr,
+                           true,        nullptr,       compareWarpQ,
+                           tiledWarp,   quietSmoothing};
 
 }  // namespace
 

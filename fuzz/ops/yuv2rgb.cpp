@@ -121,8 +121,19 @@ std::string compareYuv(const VekImage *srcCopy, const VekImage *beforeCopy,
   return "";
 }
 
-constexpr ImageCall kYuv{decodeCodes, callYuv, nullptr,
-                         true,        nullptr, compareYuv};
+// Untiled images convert only their common area; with tiles the whole
+// destination is written, from the source's borders beyond it. A depth the
+// kernels do not take is reported once per tile.
+TiledRule tiledYuv(const VekImage *src, const VekImage *dst, const Args &,
+                   const CallTiles &) {
+  const bool kernelDepth =
+      src->depth == VEK_DEPTH_8U || src->depth == VEK_DEPTH_16U ||
+      src->depth == VEK_DEPTH_32S || src->depth == VEK_DEPTH_32F;
+  return {dst->width <= src->width && dst->height <= src->height, kernelDepth};
+}
+
+constexpr ImageCall kYuv{decodeCodes, callYuv,    nullptr, true,
+                         nullptr,     compareYuv, tiledYuv};
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frame/owncpu.h"
 #include "frame/ownframe.h"
@@ -14,11 +16,9 @@
 
 namespace {
 
-struct ThreadReports {
-  int count = 0;
-  int lastStatus = 0;
-};
-thread_local ThreadReports tlsReports;
+thread_local Reports tlsReports;
+// The level every input runs at, or -1 for the one it chooses.
+int forcedCpuLevel = -1;
 
 // Trace reports follow a fault and leave the stored status as it is.
 int recordReport(int status, const char *funcName, const char *context,
@@ -27,6 +27,8 @@ int recordReport(int status, const char *funcName, const char *context,
     std::fprintf(stderr, "report %d %s \"%s\" %s:%d\n", status, funcName,
                  context, file, line);
   }
+  if (tlsReports.count < kKeptReports)
+    tlsReports.statuses[tlsReports.count] = status;
   ++tlsReports.count;
   if (status != VEK_STS_BACKTRACE && status != VEK_STS_AUTOTRACE)
     tlsReports.lastStatus = status;
@@ -61,9 +63,11 @@ void fuzzFail(const char *what, const std::string &detail) {
   std::abort();
 }
 
+const Reports &reports() { return tlsReports; }
 int reportCount() { return tlsReports.count; }
 int lastReportedStatus() { return tlsReports.lastStatus; }
-void clearReports() { tlsReports = ThreadReports{}; }
+void clearReports() { tlsReports = Reports{}; }
+void forceCpuLevel(int level) { forcedCpuLevel = level; }
 VekErrorCallBack recordingHandler() { return recordReport; }
 
 void startThread() {
@@ -140,7 +144,8 @@ bool verbose() { return std::getenv("VEK_FUZZ_VERBOSE") != nullptr; }
 // arguments; false when the input decodes to nothing worth running.
 bool decodeCase(ByteReader &in, const ImageCall &call, Images *images,
                 Args *args) {
-  ownLimitCpuLevel(in.below(VEK_CPU_LEVELS));
+  const int level = in.below(VEK_CPU_LEVELS);
+  ownLimitCpuLevel(forcedCpuLevel >= 0 ? forcedCpuLevel : level);
   const ImageChoices choices{call.boundedSamples, true, 2};
   images->src = FuzzImage::decode(in, nullptr, choices);
   if (images->src == nullptr) return false;
@@ -154,6 +159,8 @@ bool decodeCase(ByteReader &in, const ImageCall &call, Images *images,
       images->dst->shareMask(images->src->mask());
   }
   if (call.decodeArgs != nullptr) call.decodeArgs(in, args);
+  images->src->placeTiles(in);
+  if (images->dst != nullptr) images->dst->placeTiles(in);
   return call.quick == nullptr ||
          call.quick(images->src->header(), images->destination()->header(),
                     *args);
@@ -194,16 +201,78 @@ void checkFailure(const Images &images, int status, int nullGets) {
     checkUnchanged(*images.src, "a refused call changed its source:");
 }
 
-void checkSuccess(const Images &images, const ImageCall &call, const Args &args,
-                  int nullGets) {
+void checkSuccess(const Images &images, const ImageCall &call,
+                  const Args &args) {
   const FuzzImage &dst = *images.destination();
-  fuzzCheck(nullGets == 0, "a tile did not come, yet nothing was reported");
   if (images.dst != nullptr)
     checkUnchanged(*images.src, "a call changed its source:");
   if (dst.mask() != nullptr)
     checkUnchanged(*dst.mask(), "a call changed its destination's mask:");
   if (call.model != nullptr) checkModel(images, call, args);
   if (call.compare != nullptr) checkCompare(images, call, args);
+}
+
+std::string statusList(const Reports &r) {
+  std::string text;
+  for (int i = 0; i < r.count && i < kKeptReports; ++i)
+    text += " " + std::to_string(r.statuses[i]);
+  return r.count > kKeptReports ? text + " ..." : text;
+}
+
+// Tiled paths call the library on their pieces and add a backtrace after
+// each one that failed: only the other statuses are compared.
+bool sameStatuses(const Reports &a, const Reports &b) {
+  auto faults = [](const Reports &r) {
+    std::vector<int> statuses;
+    for (int i = 0; i < r.count && i < kKeptReports; ++i) {
+      if (r.statuses[i] != VEK_STS_BACKTRACE &&
+          r.statuses[i] != VEK_STS_AUTOTRACE)
+        statuses.push_back(r.statuses[i]);
+    }
+    return statuses;
+  };
+  return faults(a) == faults(b);
+}
+
+bool tiledCall(const Images &images) {
+  return images.src->tiled() || (images.dst != nullptr && images.dst->tiled());
+}
+
+bool untiledAlike(const Images &images) {
+  return images.src->untiledAlike() &&
+         (images.dst == nullptr || images.dst->untiledAlike());
+}
+
+// Runs the call again on untiled copies of the images as the tiled call got
+// them (reports is what that call reported) and holds the tiled call to the
+// same reports and the same destination bytes, but where rule lets it differ.
+void checkUntiled(const Images &images, const ImageCall &call, const Args &args,
+                  const Reports tiled) {
+  FuzzImage::Copy src(*images.src);
+  std::unique_ptr<FuzzImage::Copy> dst;
+  if (images.dst != nullptr)
+    dst = std::make_unique<FuzzImage::Copy>(*images.dst);
+  VekImage *out = dst != nullptr ? dst->get() : src.get();
+  const CallTiles tiles{images.src->header()->tileInfo,
+                        images.destination()->header()->tileInfo};
+  const TiledRule rule = call.tiledRule != nullptr
+                             ? call.tiledRule(src.get(), out, args, tiles)
+                             : TiledRule{true, true};
+  if (!rule.sameBytes && !rule.sameReports) return;
+  ownSetStatus(VEK_STS_OK);
+  clearReports();
+  call.call(src.get(), out, args);
+  if (verbose())
+    std::fprintf(stderr, "untiled: status %d after %d reports\n",
+                 lastReportedStatus(), reportCount());
+  if (rule.sameReports && !sameStatuses(tiled, reports()))
+    fuzzFail("a tiled call reports otherwise than the untiled one:",
+             "tiled" + statusList(tiled) + ", untiled" + statusList(reports()));
+  if (!rule.sameBytes) return;
+  const std::string d = images.destination()->differsFrom(
+      dst != nullptr ? dst->bytes() : src.bytes());
+  if (!d.empty())
+    fuzzFail("a tiled call's result differs from the untiled one's:", d);
 }
 
 }  // namespace
@@ -229,11 +298,18 @@ void runImageCall(ByteReader &in, const ImageCall &call) {
   checkHeaders(*images.src, "source");
   checkHeaders(*dst, "destination");
   const int nullGets = settleTiles(images);
-  // A failed fetch of tiles reports only a backtrace, which keeps the
-  // stored status: any report is a failure.
-  if (reportCount() > 0) {
+  const CallTiles tiles{images.src->header()->tileInfo,
+                        dst->header()->tileInfo};
+  if (nullGets > 0 &&
+      (call.quietTileFaults == nullptr || !call.quietTileFaults(args, tiles)))
+    fuzzCheck(status < 0,
+              "a tile did not come, yet the stored status is not negative");
+  // Backtraces keep the stored status: any report is a failure.
+  if (reportCount() > 0 || nullGets > 0) {
     checkFailure(images, status, nullGets);
   } else {
-    checkSuccess(images, call, args, nullGets);
+    checkSuccess(images, call, args);
   }
+  if (nullGets == 0 && tiledCall(images) && untiledAlike(images))
+    checkUntiled(images, call, args, reports());
 }

@@ -18,7 +18,16 @@ inline void fuzzCheck(bool ok, const char *what, const char *detail = "") {
   if (!ok) fuzzFail(what, detail);
 }
 
-// The reports of the calling thread since the last clearReports.
+// The reports of the calling thread since the last clearReports: their
+// number, the last status that was not a backtrace, and the statuses of the
+// first kKeptReports in order.
+constexpr int kKeptReports = 64;
+struct Reports {
+  int count = 0;
+  int lastStatus = 0;
+  int statuses[kKeptReports] = {};
+};
+const Reports &reports();
 int reportCount();
 int lastReportedStatus();
 void clearReports();
@@ -34,6 +43,10 @@ struct Operation {
   void (*run)(ByteReader &in);
 };
 
+// From now on every input runs at this dispatch level (capped at the
+// processor's), instead of the one its first byte chooses; -1 goes back.
+void forceCpuLevel(int level);
+
 // Runs the input through the named operation on a fresh thread.
 void runInput(const char *operation, const uint8_t *data, size_t size);
 
@@ -48,6 +61,12 @@ struct CallTiles {
   const VekTileInfo *src;
   const VekTileInfo *dst;
   bool any() const { return src != nullptr || dst != nullptr; }
+};
+
+// What a tiled call must share with the same call between untiled images.
+struct TiledRule {
+  bool sameBytes;
+  bool sameReports;
 };
 
 // An operation from a source to a destination image, which may be the same.
@@ -72,11 +91,21 @@ struct ImageCall {
   std::string (*compare)(const VekImage *src, const VekImage *before,
                          const VekImage *after, const Args &args,
                          const CallTiles &tiles) = nullptr;
+  // Where the library lets a tiled call differ from the untiled one, given
+  // the untiled images as the call got them (the same in place) and the
+  // tiles it saw; null when it must give the same bytes and reports always.
+  TiledRule (*tiledRule)(const VekImage *src, const VekImage *dst,
+                         const Args &args, const CallTiles &tiles) = nullptr;
+  // True where the call may go on without a report past a tile that did not
+  // come (a pass that treats a missing tile as blank); null for never.
+  bool (*quietTileFaults)(const Args &args, const CallTiles &tiles) = nullptr;
 };
 
 // Decodes the images, the choice of in place and the arguments, calls the
-// operation and checks it: tiles all back, a refused call changes nothing,
-// only the destination changes otherwise, and as the model says.
+// operation and checks it: tiles all back, a tile that did not come leaves a
+// negative status, a refused call changes nothing, only the destination
+// changes otherwise, and as the model says; a call on tiled images gives
+// what the same call on untiled copies gives.
 void runImageCall(ByteReader &in, const ImageCall &call);
 
 #endif

@@ -102,8 +102,30 @@ VekImage *FuzzImage::header() const {
   return host_ != nullptr ? host_->image() : picture_;
 }
 
+namespace {
+
+// Every sample of every pixel holds value (an integer within every depth's
+// range but 8-bit ones, which keep its low byte); row padding stays zero.
+void fillConstant(VekImage *image, int value) {
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      for (int c = 0; c < image->nChannels; ++c)
+        setSampleValue(image, x, y, c, value);
+    }
+  }
+}
+
+}  // namespace
+
+// Random samples from the seed the input gives, or a constant one for seeds
+// whose top byte is 0xFF: kernels that lose a constant show it there.
 void FuzzImage::fill(ByteReader &in, bool bounded) {
-  std::mt19937 rng(in.word());
+  const uint32_t seed = in.word();
+  if (seed >> 24 == 0xFF) {
+    fillConstant(picture_, static_cast<int>(seed & 0x7FFF));
+    return;
+  }
+  std::mt19937 rng(seed);
   if (bounded) {
     fillRandomBounded(picture_, rng, model::kBlurSampleLimit);
   } else {
@@ -143,6 +165,7 @@ void FuzzImage::decodeTiles(ByteReader &in) {
 void FuzzImage::decodeSpoil(ByteReader &in) {
   VekImage *h = header();
   const bool untiled = host_ == nullptr;
+  refusedSpoil_ = true;
   switch (in.below(12)) {
     case 0:
       spoiled_ = &h->depth, spoiledValue_ = h->depth;
@@ -203,6 +226,7 @@ void FuzzImage::decodeSpoil(ByteReader &in) {
     default:
       if (untiled) {
         // Legal: a header that claims less than its buffer holds.
+        refusedSpoil_ = false;
         spoiled_ = &h->width, spoiledValue_ = h->width;
         h->width = in.between(1, h->width);
       } else {
@@ -211,6 +235,17 @@ void FuzzImage::decodeSpoil(ByteReader &in) {
       }
       break;
   }
+}
+
+void FuzzImage::placeTiles(ByteReader &in) {
+  if (host_ == nullptr) return;
+  host_->place(in.below(2) == 1 ? TileHost::Placement::kAfterGuard
+                                : TileHost::Placement::kBeforeGuard);
+}
+
+bool FuzzImage::untiledAlike() const {
+  if (refusedSpoil_) return false;
+  return mask_ == nullptr || (!mask_->tiled() && mask_->untiledAlike());
 }
 
 void FuzzImage::restoreSpoiled() {

@@ -64,6 +64,14 @@ class FuzzImage {
   // image owns (and snapshots, checks and gathers).
   void shareMask(FuzzImage *mask);
 
+  // Chooses where the tiles' pixels lie in their pages (after the inaccessible
+  // page before them, or before the one after them); a byte for a tiled
+  // image, none otherwise.
+  void placeTiles(ByteReader &in);
+  // Whether a plain untiled Copy is the image the call got: no field spoiled
+  // to a refused value, and no tiled mask.
+  bool untiledAlike() const;
+
   // Records the pixels and headers of this image and its masks.
   void snapshot();
   // Puts back a spoiled field, so that the tiles can be gathered.
@@ -119,6 +127,7 @@ class FuzzImage {
   int *spoiled_ = nullptr;
   int spoiledValue_ = 0;
   bool dataSpoiled_ = false;
+  bool refusedSpoil_ = false;
   VekTileCallBack spoiledCallBack_ = nullptr;
 
   std::vector<unsigned char> pixelsBefore_;

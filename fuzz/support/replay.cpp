@@ -1,6 +1,7 @@
 // Replays inputs through a harness without the fuzzer: each argument is a
-// file or a directory of files, run in name order. Built for the
-// MemorySanitizer leg, where all code that touches memory must be
+// file or a directory of files, run in name order, once at each dispatch
+// level that the processor has (whatever level an input chooses). Built for
+// the MemorySanitizer leg, where all code that touches memory must be
 // instrumented, so it keeps to the C library.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "frame/owncpu.h"
+#include "support/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -51,19 +55,33 @@ int replayDirectory(const char *directory) {
   return count;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// The number of inputs that the arguments name, replayed; -1 when one cannot
+// be read.
+int replayArguments(int argc, char **argv) {
   int total = 0;
   for (int i = 1; i < argc; ++i) {
     const int count = isDirectory(argv[i]) ? replayDirectory(argv[i])
                                            : (replayFile(argv[i]) ? 1 : -1);
     if (count < 0) {
       std::fprintf(stderr, "cannot read %s\n", argv[i]);
-      return 1;
+      return -1;
     }
     total += count;
   }
-  std::printf("replayed %d inputs\n", total);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int levels = ownDetectCpuLevel() + 1;
+  int total = 0;
+  for (int level = 0; level < levels; ++level) {
+    forceCpuLevel(level);
+    const int count = replayArguments(argc, argv);
+    if (count <= 0) return 1;
+    std::printf("replayed %d inputs at dispatch level %d\n", count, level);
+    total += count;
+  }
   return total > 0 ? 0 : 1;
 }

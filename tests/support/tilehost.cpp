@@ -64,10 +64,7 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight,
     for (int tx = 0; tx < columns_; ++tx) {
       char *pages = mapping_ + page +
                     (static_cast<size_t>(ty) * columns_ + tx) * slotBytes;
-      char *data = placement == Placement::kAfterGuard
-                       ? pages
-                       : pages + tilePageBytes_ - tileBytes_;
-      tiles_.push_back({pages, data, 0, 0});
+      tiles_.push_back({pages, dataOf(pages, placement), 0, 0});
       std::memset(tiles_.back().data, kUnusedTileByte, tileBytes_);
       copyTile(picture, tx, ty, true);
     }
@@ -81,6 +78,24 @@ TileHost::TileHost(const VekImage &picture, int tileWidth, int tileHeight,
 }
 
 TileHost::~TileHost() { munmap(mapping_, mappingBytes_); }
+
+char *TileHost::dataOf(char *pages, Placement placement) const {
+  return placement == Placement::kAfterGuard
+             ? pages
+             : pages + tilePageBytes_ - tileBytes_;
+}
+
+void TileHost::place(Placement placement) {
+  if (gets_ > 0) std::abort();
+  for (Tile &tile : tiles_) {
+    char *data = dataOf(tile.pages, placement);
+    if (data == tile.data) continue;
+    protect(tile.pages, tilePageBytes_, PROT_READ | PROT_WRITE);
+    std::memmove(data, tile.data, tileBytes_);
+    tile.data = data;
+    protect(tile.pages, tilePageBytes_, PROT_NONE);
+  }
+}
 
 VekImage *TileHost::image() { return &header_; }
 

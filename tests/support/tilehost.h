@@ -30,6 +30,9 @@ class TileHost {
   TileHost(const TileHost &) = delete;
   TileHost &operator=(const TileHost &) = delete;
 
+  // Moves every tile's pixels to the given end of its pages; only before the
+  // first get.
+  void place(Placement placement);
   // The tiled header: the picture's format, roi and mask null, tileInfo set.
   VekImage *image();
   // Gets of tile (xIndex, yIndex) in the given modes (both get modes by
@@ -61,6 +64,7 @@ class TileHost {
   void get(int xIndex, int yIndex, int mode);
   void release(int xIndex, int yIndex);
   Tile *tileAt(int xIndex, int yIndex);
+  char *dataOf(char *pages, Placement placement) const;
   void fault(const std::string &what, int xIndex, int yIndex);
   // Copies the pixels of tile (xIndex, yIndex) that lie inside the image
   // between the picture and the tile.
