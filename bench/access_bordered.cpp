@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/ownborder.h"
 #include "access/ownrect.h"
 
 namespace {

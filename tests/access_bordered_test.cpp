@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "access/ownborder.h"
 #include "access/ownrect.h"
 #include "models/border.h"
 #include "support/images.h"

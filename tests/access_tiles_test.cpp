@@ -69,6 +69,78 @@ TEST(AccessTiles, PiecesEndAtTheNearestBlockEdgeOfAnyGrid) {
   }
 }
 
+TEST(AccessTiles, DividedGridsGiveTheRemainderToTheLastBlock) {
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, 50, 21, VekPieceOrder::kRows);
+  ownDividePieceGrid(&grid, 3, 2);
+  EXPECT_EQ(piecesOf(grid),
+            "0,0:16x10 16,0:16x10 32,0:18x10 0,10:16x11 16,10:16x11 "
+            "32,10:18x11 ");
+}
+
+// The cells of sample cuts against the walk over tile indices that they
+// stand for: tile by tile from the first, each tile taking the pixels whose
+// positions lie before its end and past the pixels of the tiles before it.
+std::string cellsByTiles(const VekSampleCuts &c, int size) {
+  std::string text;
+  int64_t done = 0;
+  for (int64_t t = c.firstTile; done < size; ++t) {
+    const int64_t end =
+        ownPositionsBefore(double{1.0} * (t + 1) * c.tile + c.reach, c.start,
+                           c.step, size, c.nearest);
+    if (end <= done) continue;
+    text += std::to_string(t) + ":" + std::to_string(done) + "-" +
+            std::to_string(end) + " ";
+    done = end;
+  }
+  return text;
+}
+
+std::string cellsByPieces(const VekSampleCuts &c, int size) {
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, size, 1, VekPieceOrder::kRows);
+  ownSampleCutsX(&grid, c);
+  std::string text;
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    text += std::to_string(ownPieceCell(&grid, &p).column) + ":" +
+            std::to_string(p.x) + "-" + std::to_string(p.x + p.width) + " ";
+  }
+  return text;
+}
+
+TEST(AccessTiles, SampleCutsFollowThePositionsOverTheTiles) {
+  const struct Case {
+    const char *name;
+    VekSampleCuts cuts;
+    int size;
+  } cases[] = {
+      {"nearest, a third", {0.5, 3.0f, 0.0, 8, 0, true}, 40},
+      {"nearest, steps longer than tiles", {0.5, 19.5f, 0.0, 8, 0, true}, 12},
+      {"linear from a later tile", {37.25, 1.75f, 0.0, 16, 2, false}, 50},
+      {"cubic reach", {3.0, 2.5f, 5.0, 8, 0, false}, 30},
+      {"positions in float", {0.0, 1.1f, 0.0, 7, 0, false}, 200},
+      {"one pixel", {5.0, 4.0f, 0.0, 8, 0, true}, 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(cellsByPieces(c.cuts, c.size), cellsByTiles(c.cuts, c.size))
+        << c.name;
+  }
+}
+
+TEST(AccessTiles, EndingABandStartsTheNextOne) {
+  const int tiles8[][4] = {{0, 0, 8, 8}};
+  for (VekPieceOrder order : {VekPieceOrder::kRows, VekPieceOrder::kColumns}) {
+    const VekPieceGrid grid = blocks(20, 20, order, 1, tiles8);
+    VekPiece p{};
+    ownNextPiece(&grid, &p);
+    ownEndBand(&grid, &p);
+    ASSERT_TRUE(ownNextPiece(&grid, &p));
+    EXPECT_EQ(order == VekPieceOrder::kRows ? p.y : p.x, 8);
+    EXPECT_EQ(order == VekPieceOrder::kRows ? p.x : p.y, 0);
+  }
+}
+
 TEST(AccessTiles, ImageGridsAreTheTilesOr128Blocks) {
   VekROI roi{0, 300, 130, 20, 200};
   OwnedImage untiled({VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, 400, 400, 4});
@@ -184,6 +256,83 @@ TEST(AccessTiles, OpenedPiecesHoldTheirTileUntilClosed) {
   EXPECT_FALSE(ownOpenWritten(&writing, &p, &failed));
   ownClosePiece(&failed);
   EXPECT_EQ(host.calls().size(), 1u);
+  EXPECT_TRUE(host.protocolErrors().empty());
+}
+
+// A held tile is got when a piece first lies in it and released when a
+// piece lies in another or the walk drops it; an untiled image is viewed in
+// its own pixels.
+TEST(AccessTiles, HeldTilesStayHeldWhilePiecesLieInThem) {
+  OwnedImage picture = gridImage(24, 16);
+  OwnedImage other = gridImage(24, 16);
+  TileHost host(*picture, 8, 8);
+  VekROI roi{0, 4, 1, 16, 4};
+  host.image()->roi = &roi;
+  other->roi = &roi;
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, 16, 4, VekPieceOrder::kRows);
+  ownSplitPieceGrid(&grid, 0, 0, 2, 4);  // pieces two pixels wide
+  VekHeldTile tiled;
+  VekHeldTile untiled;
+  ownHoldImage(&tiled, host.image(), VEK_GET_TILE_TO_READ, &grid);
+  ownHoldImage(&untiled, other.get(), VEK_GET_TILE_TO_WRITE, &grid);
+  EXPECT_EQ(grid.grids, 2);
+  VekPiece p{};
+  std::string seen;
+  while (ownNextPiece(&grid, &p)) {
+    ASSERT_TRUE(ownViewHeld(&tiled, &grid, &p));
+    ASSERT_TRUE(ownViewHeld(&untiled, &grid, &p));
+    EXPECT_EQ(pixelOf(tiled.view.header, 0, 0), 16 + 4 + p.x);
+    EXPECT_EQ(pixelOf(untiled.view.header, 1, 0), 16 + 5 + p.x);
+    seen += std::to_string(host.calls().size()) + " ";
+  }
+  ownDropHeld(&tiled);
+  ownDropHeld(&untiled);
+  EXPECT_EQ(seen, "1 1 3 3 3 3 5 5 ");
+  ASSERT_EQ(host.calls().size(), 6u);
+  const int columns[] = {0, 0, 1, 1, 2, 2};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(host.calls()[i].mode,
+              i % 2 == 0 ? VEK_GET_TILE_TO_READ : VEK_RELEASE_TILE);
+    EXPECT_EQ(host.calls()[i].xIndex, columns[i]);
+    EXPECT_EQ(host.calls()[i].yIndex, 0);
+  }
+  EXPECT_TRUE(host.protocolErrors().empty());
+
+  host.failTile(1, 0);
+  host.clearCalls();
+  p = VekPiece{};
+  bool failed = false;
+  while (!failed && ownNextPiece(&grid, &p)) {
+    failed = !ownViewHeld(&tiled, &grid, &p);
+  }
+  EXPECT_EQ(p.x, 4);
+  ownDropHeld(&tiled);
+  EXPECT_TRUE(host.protocolErrors().empty());
+}
+
+// The source tile of a piece's cell is viewed whole and held until closed.
+TEST(AccessTiles, CellTilesAreTheTilesOfTheSampleCuts) {
+  OwnedImage picture = gridImage(24, 16);
+  TileHost host(*picture, 8, 8);
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, 6, 3, VekPieceOrder::kRows);
+  ownSampleCutsX(&grid, {0.5, 4.0f, 0.0, 8, 0, true});
+  ownSampleCutsY(&grid, {0.5, 5.0f, 0.0, 8, 0, true});
+  VekPiece p{};
+  ownNextPiece(&grid, &p);
+  ownNextPiece(&grid, &p);
+  EXPECT_EQ(p.x, 2);
+  EXPECT_EQ(p.width, 2);
+  EXPECT_EQ(p.height, 2);
+  VekOpenPiece open{};
+  ASSERT_TRUE(ownOpenCellTile(&grid, &p, host.image(), &open));
+  EXPECT_EQ(open.read.header.width, 8);
+  EXPECT_EQ(open.read.header.imageData[1], 9);
+  ASSERT_EQ(host.calls().size(), 1u);
+  EXPECT_EQ(host.calls()[0].xIndex, 1);
+  EXPECT_EQ(host.calls()[0].yIndex, 0);
+  ownClosePiece(&open);
   EXPECT_TRUE(host.protocolErrors().empty());
 }
 

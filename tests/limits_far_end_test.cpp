@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "access/ownborder.h"
 #include "access/ownrect.h"
 #include "copy/owncopy.h"
 #include "models/blur.h"

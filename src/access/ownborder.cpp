@@ -1,6 +1,8 @@
 // The bordered rectangle fetch: a fresh buffer holding a rectangle of an
 // image, the pixels beyond the image's edges made up by each side's border
 // mode, and the in-buffer replication it builds on.
+#include "access/ownborder.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>

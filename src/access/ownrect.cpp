@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/owntiles.h"
+#include "access/owntilecall.h"
 
 namespace {
 
@@ -247,26 +247,6 @@ int ownReadRect(const VekImage *image, int x0, int y0, int x1, int y1,
                        dstPlaneStep, pixelBytes, planes);
 }
 
-int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
-                  int xIndex, int yIndex, int xIndexStep) {
-  int failed = 0;
-  for (int i = 0; i < count; ++i) {
-    tilePointers[i] = ownGetTileData(image, xIndex + i * xIndexStep, yIndex,
-                                     VEK_GET_TILE_TO_READ);
-    if (tilePointers[i] == nullptr) failed = 1;
-  }
-  return failed;
-}
-
-// Tiles that came back null were never handed out and are not released.
-void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
-                       int xIndex, int yIndex, int xIndexStep) {
-  for (int i = count - 1; i >= 0; --i) {
-    if (tilePointers[i] == nullptr) continue;
-    ownReleaseTileData(image, xIndex + i * xIndexStep, yIndex, tilePointers[i]);
-  }
-}
-
 int ownGetRoiSize(const VekImage *image, int clip, int *width, int *height) {
   const VekROI *roi = image->roi;
   if (roi == nullptr) {
@@ -337,8 +317,8 @@ int ownGetRoiRect(const VekImage *image, int clip, int *x0, int *y0, int *x1,
 void ownGetTileGrid(const VekImage *image, int roiHeight, int roiWidth,
                     VekTileGrid *grid) {
   const VekTileInfo *tiles = image->tileInfo;
-  const int tileWidth = tiles != nullptr ? tiles->width : 128;
-  const int tileHeight = tiles != nullptr ? tiles->height : 128;
+  const int tileWidth = tiles != nullptr ? tiles->width : VEK_UNTILED_BLOCK;
+  const int tileHeight = tiles != nullptr ? tiles->height : VEK_UNTILED_BLOCK;
   const int left = std::max(ownRoiLeft(image), 0);
   const int top = std::max(ownRoiTop(image), 0);
   grid->tileWidth = tileWidth;

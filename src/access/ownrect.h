@@ -1,5 +1,4 @@
-// Pixel access: the tile callback protocol, the rectangle reader, region and
-// channel geometry, and the bordered rectangle fetch.
+// Pixel access: the rectangle reader and region and channel geometry.
 #ifndef VEK_OWNRECT_H
 #define VEK_OWNRECT_H
 
@@ -15,6 +14,12 @@ struct VekROILayout {
   int firstChannel;       // COI - 1 with a COI, else 0
   int bitOffset;          // 1-bit images: the region's left column
 };
+
+// The side of the square blocks that ownGetTileGrid gives an image without
+// tiles, and so of the pieces an untiled image is walked in beside tiled
+// ones: 128 x 128 pixels, large enough that the work of a piece (its tile
+// calls, views and kernel set-up) is small beside the work on its pixels.
+constexpr int VEK_UNTILED_BLOCK = 128;
 
 // The tiles that a region covers.
 struct VekTileGrid {
@@ -44,13 +49,6 @@ void ownCopyRect(const char *src, int x0, int y0, int x1, int y1,
                  int srcRowStep, int srcPlaneStep, char *dst, int dstX,
                  int dstY, int dstRowStep, int dstPlaneStep, int pixelBytes,
                  int planes);
-// Gets count tiles of one tile row for reading; 1 if any came back null.
-int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
-                  int xIndex, int yIndex, int xIndexStep);
-// Releases the tiles of ownGetTileRow, last obtained first.
-void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
-                       int xIndex, int yIndex, int xIndexStep);
-
 int ownGetRoiSize(const VekImage *image, int clip, int *width, int *height);
 int ownGetCommonRoiSize2(const VekImage *a, const VekImage *b, int clip,
                          int *width, int *height);
@@ -65,29 +63,5 @@ int ownGetBitRoiStart(const VekImage *image, char **start, int *rowStep,
 int ownGetRoiStart(const VekImage *image, char **start, int *rowStep,
                    int *channelsToProcess, int *planeSize, int *leftColumn);
 int ownGetRoiLayout(const VekImage *image, VekROILayout *layout, int clip);
-
-// A freshly allocated (ownMalloc) buffer of width x height pixels from image
-// position (x, y), pixels outside the image made up by the border modes;
-// null on failure.
-char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
-                         int height, int *rowStep);
-// Where coordinate c of an axis of n pixels lies in the image under a border
-// mode: its image coordinate, and the direction in which the image
-// coordinates of c + 1, c + 2, ... run on from it: 1, -1 where a reflection
-// mirrors them, 0 where replication repeats the edge. Coordinate -1 for the
-// constant mode, which takes no pixel.
-struct VekBorderPlace {
-  int coordinate;
-  int direction;
-};
-VekBorderPlace ownMapBorderCoordinate(int64_t c, int n, int mode);
-
-void ownReplicatePixel(char *buffer, int column, int row, int columns, int rows,
-                       int rowStep, int planeStep, int pixelBytes, int planes);
-void ownReplicateColumn(char *buffer, int column, int row, int columns,
-                        int rows, int rowStep, int planeStep, int pixelBytes,
-                        int planes);
-void ownReplicateRow(char *buffer, int column, int row, int columns, int rows,
-                     int rowStep, int planeStep, int pixelBytes, int planes);
 
 #endif

@@ -4,19 +4,62 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
-// End of the piece that starts at start on an axis of size pixels: the
-// nearest block edge of any grid after start, or the axis's end.
-int ownPieceEnd(int start, int size, int grids, const int *origin,
-                const int *block) {
+// End of the piece that starts at start on an axis of size pixels along the
+// grids of blocks: the nearest block edge of any grid after start, or the
+// axis's end.
+int64_t ownGridEnd(int start, int size, int grids, const int *origin,
+                   const int *block) {
   int64_t end = size;
   for (int g = 0; g < grids; ++g) {
     const int64_t position = int64_t{origin[g]} + start;
     end = std::min(end, start + block[g] - position % block[g]);
   }
-  return static_cast<int>(end);
+  return end;
+}
+
+int64_t ownDividedEnd(int start, int size, int divisions) {
+  const int block = divisions > 1 ? size / divisions : 0;
+  if (block <= 0) return size;
+  const int k = start / block;
+  return k >= divisions - 1 ? size : int64_t{k + 1} * block;
+}
+
+// The pixels of cells 0 .. k of the sample cuts.
+int64_t ownCellEnd(const VekSampleCuts &c, int64_t k, int size) {
+  return ownPositionsBefore(
+      double{1.0} * (c.firstTile + k + 1) * c.tile + c.reach, c.start, c.step,
+      size, c.nearest);
+}
+
+// The cell that holds pixel i: the first whose end lies past it, found from
+// the tile of its position and corrected by the cells' own ends.
+int64_t ownCellOf(const VekSampleCuts &c, int i, int size) {
+  const double position = c.start + static_cast<double>(i) * c.step - c.reach;
+  int64_t k = std::max<int64_t>(
+      0, static_cast<int64_t>(std::floor(position / c.tile)) - c.firstTile);
+  while (k > 0 && ownCellEnd(c, k - 1, size) > i) --k;
+  while (ownCellEnd(c, k, size) <= i) ++k;
+  return k;
+}
+
+int64_t ownCutEnd(int start, int size, const VekAxisCuts &cuts) {
+  int64_t end = ownDividedEnd(start, size, cuts.divisions);
+  if (cuts.sampled) {
+    const VekSampleCuts &c = cuts.samples;
+    end = std::min(end, ownCellEnd(c, ownCellOf(c, start, size), size));
+  }
+  return end;
+}
+
+int ownPieceEnd(int start, int size, int grids, const int *origin,
+                const int *block, const VekAxisCuts &cuts) {
+  return static_cast<int>(
+      std::min(ownGridEnd(start, size, grids, origin, block),
+               ownCutEnd(start, size, cuts)));
 }
 
 // Where the piece after `done` starts; the first piece when done is the
@@ -60,29 +103,6 @@ bool ownOpenPart(const VekPieceWalk *walk, const VekImage *image, int mode,
 
 }  // namespace
 
-char *ownGetTileData(const VekImage *image, int xIndex, int yIndex, int mode) {
-  image->tileInfo->callBack(image, xIndex, yIndex, mode);
-  return image->tileInfo->tileData;
-}
-
-void ownReleaseTileData(const VekImage *image, int xIndex, int yIndex,
-                        char *data) {
-  image->tileInfo->tileData = data;
-  image->tileInfo->callBack(image, xIndex, yIndex, VEK_RELEASE_TILE);
-}
-
-char *ownLeaseTile(VekTileLease *lease, const VekImage *image, int xIndex,
-                   int yIndex, int mode) {
-  *lease = {image, xIndex, yIndex, ownGetTileData(image, xIndex, yIndex, mode)};
-  return lease->data;
-}
-
-void ownReturnTile(VekTileLease *lease) {
-  if (lease->data == nullptr) return;
-  ownReleaseTileData(lease->image, lease->xIndex, lease->yIndex, lease->data);
-  lease->data = nullptr;
-}
-
 void ownStartPieceGrid(VekPieceGrid *grid, int width, int height,
                        VekPieceOrder order) {
   *grid = VekPieceGrid{};
@@ -110,6 +130,48 @@ void ownImagePieceGrid(const VekImage *image, int width, int height,
                     tiles.tileWidth, tiles.tileHeight);
 }
 
+void ownDividePieceGrid(VekPieceGrid *grid, int columns, int rows) {
+  grid->cutsX.divisions = columns;
+  grid->cutsY.divisions = rows;
+}
+
+void ownSampleCutsX(VekPieceGrid *grid, VekSampleCuts cuts) {
+  grid->cutsX.sampled = true;
+  grid->cutsX.samples = cuts;
+}
+
+void ownSampleCutsY(VekPieceGrid *grid, VekSampleCuts cuts) {
+  grid->cutsY.sampled = true;
+  grid->cutsY.samples = cuts;
+}
+
+int64_t ownPositionsBefore(double limit, double start, float step,
+                           int64_t count, bool nearest) {
+  int64_t n = 0;
+  if (nearest) {
+    n = static_cast<int64_t>((limit - start + 0.99999f * step) / step);
+  } else {
+    n = static_cast<int64_t>((limit - start) / step);
+    if (start + static_cast<double>(n) * step < limit) ++n;
+  }
+  return std::max<int64_t>(0, std::min(n, count));
+}
+
+VekTilePlace ownPieceCell(const VekPieceGrid *grid, const VekPiece *piece) {
+  VekTilePlace place{};
+  if (grid->cutsX.sampled) {
+    const VekSampleCuts &c = grid->cutsX.samples;
+    place.column =
+        c.firstTile + static_cast<int>(ownCellOf(c, piece->x, grid->width));
+  }
+  if (grid->cutsY.sampled) {
+    const VekSampleCuts &c = grid->cutsY.samples;
+    place.row =
+        c.firstTile + static_cast<int>(ownCellOf(c, piece->y, grid->height));
+  }
+  return place;
+}
+
 bool ownNextPiece(const VekPieceGrid *grid, VekPiece *piece) {
   const bool first = piece->width == 0;
   int x = 0;
@@ -120,10 +182,10 @@ bool ownNextPiece(const VekPieceGrid *grid, VekPiece *piece) {
   piece->x = x;
   piece->y = y;
   piece->width = ownPieceEnd(x, grid->width, grid->grids, grid->originX,
-                             grid->blockWidth) -
+                             grid->blockWidth, grid->cutsX) -
                  x;
   piece->height = ownPieceEnd(y, grid->height, grid->grids, grid->originY,
-                              grid->blockHeight) -
+                              grid->blockHeight, grid->cutsY) -
                   y;
   return true;
 }
@@ -133,6 +195,14 @@ int ownCountPieces(const VekPieceGrid *grid) {
   int count = 0;
   while (ownNextPiece(grid, &piece)) ++count;
   return count;
+}
+
+void ownEndBand(const VekPieceGrid *grid, VekPiece *piece) {
+  if (grid->order == VekPieceOrder::kRows) {
+    piece->width = grid->width - piece->x;
+  } else {
+    piece->height = grid->height - piece->y;
+  }
 }
 
 VekTilePlace ownPlacePiece(const VekPieceGrid *grid, int split,
@@ -190,6 +260,51 @@ void ownViewTile(const VekImage *image, char *tileData, VekROI roi,
                 ownTileRowBytes(image), roi, view);
 }
 
+void ownWholeImageGrid(const VekImage *image, VekPieceGrid *grid) {
+  ownStartPieceGrid(grid, image->width, image->height, VekPieceOrder::kRows);
+  if (ownIsTiled(image)) {
+    ownSplitPieceGrid(grid, 0, 0, image->tileInfo->width,
+                      image->tileInfo->height);
+  }
+}
+
+void ownHoldImage(VekHeldTile *held, const VekImage *image, int mode,
+                  VekPieceGrid *grid) {
+  *held = VekHeldTile{};
+  held->image = image;
+  if (!ownIsTiled(image)) return;
+  held->mode = mode;
+  held->split = grid->grids;
+  ownSplitPieceGrid(grid, ownRoiLeft(image), ownRoiTop(image),
+                    image->tileInfo->width, image->tileInfo->height);
+}
+
+bool ownViewHeld(VekHeldTile *held, const VekPieceGrid *grid,
+                 const VekPiece *piece) {
+  const VekImage *image = held->image;
+  if (held->mode == 0) {
+    ownViewPieceRegion(image, ownRoiCoi(image), piece, &held->view);
+    return true;
+  }
+  const VekTilePlace place = ownPlacePiece(grid, held->split, piece);
+  const VekROI roi = {ownRoiCoi(image), place.x, place.y, piece->width,
+                      piece->height};
+  const VekTileLease &lease = held->lease;
+  if (lease.data != nullptr && lease.xIndex == place.column &&
+      lease.yIndex == place.row) {
+    held->view.roi = roi;
+    return true;
+  }
+  ownReturnTile(&held->lease);
+  char *tile =
+      ownLeaseTile(&held->lease, image, place.column, place.row, held->mode);
+  if (tile == nullptr) return false;
+  ownViewTile(image, tile, roi, &held->view);
+  return true;
+}
+
+void ownDropHeld(VekHeldTile *held) { ownReturnTile(&held->lease); }
+
 char *ownFetchView(const VekImage *image, int x, int y, int width, int height,
                    VekMargins margins, VekPieceView *view) {
   const int64_t fetchWidth = int64_t{margins.left} + width + margins.right;
@@ -225,6 +340,19 @@ bool ownOpenRead(const VekPieceWalk *walk, const VekPiece *piece,
                               ownRoiTop(image) + piece->y, piece->width,
                               piece->height, walk->margins, &open->read);
   return open->buffer != nullptr;
+}
+
+bool ownOpenCellTile(const VekPieceGrid *grid, const VekPiece *piece,
+                     const VekImage *image, VekOpenPiece *open) {
+  const VekTilePlace cell = ownPieceCell(grid, piece);
+  char *tile = ownLeaseTile(&open->lease, image, cell.column, cell.row,
+                            VEK_GET_TILE_TO_READ);
+  if (tile == nullptr) return false;
+  const VekTileInfo *tiles = image->tileInfo;
+  ownViewTile(image, tile,
+              {ownRoiCoi(image), 0, 0, tiles->width, tiles->height},
+              &open->read);
+  return true;
 }
 
 void ownClosePiece(VekOpenPiece *open) {

@@ -6,29 +6,9 @@
 #ifndef VEK_OWNTILES_H
 #define VEK_OWNTILES_H
 
+#include "access/ownborder.h"
 #include "access/ownrect.h"
-
-// One get call: returns the tile's pixels, null when the host has none.
-char *ownGetTileData(const VekImage *image, int xIndex, int yIndex, int mode);
-// One release call, with the pointer that the tile's get gave put back into
-// tileData first.
-void ownReleaseTileData(const VekImage *image, int xIndex, int yIndex,
-                        char *data);
-
-// A tile held for an operation; zero-initialised it holds nothing.
-struct VekTileLease {
-  const VekImage *image;
-  int xIndex;
-  int yIndex;
-  char *data;  // null while nothing is held
-};
-
-// Gets a tile into a lease that holds nothing; null when the host has none,
-// and the lease then still holds nothing.
-char *ownLeaseTile(VekTileLease *lease, const VekImage *image, int xIndex,
-                   int yIndex, int mode);
-// Releases the tile held, if any.
-void ownReturnTile(VekTileLease *lease);
+#include "access/owntilecall.h"
 
 constexpr int VEK_MAX_PIECE_GRIDS = 3;
 
@@ -37,10 +17,35 @@ enum class VekPieceOrder {
   kColumns  // column by column from the left, each from the top
 };
 
-// A rectangle of width x height cut along up to three grids of blocks: along
-// each axis a piece ends at the nearest block edge of any grid, so that each
-// piece lies inside one block of every grid. Without grids the rectangle is
-// one piece.
+// Cuts along one axis of destination pixels at the edges of a source's
+// tiles, as the pixels' sample positions start + i x step pass them: cell k
+// holds the pixels whose positions, moved on by reach, lie before the end of
+// tile firstTile + k. Nearest-neighbour cuts count a position that falls
+// short of an edge by less than a step as past it, so that the pixel it
+// rounds to lies in the next tile. Cells may hold no pixel.
+struct VekSampleCuts {
+  double start;
+  float step;
+  double reach;
+  int tile;
+  int firstTile;
+  bool nearest;
+};
+
+// Where the pieces end along one axis beside the grids of blocks: in
+// `divisions` blocks of equal size, the last taking the remainder (0 or 1
+// for none), and at the sample cuts when `sampled`.
+struct VekAxisCuts {
+  int divisions;
+  bool sampled;
+  VekSampleCuts samples;
+};
+
+// A rectangle of width x height cut along up to three grids of blocks and
+// the cuts of each axis: along each axis a piece ends at the nearest block
+// edge of any grid or cut, so that each piece lies inside one block of every
+// grid and one cell of the cuts. Without grids or cuts the rectangle is one
+// piece.
 struct VekPieceGrid {
   int width;
   int height;
@@ -50,6 +55,8 @@ struct VekPieceGrid {
   int originY[VEK_MAX_PIECE_GRIDS];  // first pixel in each grid's image
   int blockWidth[VEK_MAX_PIECE_GRIDS];
   int blockHeight[VEK_MAX_PIECE_GRIDS];
+  VekAxisCuts cutsX;
+  VekAxisCuts cutsY;
 };
 
 // A piece: its part of the rectangle and the pieces walked before it.
@@ -80,10 +87,27 @@ void ownSplitPieceGrid(VekPieceGrid *grid, int originX, int originY,
 // or 128 x 128 blocks when it is untiled (ownGetTileGrid).
 void ownImagePieceGrid(const VekImage *image, int width, int height,
                        VekPieceOrder order, VekPieceGrid *grid);
+// Cuts the rectangle into columns x rows blocks of equal size, the last of
+// each row and column taking the remainder.
+void ownDividePieceGrid(VekPieceGrid *grid, int columns, int rows);
+// Cuts the rectangle's columns (rows) where their sample positions pass the
+// tiles of a source.
+void ownSampleCutsX(VekPieceGrid *grid, VekSampleCuts cuts);
+void ownSampleCutsY(VekPieceGrid *grid, VekSampleCuts cuts);
+// The pixels from the first on, at most count, whose positions from start
+// on (step apart) lie before limit, by the rule of the sample cuts.
+int64_t ownPositionsBefore(double limit, double start, float step,
+                           int64_t count, bool nearest);
+// The source tile column and row whose cells of the sample cuts hold the
+// piece (0 along an axis without them).
+VekTilePlace ownPieceCell(const VekPieceGrid *grid, const VekPiece *piece);
 // Moves to the next piece; a zero-initialised piece stands before the first.
 // false when there is none.
 bool ownNextPiece(const VekPieceGrid *grid, VekPiece *piece);
 int ownCountPieces(const VekPieceGrid *grid);
+// Makes the piece the last of its band (row or column of pieces), so that
+// the next piece starts the next band.
+void ownEndBand(const VekPieceGrid *grid, VekPiece *piece);
 VekTilePlace ownPlacePiece(const VekPieceGrid *grid, int split,
                            const VekPiece *piece);
 
@@ -113,6 +137,31 @@ constexpr char VEK_TILE_TOO_LARGE[] = "Tile too large";
 // A tile of a tiled image under the region roi; its tiles fit a view.
 void ownViewTile(const VekImage *image, char *tileData, VekROI roi,
                  VekPieceView *view);
+
+// The whole of an image from pixel (0, 0) cut along its tiles; an untiled
+// image is one piece.
+void ownWholeImageGrid(const VekImage *image, VekPieceGrid *grid);
+
+// One image of a walk whose tile stays held while the pieces lie in it, for
+// walks over several images: a tiled image splits the walk's grid along its
+// tiles from its region's origin, and each piece is viewed in the tile that
+// holds it, got in mode (and the one held before released) when it is
+// another; an untiled image is viewed in its own pixels.
+struct VekHeldTile {
+  const VekImage *image;
+  int mode;   // 0 for an untiled image
+  int split;  // the grid split of its tiles
+  VekTileLease lease;
+  VekPieceView view;
+};
+
+void ownHoldImage(VekHeldTile *held, const VekImage *image, int mode,
+                  VekPieceGrid *grid);
+// Views the piece's part; false when its tile came back null.
+bool ownViewHeld(VekHeldTile *held, const VekPieceGrid *grid,
+                 const VekPiece *piece);
+// Releases the tile held, if any.
+void ownDropHeld(VekHeldTile *held);
 
 // Pixels that a bordered fetch takes beyond a piece on each side.
 struct VekMargins {
@@ -157,6 +206,10 @@ bool ownOpenWritten(const VekPieceWalk *walk, const VekPiece *piece,
                     VekOpenPiece *open);
 bool ownOpenRead(const VekPieceWalk *walk, const VekPiece *piece,
                  VekOpenPiece *open);
+// Views the whole source tile of the piece's cell (ownPieceCell), got for
+// reading into the open piece's read part; false when it came back null.
+bool ownOpenCellTile(const VekPieceGrid *grid, const VekPiece *piece,
+                     const VekImage *image, VekOpenPiece *open);
 // Releases the tile held and frees the fetched buffer; nothing stays held.
 void ownClosePiece(VekOpenPiece *open);
 

@@ -1,0 +1,38 @@
+// The tile callback protocol, the one place that calls the host's tile
+// callback: a get and a release call, a tile held for an operation (the
+// lease) and a row of tiles held for reading.
+#ifndef VEK_OWNTILECALL_H
+#define VEK_OWNTILECALL_H
+
+#include "frame/ownframe.h"
+
+// One get call: returns the tile's pixels, null when the host has none.
+char *ownGetTileData(const VekImage *image, int xIndex, int yIndex, int mode);
+// One release call, with the pointer that the tile's get gave put back into
+// tileData first.
+void ownReleaseTileData(const VekImage *image, int xIndex, int yIndex,
+                        char *data);
+
+// A tile held for an operation; zero-initialised it holds nothing.
+struct VekTileLease {
+  const VekImage *image;
+  int xIndex;
+  int yIndex;
+  char *data;  // null while nothing is held
+};
+
+// Gets a tile into a lease that holds nothing; null when the host has none,
+// and the lease then still holds nothing.
+char *ownLeaseTile(VekTileLease *lease, const VekImage *image, int xIndex,
+                   int yIndex, int mode);
+// Releases the tile held, if any.
+void ownReturnTile(VekTileLease *lease);
+
+// Gets count tiles of one tile row for reading; 1 if any came back null.
+int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
+                  int xIndex, int yIndex, int xIndexStep);
+// Releases the tiles of ownGetTileRow, last obtained first.
+void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
+                       int xIndex, int yIndex, int xIndexStep);
+
+#endif
