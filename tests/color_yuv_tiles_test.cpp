@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "access/owntiles.h"
 #include "color/owncolor.h"
 #include "models/yuv.h"
 #include "support/random.h"
@@ -237,14 +238,18 @@ TEST_F(Yuv2RgbTiles, DepthWithoutAKernelIsReportedForEachTile) {
 
 TEST(Yuv2RgbTileWalk, UntiledImageIsOnePieceOfItsOwnPixels) {
   OwnedImage image({VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 9, 5});
-  VekTileWriteWalk walk;
-  ownStartTileWrite(&walk, image.get());
-  char *tile = nullptr;
-  ASSERT_TRUE(ownNextTileToWrite(&walk, &tile));
-  EXPECT_EQ(tile, image->imageData);
-  EXPECT_EQ(walk.piece.width, 9);
-  EXPECT_EQ(walk.piece.height, 5);
-  EXPECT_FALSE(ownNextTileToWrite(&walk, &tile));
+  VekPieceGrid grid;
+  ownWholeImageGrid(image.get(), &grid);
+  const VekPieceWalk walk = {&grid, image.get(), nullptr, false, {}};
+  VekPiece piece{};
+  ASSERT_TRUE(ownNextPiece(&grid, &piece));
+  VekOpenPiece open{};
+  ASSERT_TRUE(ownOpenWritten(&walk, &piece, &open));
+  EXPECT_EQ(open.written.header.imageData, image->imageData);
+  EXPECT_EQ(piece.width, 9);
+  EXPECT_EQ(piece.height, 5);
+  ownClosePiece(&open);
+  EXPECT_FALSE(ownNextPiece(&grid, &piece));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Colour conversion: the checks of vekYUV2RGB's images, the conversion of
-// strided pixel stores chosen by depth, and the walk over a written image's
-// tiles.
+// strided pixel stores chosen by depth.
 #ifndef VEK_OWNCOLOR_H
 #define VEK_OWNCOLOR_H
 
@@ -30,21 +29,5 @@ void ownYUV2RGB(const VekImage *src, const VekImage *dst, const char *srcPixels,
 void ownYUV2RGBPlanar8u(const VekImage *dst, const char *srcPixels,
                         char *dstPixels, int srcRowStep, int rows, int width,
                         int dstRowStep, int srcPlaneRows);
-
-// A walk over the tiles of a written image, row by row, each got for
-// writing; an untiled image is one piece, its own pixels.
-struct VekTileWriteWalk {
-  const VekImage *image;
-  VekPieceGrid grid;
-  VekPiece piece;      // the tile's part of the image, cut at its edges
-  VekTileLease lease;  // the tile held, to ownReturnTile
-  bool missed;         // the last get came back null
-};
-
-void ownStartTileWrite(VekTileWriteWalk *walk, const VekImage *image);
-// Moves to the next tile and gets it into *tile (null when the host had
-// none); false after the last one. After a null tile the rest of its tile
-// row is skipped; a null first tile of a row ends the walk.
-bool ownNextTileToWrite(VekTileWriteWalk *walk, char **tile);
 
 #endif

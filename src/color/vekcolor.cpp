@@ -1,6 +1,6 @@
 // vekYUV2RGB: the checks, then the conversion of the common area of two
 // untiled images, or of the whole destination tile by tile from bordered
-// fetches of the source; and the walk over a written image's tiles.
+// fetches of the source.
 #include <algorithm>
 
 #include "color/owncolor.h"
@@ -37,28 +37,38 @@ void convertUntiled(const VekImage *src, const VekImage *dst) {
                 dst->height);
 }
 
+// Converts an opened piece: the source fetched with its borders, the
+// destination in its tile or its own pixels.
+void convertPiece(const VekImage *src, const VekImage *dst,
+                  const VekOpenPiece &open) {
+  const VekImage &from = open.read.header;
+  const VekImage &to = open.written.header;
+  const VekROI &at = open.written.roi;
+  convertPixels(src, dst, from.imageData,
+                ownPixelAddress(&to, at.xOffset, at.yOffset, 0), from.widthStep,
+                at.height, at.width, to.widthStep, from.height, to.height);
+}
+
 // The whole destination, piece by piece along its tiles (one piece when it
 // is untiled), the source fetched at the same place with its borders. A
-// missing destination tile is reported and the walk goes on by its rule; a
-// failed fetch ends the conversion.
+// missing destination tile is reported and the rest of its tile row
+// skipped, a missing first tile of a row ending the conversion; a failed
+// fetch ends it too.
 void convertTiles(const VekImage *src, const VekImage *dst) {
-  const bool tiled = ownIsTiled(dst);
-  const int dstRowStep = tiled ? ownTileRowBytes(dst) : dst->widthStep;
-  const int dstPlaneRows = tiled ? dst->tileInfo->height : dst->height;
-  VekTileWriteWalk walk;
-  ownStartTileWrite(&walk, dst);
-  char *tile = nullptr;
-  while (ownNextTileToWrite(&walk, &tile)) {
-    if (tile == nullptr) {
+  VekPieceGrid grid;
+  ownWholeImageGrid(dst, &grid);
+  const VekPieceWalk walk = {&grid, dst, src, true, {}};
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    VekOpenPiece open{};
+    if (!ownOpenWritten(&walk, &p, &open)) {
       VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
+      if (p.x == 0) return;
+      ownEndBand(&grid, &p);
       continue;
     }
-    const VekPiece &p = walk.piece;
-    int srcRowStep = 0;
-    char *buffer =
-        ownGetBorderedRect(src, p.x, p.y, p.width, p.height, &srcRowStep);
-    if (buffer == nullptr) {
-      ownReturnTile(&walk.lease);
+    if (!ownOpenRead(&walk, &p, &open)) {
+      ownClosePiece(&open);
       if (ownIsTiled(src)) {
         VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to read");
       } else {
@@ -66,45 +76,12 @@ void convertTiles(const VekImage *src, const VekImage *dst) {
       }
       return;
     }
-    convertPixels(src, dst, buffer, tile, srcRowStep, p.height, p.width,
-                  dstRowStep, p.height, dstPlaneRows);
-    ownFree(buffer);
-    ownReturnTile(&walk.lease);
+    convertPiece(src, dst, open);
+    ownClosePiece(&open);
   }
 }
 
 }  // namespace
-
-void ownStartTileWrite(VekTileWriteWalk *walk, const VekImage *image) {
-  *walk = VekTileWriteWalk{};
-  walk->image = image;
-  ownStartPieceGrid(&walk->grid, image->width, image->height,
-                    VekPieceOrder::kRows);
-  if (ownIsTiled(image)) {
-    ownSplitPieceGrid(&walk->grid, 0, 0, image->tileInfo->width,
-                      image->tileInfo->height);
-  }
-}
-
-bool ownNextTileToWrite(VekTileWriteWalk *walk, char **tile) {
-  VekPiece &piece = walk->piece;
-  if (walk->missed) {
-    walk->missed = false;
-    if (piece.x == 0) return false;
-    piece.width = walk->grid.width - piece.x;  // the row's last piece
-  }
-  if (!ownNextPiece(&walk->grid, &piece)) return false;
-  const VekImage *image = walk->image;
-  if (!ownIsTiled(image)) {
-    *tile = image->imageData;
-    return true;
-  }
-  const VekTilePlace place = ownPlacePiece(&walk->grid, 0, &piece);
-  *tile = ownLeaseTile(&walk->lease, image, place.column, place.row,
-                       VEK_GET_TILE_TO_WRITE);
-  walk->missed = *tile == nullptr;
-  return true;
-}
 
 void vekYUV2RGB(VekImage *srcImage, VekImage *dstImage) {
   if (ownCheckImageHeader(srcImage) != VEK_STS_OK) {
