@@ -257,30 +257,22 @@ void runLogicPiece(const VekKernelSet &kernels, VekImage *const *images,
                      &job);
 }
 
-// One image of the tile walk.
-struct VekWalker {
-  VekImage *image;
-  VekPieceView view;   // the piece header the image is read or written through
-  VekTileLease lease;  // the tile held of a tiled image
-  int owner;  // the walker whose piece this image uses (itself if first)
-  int mode;   // tile mode; 0 for an untiled image
-  int split;  // the grid of its tiles in the walk's pieces
-};
-
-// The tile walk over all images of an operation; pieces[i] is the piece
+// The tile walk over all images of an operation: the images that own a
+// piece (a source that is the destination uses the destination's piece, and
+// a source given twice one piece, so that no image is fetched twice), each
+// holding its tile across the pieces that lie in it; pieces[i] is the piece
 // header image i is read or written through.
 struct VekTileWalk {
   int count;
-  VekWalker walkers[kMaxImages];
+  int owner[kMaxImages];  // the image whose piece image i uses
+  VekHeldTile held[kMaxImages];
   VekImage *pieces[kMaxImages];
   const VekImage *mask;
   VekPieceView maskView;
   VekPieceGrid grid;
 };
 
-// A source that is the destination uses the destination's piece, and a
-// source given twice one piece: no image is fetched twice. The pieces follow
-// the tiles of every tiled image, row by row.
+// The pieces follow the tiles of every tiled image, row by row.
 void setUpWalk(VekImage *const *images, int count, const VekImage *mask,
                int width, int height, VekTileWalk *walk) {
   const int dstIndex = count - 1;
@@ -288,62 +280,33 @@ void setUpWalk(VekImage *const *images, int count, const VekImage *mask,
   walk->mask = mask;
   ownStartPieceGrid(&walk->grid, width, height, VekPieceOrder::kRows);
   for (int i = 0; i < count; ++i) {
-    VekWalker &w = walk->walkers[i];
-    w.image = images[i];
-    w.lease = VekTileLease{};
-    w.owner = images[i] == images[dstIndex]
-                  ? dstIndex
-                  : static_cast<int>(std::find(images, images + i, images[i]) -
-                                     images);
-    w.mode = 0;
-    if (w.owner != i || !ownIsTiled(images[i])) continue;
-    w.mode = i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
-    w.split = walk->grid.grids;
-    const VekTileInfo *tiles = images[i]->tileInfo;
-    ownSplitPieceGrid(&walk->grid, ownRoiLeft(images[i]), ownRoiTop(images[i]),
-                      tiles->width, tiles->height);
+    walk->owner[i] =
+        images[i] == images[dstIndex]
+            ? dstIndex
+            : static_cast<int>(std::find(images, images + i, images[i]) -
+                               images);
+    if (walk->owner[i] != i) continue;
+    const int mode =
+        i == dstIndex ? VEK_GET_TILE_TO_WRITE : VEK_GET_TILE_TO_READ;
+    ownHoldImage(&walk->held[i], images[i], mode, &walk->grid);
   }
   for (int i = 0; i < count; ++i) {
-    walk->pieces[i] = &walk->walkers[walk->walkers[i].owner].view.header;
+    walk->pieces[i] = &walk->held[walk->owner[i]].view.header;
   }
 }
 
 void releaseTiles(VekTileWalk *walk) {
   for (int i = walk->count - 1; i >= 0; --i) {
-    ownReturnTile(&walk->walkers[i].lease);
+    if (walk->owner[i] == i) ownDropHeld(&walk->held[i]);
   }
-}
-
-// Views a tiled image's piece in the tile that holds it, getting that tile
-// in place of the one held when they differ; false when it came back null.
-bool placeInTile(const VekPieceGrid &grid, const VekPiece &p, VekWalker *w) {
-  const VekTilePlace place = ownPlacePiece(&grid, w->split, &p);
-  const VekROI roi = {ownRoiCoi(w->image), place.x, place.y, p.width, p.height};
-  const VekTileLease &held = w->lease;
-  if (held.data != nullptr && held.xIndex == place.column &&
-      held.yIndex == place.row) {
-    w->view.roi = roi;
-    return true;
-  }
-  ownReturnTile(&w->lease);
-  char *tile =
-      ownLeaseTile(&w->lease, w->image, place.column, place.row, w->mode);
-  if (tile == nullptr) return false;
-  ownViewTile(w->image, tile, roi, &w->view);
-  return true;
 }
 
 // Views every image's part of the piece, getting the tiles it lies in; the
 // index of an image whose tile came back null, or -1.
 int placePiece(VekTileWalk *walk, const VekPiece &p) {
   for (int i = 0; i < walk->count; ++i) {
-    VekWalker &w = walk->walkers[i];
-    if (w.owner != i) continue;
-    if (w.mode == 0) {
-      ownViewPieceRegion(w.image, ownRoiCoi(w.image), &p, &w.view);
-    } else if (!placeInTile(walk->grid, p, &w)) {
-      return i;
-    }
+    if (walk->owner[i] != i) continue;
+    if (!ownViewHeld(&walk->held[i], &walk->grid, &p)) return i;
   }
   if (walk->mask != nullptr) {
     ownViewPieceRegion(walk->mask, 0, &p, &walk->maskView);
