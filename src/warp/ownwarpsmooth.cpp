@@ -11,39 +11,25 @@
 
 namespace {
 
-// Where a sample lies: its pixels and byte offset; a tiled image holds its
-// tile in the lease until the access is done.
-struct VekSampleAt {
-  char *address;  // null when the tile could not be had
-  VekTileLease lease;
-};
-
-VekSampleAt ownLocateSample(const VekImage *image, int x, int y, int channel,
-                            int mode) {
-  VekSampleAt at{nullptr, {}};
-  const int bytes = ownBytesPerSample(image->depth);
-  char *base = image->imageData;
-  int rowStep = image->widthStep;
-  int rows = image->height;
-  if (ownIsTiled(image)) {
-    const VekTileInfo *tiles = image->tileInfo;
-    base = ownLeaseTile(&at.lease, image, x / tiles->width, y / tiles->height,
-                        mode);
-    if (base == nullptr) return at;
-    rowStep = ownTileRowBytes(image);
-    rows = tiles->height;
-    x %= tiles->width;
-    y %= tiles->height;
+// A sample of a tiled image, opened as a one-pixel piece got in mode: its
+// address, null when its tile could not be had. The piece holds the tile
+// until it is closed.
+char *ownOpenSample(const VekImage *image, int x, int y, int channel, int mode,
+                    VekOpenPiece *open) {
+  VekPieceGrid grid;
+  ownStartPieceGrid(&grid, 1, 1, VekPieceOrder::kRows);
+  ownSplitPieceGrid(&grid, x, y, image->tileInfo->width,
+                    image->tileInfo->height);
+  const VekPiece piece = {0, 0, 1, 1, 0};
+  const VekPieceWalk walk = {&grid, image, image, false, {}};
+  const bool writing = mode == VEK_GET_TILE_TO_WRITE;
+  if (!(writing ? ownOpenWritten(&walk, &piece, open)
+                : ownOpenRead(&walk, &piece, open))) {
+    return nullptr;
   }
-  intptr_t offset = static_cast<intptr_t>(y) * rowStep;
-  if (image->dataOrder == VEK_DATA_ORDER_PLANE) {
-    offset += static_cast<intptr_t>(channel) * rowStep * rows +
-              static_cast<intptr_t>(x) * bytes;
-  } else {
-    offset += (static_cast<intptr_t>(x) * image->nChannels + channel) * bytes;
-  }
-  at.address = base + offset;
-  return at;
+  const VekPieceView &view = writing ? open->written : open->read;
+  return ownPixelAddress(&view.header, view.roi.xOffset, view.roi.yOffset,
+                         channel);
 }
 
 double ownReadSample(const VekImage *image, const char *p) {
@@ -151,20 +137,21 @@ bool ownSmoothEdge(const VekSmoothArea &area, const double *from,
 
 bool ownGetWarpSample(const VekImage *image, int x, int y, int channel,
                       double *value) {
-  VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_READ);
-  if (at.address == nullptr) return false;
-  *value = ownReadSample(image, at.address);
-  ownReturnTile(&at.lease);
-  return true;
+  VekOpenPiece open{};
+  const char *at =
+      ownOpenSample(image, x, y, channel, VEK_GET_TILE_TO_READ, &open);
+  if (at != nullptr) *value = ownReadSample(image, at);
+  ownClosePiece(&open);
+  return at != nullptr;
 }
 
 bool ownPutWarpSample(const VekImage *image, int x, int y, int channel,
                       double value) {
-  VekSampleAt at = ownLocateSample(image, x, y, channel, VEK_GET_TILE_TO_WRITE);
-  if (at.address == nullptr) return false;
-  ownWriteSample(image, at.address, value);
-  ownReturnTile(&at.lease);
-  return true;
+  VekOpenPiece open{};
+  char *at = ownOpenSample(image, x, y, channel, VEK_GET_TILE_TO_WRITE, &open);
+  if (at != nullptr) ownWriteSample(image, at, value);
+  ownClosePiece(&open);
+  return at != nullptr;
 }
 
 bool ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
@@ -181,16 +168,14 @@ bool ownBlendWarpPixel(const VekImage *image, int xOut, int yOut, int xIn,
           !ownGetWarpSample(image, xOut, yOut, c, &out))
         return false;
     } else {
-      in = ownReadSample(image, ownLocateSample(image, xIn, yIn, c, 0).address);
-      out = ownReadSample(image,
-                          ownLocateSample(image, xOut, yOut, c, 0).address);
+      in = ownReadSample(image, ownPixelAddress(image, xIn, yIn, c));
+      out = ownReadSample(image, ownPixelAddress(image, xOut, yOut, c));
     }
     const double blended = wIn * in + wOut * out;
     if (tiled) {
       if (!ownPutWarpSample(image, xOut, yOut, c, blended)) return false;
     } else {
-      ownWriteSample(image, ownLocateSample(image, xOut, yOut, c, 0).address,
-                     blended);
+      ownWriteSample(image, ownPixelAddress(image, xOut, yOut, c), blended);
     }
   }
   return true;

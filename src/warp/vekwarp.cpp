@@ -97,9 +97,8 @@ struct VekWarpPlan {
   const char *funcName;
   int warpFlag;
   int inter;
-  VekRect srcArea;    // the source region, clipped to the image
-  VekRect dstArea;    // the destination region in the call's coordinates
-  VekRect dstRegion;  // the same in image coordinates
+  VekRect srcArea;  // the source region, clipped to the image
+  VekRect dstArea;  // the destination region in the call's coordinates
   double m[9];
   int orientation;
   int srcChannel;  // the source's first processed channel
@@ -247,8 +246,9 @@ bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
   return ownBoxesMeet(*box, plan.srcArea);
 }
 
-// Warps one part of the destination from its fetched source rectangle.
-void ownWarpPart(const VekWarpPlan &plan, const VekPieceGrid &grid,
+// Warps one part of the destination from its fetched source rectangle into
+// the part opened by the walk over the destination.
+void ownWarpPart(const VekWarpPlan &plan, const VekPieceWalk &walk,
                  const VekPiece &piece) {
   const int x = plan.dstArea.left + piece.x;
   const int y = plan.dstArea.top + piece.y;
@@ -276,35 +276,21 @@ void ownWarpPart(const VekWarpPlan &plan, const VekPieceGrid &grid,
     }
     return;
   }
-  VekPieceView dstView;
-  VekTileLease lease{};
-  const VekImage *dst = plan.dst;
-  const int coi = ownRoiCoi(dst);
-  if (ownIsTiled(dst)) {
-    const VekTilePlace place = ownPlacePiece(&grid, 0, &piece);
-    if (ownLeaseTile(&lease, dst, place.column, place.row,
-                     VEK_GET_TILE_TO_WRITE) == nullptr) {
-      ownFree(fetched);
-      VEK_REPORT(VEK_STS_ERROR, plan.funcName, "Error get tile to write");
-      return;
-    }
-    ownViewTile(dst, lease.data,
-                {coi, place.x, place.y, piece.width, piece.height}, &dstView);
-  } else {
-    ownViewRegion(dst,
-                  {coi, plan.dstRegion.left + piece.x,
-                   plan.dstRegion.top + piece.y, piece.width, piece.height},
-                  &dstView);
+  VekOpenPiece open{};
+  if (!ownOpenWritten(&walk, &piece, &open)) {
+    ownFree(fetched);
+    VEK_REPORT(VEK_STS_ERROR, plan.funcName, "Error get tile to write");
+    return;
   }
-  ownRunPlan(plan, &srcView.header, fetch.left, fetch.top, &dstView.header, x,
-             y, piece.width, piece.height);
+  ownRunPlan(plan, &srcView.header, fetch.left, fetch.top, &open.written.header,
+             x, y, piece.width, piece.height);
   ownFree(fetched);
-  ownReturnTile(&lease);
+  ownClosePiece(&open);
 }
 
 // Runs the plan over the whole destination area: at once on untiled
-// images, else part by part along the destination's tiles (or 128 x 128
-// blocks), each part from its own fetched source rectangle.
+// images, else part by part along the destination's tiles (or blocks of
+// VEK_UNTILED_BLOCK), each part from its own fetched source rectangle.
 void ownWarpArea(const VekWarpPlan &plan) {
   const int width = ownRectWidth(plan.dstArea);
   const int height = ownRectHeight(plan.dstArea);
@@ -315,9 +301,10 @@ void ownWarpArea(const VekWarpPlan &plan) {
   }
   VekPieceGrid grid;
   ownImagePieceGrid(plan.dst, width, height, VekPieceOrder::kRows, &grid);
+  const VekPieceWalk walk = {&grid, plan.dst, nullptr, false, {}};
   VekPiece piece{};
   while (ownNextPiece(&grid, &piece)) {
-    ownWarpPart(plan, grid, piece);
+    ownWarpPart(plan, walk, piece);
     if (ownGetStatus() < 0) return;
   }
 }
@@ -379,7 +366,6 @@ void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
       !ownRoiRectOf(dst, 1, &plan.dstArea)) {
     return;
   }
-  plan.dstRegion = plan.dstArea;
   const VekRect &s = plan.srcArea;
   ownPerspectiveCoeffs(s.left, s.top, s.right, s.bottom, quad, plan.m,
                        &plan.orientation, 0);
@@ -419,8 +405,9 @@ void ownWarpQuadToRect(const VekImage *src, VekImage *dst,
   plan.funcName = funcName;
   plan.warpFlag = 1;
   plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  VekRect dstRegion;
   if (!ownRoiRectOf(src, 1, &plan.srcArea) ||
-      !ownRoiRectOf(dst, 1, &plan.dstRegion) || !ownPlanChannels(&plan)) {
+      !ownRoiRectOf(dst, 1, &dstRegion) || !ownPlanChannels(&plan)) {
     return;
   }
   plan.dstArea = {0, 0, width - 1, height - 1};
