@@ -270,39 +270,37 @@ void ownRunTiledDestination(const VekDextJob &job, int nx, int ny) {
   }
 }
 
-// Blocks along one axis of the tiled-source way: 1 up to 512 source
-// pixels, 2 up to 1024, else one per 512; 2 when that leaves blocks of at
+// Source pixels along one axis per block of the tiled-source way: a
+// block's fetch then stays near 512 x 512 pixels plus the boxes' reach,
+// bounded whatever the image's size, while the reach fetched again around
+// each block stays small beside it.
+constexpr int kSourceBlock = 512;
+
+// Blocks along one axis of the tiled-source way: 1 up to one source block,
+// 2 up to two, else one per source block; 2 when that leaves blocks of at
 // most 16 destination pixels, 1 below 16 of them.
 int ownBlockCount(int sourceSize, int destinationSize) {
-  int count = sourceSize <= 512 ? 1 : sourceSize <= 1024 ? 2 : sourceSize / 512;
+  int count = sourceSize <= kSourceBlock       ? 1
+              : sourceSize <= 2 * kSourceBlock ? 2
+                                               : sourceSize / kSourceBlock;
   if (destinationSize / count <= 16) count = 2;
   if (destinationSize < 16) count = 1;
   return count;
 }
 
-// Source tiled, destination untiled: px x py blocks, the last of each row
-// and column taking the remainder.
+// Source tiled, destination untiled: the destination divided into blocks,
+// the last of each row and column taking the remainder.
 void ownRunTiledSource(const VekDextJob &job, int W, int H, int nx, int ny) {
-  const int px = ownBlockCount(W, nx);
-  const int py = ownBlockCount(H, ny);
-  const int bw = nx / px;
-  const int bh = ny / py;
   VekPieceGrid grid;
   ownStartPieceGrid(&grid, nx, ny, VekPieceOrder::kRows);
+  ownDividePieceGrid(&grid, ownBlockCount(W, nx), ownBlockCount(H, ny));
   const VekPieceWalk walk = {&grid, job.dst, nullptr, false, {}};
-  for (int by = 0; by < py; ++by) {
-    for (int bx = 0; bx < px; ++bx) {
-      VekPiece p{};
-      p.x = bx * bw;
-      p.y = by * bh;
-      p.width = bx == px - 1 ? nx - p.x : bw;
-      p.height = by == py - 1 ? ny - p.y : bh;
-      p.index = by * px + bx;
-      const int fault = ownRunFetchedBlock(job, walk, p);
-      if (fault != 0) {
-        ownReportFault(fault);
-        return;
-      }
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    const int fault = ownRunFetchedBlock(job, walk, p);
+    if (fault != 0) {
+      ownReportFault(fault);
+      return;
     }
   }
 }
