@@ -180,79 +180,72 @@ OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, float *x, float *y) {
   return ownKernelResult(result);
 }
 
-// The destination pixels whose sample positions from `start` on (step
-// apart) lie before `limit`, at most `count`; `nearly` is what a position
-// may fall short of the limit by and still count as past it (nearest
-// neighbour) or 0 (a count to the first position at or past the limit).
-int64_t ownPositionsBefore(double limit, double start, float step,
-                           int64_t count, bool nearest) {
-  int64_t n = 0;
-  if (nearest) {
-    n = static_cast<int64_t>((limit - start + 0.99999f * step) / step);
-  } else {
-    n = static_cast<int64_t>((limit - start) / step);
-    if (start + static_cast<double>(n) * step < limit) ++n;
-  }
-  return std::max<int64_t>(0, std::min(n, count));
+// The destination area of width x height pixels cut where its sample
+// positions from (x0, y0) on pass the source's tiles.
+void ownSourceCuts(const OwnDecimJob &job, int64_t width, int64_t height,
+                   VekSampleCuts xCuts, VekSampleCuts yCuts,
+                   VekPieceGrid *grid) {
+  ownStartPieceGrid(grid, static_cast<int>(width), static_cast<int>(height),
+                    VekPieceOrder::kRows);
+  xCuts.step = job.xStep;
+  yCuts.step = job.yStep;
+  xCuts.tile = job.src->tileInfo->width;
+  yCuts.tile = job.src->tileInfo->height;
+  ownSampleCutsX(grid, xCuts);
+  ownSampleCutsY(grid, yCuts);
 }
 
-// A tiled source sampled at the nearest pixel: tile by tile, each piece
-// reading only its own tile.
+// A tiled source sampled at the nearest pixel: piece by piece where the
+// positions pass the source's tiles, each piece reading only its own tile.
+// Every piece of a band of pieces starts from the same y position, the next
+// band from where the band's last piece ended; x runs on along a band.
 OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const VekSampleSteps steps = ownSampleSteps(src);
   const int tw = src->tileInfo->width;
   const int th = src->tileInfo->height;
-  const int64_t width = ownCount(job.dstRowExtent, job.dstPixelStep);
-  const int64_t height = ownCount(job.dstHeightExtent, job.dstRowStep);
   const float x0 = roi.xOffset + *x;
   const float y0 = roi.yOffset + *y;
   const bool bits = src->depth == VEK_DEPTH_1U;
   const int64_t channelOffset =
       bits ? 0 : ownSamplesToBytes(src->depth, roi.channel * steps.channel);
+  VekPieceGrid grid;
+  ownSourceCuts(job, ownCount(job.dstRowExtent, job.dstPixelStep),
+                ownCount(job.dstHeightExtent, job.dstRowStep),
+                {x0, 0.0f, 0.0, 0, static_cast<int>(x0 / tw), true},
+                {y0, 0.0f, 0.0, 0, static_cast<int>(y0 / th), true}, &grid);
   float xAt = x0;
   float yAt = y0;
-  int64_t rowsDone = 0;
-  for (int row = static_cast<int>(y0 / th); rowsDone < height; ++row) {
-    const int64_t rows = ownPositionsBefore(double{1.0} * (row + 1) * th, y0,
-                                            job.yStep, height, true);
-    if (rows <= rowsDone) continue;
-    float yAfter = yAt;
-    int64_t columnsDone = 0;
-    xAt = x0;
-    for (int column = static_cast<int>(x0 / tw); columnsDone < width;
-         ++column) {
-      const int64_t columns = ownPositionsBefore(
-          double{1.0} * (column + 1) * tw, x0, job.xStep, width, true);
-      if (columns <= columnsDone) continue;
-      VekTileLease lease{};
-      char *tile = ownLeaseTile(&lease, src, column, row, VEK_GET_TILE_TO_READ);
-      if (tile == nullptr) return OwnPieceResult::kNoSource;
-      float xs = xAt - static_cast<float>(column) * tw;
-      float ys = yAt - static_cast<float>(row) * th;
-      ownRunPiece(job, tile + channelOffset, bits ? 0 : steps.channel,
-                  steps.pixel, 0, steps.row, 0, columnsDone, rowsDone,
-                  columns - columnsDone, rows - rowsDone, &xs, &ys);
-      ownReturnTile(&lease);
-      xAt = xs + static_cast<float>(column) * tw;
-      yAfter = ys + static_cast<float>(row) * th;
-      columnsDone = columns;
+  float yAfter = y0;
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    if (p.x == 0) {
+      xAt = x0;
+      yAt = yAfter;
     }
-    yAt = yAfter;
-    rowsDone = rows;
+    const VekTilePlace tile = ownPieceCell(&grid, &p);
+    VekOpenPiece open{};
+    if (!ownOpenCellTile(&grid, &p, src, &open))
+      return OwnPieceResult::kNoSource;
+    float xs = xAt - static_cast<float>(tile.column) * tw;
+    float ys = yAt - static_cast<float>(tile.row) * th;
+    ownRunPiece(job, open.read.header.imageData + channelOffset,
+                bits ? 0 : steps.channel, steps.pixel, 0, steps.row, 0, p.x,
+                p.y, p.width, p.height, &xs, &ys);
+    ownClosePiece(&open);
+    xAt = xs + static_cast<float>(tile.column) * tw;
+    yAfter = ys + static_cast<float>(tile.row) * th;
   }
   *x = xAt - roi.xOffset;
-  *y = yAt - roi.yOffset;
+  *y = yAfter - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
-// A block of a tiled source: a tile held through the callback, or a buffer
-// fetched across tiles.
+// A block of a tiled source: a tile held through the walk, or a buffer
+// fetched across tiles; the open piece holds either until it is closed.
 struct VekSourceBlock {
-  const VekImage *image;  // the source while a tile is held, else null
-  int xIndex;             // -1 for a buffer
-  int yIndex;
+  VekOpenPiece open;
   char *data;
   VekSampleSpan channelStep;
   VekSampleSpan pixelStep;
@@ -265,32 +258,31 @@ int64_t ownRoundUp(int64_t value, int unit) {
   return (value + unit - 1) / unit * unit;
 }
 
-// The block of width x height pixels from the corner of tile (xIndex,
-// yIndex), cut to the image: the tile itself when it holds the block, else
-// a bordered fetch rounded up to whole tiles. 0 when it cannot be had.
-int ownGetSourceBlock(const VekImage *src, int xIndex, int yIndex,
-                      int64_t width, int64_t height, VekSourceBlock *block) {
+// The block of width x height pixels from the corner of the piece's source
+// tile (xIndex, yIndex), cut to the image: the tile itself when it holds the
+// block, else a bordered fetch rounded up to whole tiles. 0 when it cannot
+// be had.
+int ownGetSourceBlock(const VekImage *src, const VekPieceGrid &grid,
+                      const VekPiece &piece, VekTilePlace tile, int64_t width,
+                      int64_t height, VekSourceBlock *block) {
   const int tw = src->tileInfo->width;
   const int th = src->tileInfo->height;
-  const int x = xIndex * tw;
-  const int y = yIndex * th;
+  const int x = tile.column * tw;
+  const int y = tile.row * th;
   const int64_t pixelsLeft = int64_t{src->width} - x;
   const int64_t rowsLeft = int64_t{src->height} - y;
   width = std::min(width, pixelsLeft);
   height = std::min(height, rowsLeft);
+  block->open = VekOpenPiece{};
   if (width <= tw && height <= th) {
     const VekSampleSteps steps = ownSampleSteps(src);
-    char *tile = ownGetTileData(src, xIndex, yIndex, VEK_GET_TILE_TO_READ);
-    if (tile == nullptr) return 0;
-    *block = {src,
-              xIndex,
-              yIndex,
-              tile,
-              steps.channel,
-              steps.pixel,
-              steps.row,
-              std::min<int64_t>(pixelsLeft, tw) * steps.pixel,
-              std::min<int64_t>(rowsLeft, th) * steps.row};
+    if (!ownOpenCellTile(&grid, &piece, src, &block->open)) return 0;
+    block->data = block->open.read.header.imageData;
+    block->channelStep = steps.channel;
+    block->pixelStep = steps.pixel;
+    block->rowStep = steps.row;
+    block->widthExtent = std::min<int64_t>(pixelsLeft, tw) * steps.pixel;
+    block->heightExtent = std::min<int64_t>(rowsLeft, th) * steps.row;
     return 1;
   }
   const int64_t fetchWidth = ownRoundUp(width, tw);
@@ -302,24 +294,18 @@ int ownGetSourceBlock(const VekImage *src, int xIndex, int yIndex,
   if (buffer == nullptr) return 0;
   const VekSampleSteps steps =
       ownStepsOf(src, rowBytes, static_cast<int>(fetchHeight));
-  *block = {nullptr,
-            -1,
-            -1,
-            buffer,
-            steps.channel,
-            steps.pixel,
-            steps.row,
-            std::min(pixelsLeft, fetchWidth) * steps.pixel,
-            std::min(rowsLeft, fetchHeight) * steps.row};
+  block->open.buffer = buffer;
+  block->data = buffer;
+  block->channelStep = steps.channel;
+  block->pixelStep = steps.pixel;
+  block->rowStep = steps.row;
+  block->widthExtent = std::min(pixelsLeft, fetchWidth) * steps.pixel;
+  block->heightExtent = std::min(rowsLeft, fetchHeight) * steps.row;
   return 1;
 }
 
 void ownReleaseSourceBlock(VekSourceBlock *block) {
-  if (block->image != nullptr) {
-    ownReleaseTileData(block->image, block->xIndex, block->yIndex, block->data);
-  } else {
-    ownFree(block->data);
-  }
+  ownClosePiece(&block->open);
   block->data = nullptr;
 }
 
@@ -338,74 +324,66 @@ int ownFirstTile(float start, int margin, float step, int tile, int size) {
 }
 
 // A tiled source for linear, cubic and super-sampling: per destination
-// piece, the block from its tile's corner that the kernel reaches into.
+// piece, the block from its source tile's corner that the kernel reaches
+// into; the positions carried along bands as for nearest neighbour.
 OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const int tw = src->tileInfo->width;
   const int th = src->tileInfo->height;
-  const int64_t width = ownCount(job.dstRowExtent, job.dstPixelStep);
-  const int64_t height = ownCount(job.dstHeightExtent, job.dstRowStep);
   // Cubic reaches two steps past its position.
   const double xReach = job.xMargin == 2 ? 2.0 * job.xStep : 0.0;
   const double yReach = job.yMargin == 2 ? 2.0 * job.yStep : 0.0;
   const float x0 = roi.xOffset + *x;
   const float y0 = roi.yOffset + *y;
-  const int firstColumn =
-      ownFirstTile(x0, job.xMargin, job.xStep, tw, src->width);
-  const int firstRow =
-      ownFirstTile(y0, job.yMargin, job.yStep, th, src->height);
   const int xMargin = std::abs(job.xMargin);
   const int yMargin = std::abs(job.yMargin);
   const bool bits = src->depth == VEK_DEPTH_1U;
+  VekPieceGrid grid;
+  ownSourceCuts(
+      job, ownCount(job.dstRowExtent, job.dstPixelStep),
+      ownCount(job.dstHeightExtent, job.dstRowStep),
+      {x0, 0.0f, xReach, 0,
+       ownFirstTile(x0, job.xMargin, job.xStep, tw, src->width), false},
+      {y0, 0.0f, yReach, 0,
+       ownFirstTile(y0, job.yMargin, job.yStep, th, src->height), false},
+      &grid);
   float xAt = x0;
   float yAt = y0;
-  int64_t rowsDone = 0;
-  for (int row = firstRow; rowsDone < height; ++row) {
-    const int64_t rows = ownPositionsBefore(
-        double{1.0} * (row + 1) * th + yReach, y0, job.yStep, height, false);
-    if (rows <= rowsDone) continue;
-    const float yRelative = std::max(0.0f, yAt - static_cast<float>(row) * th);
-    float yAfter = yAt;
-    int64_t columnsDone = 0;
-    xAt = x0;
-    for (int column = firstColumn; columnsDone < width; ++column) {
-      const int64_t columns =
-          ownPositionsBefore(double{1.0} * (column + 1) * tw + xReach, x0,
-                             job.xStep, width, false);
-      if (columns <= columnsDone) continue;
-      float xs = std::max(0.0f, xAt - static_cast<float>(column) * tw);
-      float ys = yRelative;
-      const int64_t blockWidth = static_cast<int64_t>(
-          (columns - columnsDone) * static_cast<double>(job.xStep) + xs +
-          xMargin);
-      const int64_t blockHeight = static_cast<int64_t>(
-          ys + (rows - rowsDone) * static_cast<double>(job.yStep) + yMargin);
-      VekSourceBlock block;
-      if (!ownGetSourceBlock(src, column, row, blockWidth, blockHeight,
-                             &block)) {
-        return OwnPieceResult::kNoSource;
-      }
-      const char *data =
-          block.data + (bits
-                            ? 0
-                            : ownSamplesToBytes(
-                                  src->depth, roi.channel * block.channelStep));
-      const int result = ownRunPiece(
-          job, data, bits ? 0 : block.channelStep, block.pixelStep,
-          block.widthExtent, block.rowStep, block.heightExtent, columnsDone,
-          rowsDone, columns - columnsDone, rows - rowsDone, &xs, &ys);
-      ownReleaseSourceBlock(&block);
-      if (result == 0) return OwnPieceResult::kNoMemory;
-      xAt = xs + static_cast<float>(column) * tw;
-      yAfter = ys + static_cast<float>(row) * th;
-      columnsDone = columns;
+  float yAfter = y0;
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    if (p.x == 0) {
+      xAt = x0;
+      yAt = yAfter;
     }
-    yAt = yAfter;
-    rowsDone = rows;
+    const VekTilePlace tile = ownPieceCell(&grid, &p);
+    float xs = std::max(0.0f, xAt - static_cast<float>(tile.column) * tw);
+    float ys = std::max(0.0f, yAt - static_cast<float>(tile.row) * th);
+    const int64_t blockWidth = static_cast<int64_t>(
+        p.width * static_cast<double>(job.xStep) + xs + xMargin);
+    const int64_t blockHeight = static_cast<int64_t>(
+        ys + p.height * static_cast<double>(job.yStep) + yMargin);
+    VekSourceBlock block;
+    if (!ownGetSourceBlock(src, grid, p, tile, blockWidth, blockHeight,
+                           &block)) {
+      return OwnPieceResult::kNoSource;
+    }
+    const char *data =
+        block.data +
+        (bits ? 0
+              : ownSamplesToBytes(src->depth, roi.channel * block.channelStep));
+    const int result =
+        ownRunPiece(job, data, bits ? 0 : block.channelStep, block.pixelStep,
+                    block.widthExtent, block.rowStep, block.heightExtent, p.x,
+                    p.y, p.width, p.height, &xs, &ys);
+    ownReleaseSourceBlock(&block);
+    if (result == 0) return OwnPieceResult::kNoMemory;
+    xAt = xs + static_cast<float>(tile.column) * tw;
+    yAfter = ys + static_cast<float>(tile.row) * th;
   }
   *x = xAt - roi.xOffset;
-  *y = yAt - roi.yOffset;
+  *y = yAfter - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
@@ -459,53 +437,47 @@ int ownReportPieceFault(OwnPieceResult result) {
   return 0;
 }
 
-// A tiled destination, tile by tile: the x position runs on from tile
-// column to tile column, every tile column of a tile row starts from the
-// same y position and the next tile row from where the row's last piece
-// ended.
+// A tiled destination, piece by piece along its tiles: the x position runs
+// on from tile column to tile column, every tile column of a tile row starts
+// from the same y position and the next tile row from where the row's last
+// piece ended.
 int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
-                         const VekImage *dst, const OwnDecimRoi &roi,
-                         VekSampleSpan channelOffset, int64_t width,
-                         int64_t height, float x0, float y0) {
-  const int tw = dst->tileInfo->width;
-  const int th = dst->tileInfo->height;
+                         const VekImage *dst, VekSampleSpan channelOffset,
+                         int64_t width, int64_t height, float x0, float y0) {
   const VekSampleSteps steps = ownSampleSteps(dst);
   const bool bits = dst->depth == VEK_DEPTH_1U;
-  const int lastColumn = static_cast<int>((roi.xOffset + width - 1) / tw);
-  const int lastRow = static_cast<int>((roi.yOffset + height - 1) / th);
+  VekPieceGrid grid;
+  ownImagePieceGrid(dst, static_cast<int>(width), static_cast<int>(height),
+                    VekPieceOrder::kRows, &grid);
+  const VekPieceWalk walk = {&grid, dst, nullptr, false, {}};
+  float x = x0;
   float y = y0;
-  for (int row = roi.yOffset / th; row <= lastRow; ++row) {
-    const int top = row == roi.yOffset / th ? roi.yOffset % th : 0;
-    const int64_t bottom =
-        row == lastRow ? roi.yOffset + height - int64_t{row} * th : th;
-    job.dstHeightExtent = (bottom - top) * steps.row;
-    float x = x0;
-    float yAfter = y;
-    for (int column = roi.xOffset / tw; column <= lastColumn; ++column) {
-      const bool first = column == roi.xOffset / tw;
-      const int left = first ? roi.xOffset % tw : 0;
-      const int64_t right = column == lastColumn
-                                ? roi.xOffset + width - int64_t{column} * tw
-                                : tw;
-      job.dstRowExtent = (right - left) * steps.pixel;
-      VekTileLease lease{};
-      char *tile =
-          ownLeaseTile(&lease, dst, column, row, VEK_GET_TILE_TO_WRITE);
-      if (tile == nullptr) {
-        VEK_REPORT(VEK_STS_INTERNAL, kDriverName, kDestinationCrash);
-        return 0;
-      }
-      const VekSampleSpan inTile = top * steps.row + left * steps.pixel;
-      job.dst = tile + ownSamplesToBytes(dst->depth, channelOffset + inTile);
-      if (bits) job.dstChannelStep = left % 8;
-      float yPiece = y;
-      const OwnPieceResult result = drive(job, &x, &yPiece);
-      // The tile goes back before the fault is reported.
-      ownReturnTile(&lease);
-      if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
-      yAfter = yPiece;
+  float yAfter = y0;
+  VekPiece p{};
+  while (ownNextPiece(&grid, &p)) {
+    if (p.x == 0) {
+      x = x0;
+      y = yAfter;
     }
-    y = yAfter;
+    job.dstRowExtent = p.width * steps.pixel;
+    job.dstHeightExtent = p.height * steps.row;
+    VekOpenPiece open{};
+    if (!ownOpenWritten(&walk, &p, &open)) {
+      VEK_REPORT(VEK_STS_INTERNAL, kDriverName, kDestinationCrash);
+      return 0;
+    }
+    const VekROI &at = open.written.roi;
+    const VekSampleSpan inTile =
+        at.yOffset * steps.row + at.xOffset * steps.pixel;
+    job.dst = open.written.header.imageData +
+              ownSamplesToBytes(dst->depth, channelOffset + inTile);
+    if (bits) job.dstChannelStep = at.xOffset % 8;
+    float yPiece = y;
+    const OwnPieceResult result = drive(job, &x, &yPiece);
+    // The tile goes back before the fault is reported.
+    ownClosePiece(&open);
+    if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
+    yAfter = yPiece;
   }
   return 1;
 }
@@ -550,8 +522,8 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
   job.dstRowStep = steps.row;
   const VekSampleSpan channelOffset = dstRoi.channel * steps.channel;
   if (ownIsTiled(dst)) {
-    return ownDecimateIntoTiles(job, drive, dst, dstRoi, channelOffset, width,
-                                height, x0, y0);
+    return ownDecimateIntoTiles(job, drive, dst, channelOffset, width, height,
+                                x0, y0);
   }
   job.dst = dst->imageData +
             ownSamplesToBytes(dst->depth, ownRoiSampleOffset(dstRoi, steps));
