@@ -291,7 +291,8 @@ TEST_F(BlurProperty, InPlaceRowsBeyondTheEdgesReadFarTilesAsTheyWere) {
 }
 
 // A destination tile that cannot be had ends the blur with a report; the
-// blocks already written stay written and the tile protocol holds. In place,
+// tile rows already written stay written, the tiles got for the failing
+// tile row are released unwritten, and the tile protocol holds. In place,
 // a tile is asked for reading before its block and for writing when its
 // result goes back.
 TEST_F(BlurProperty, MissingTileEndsTheBlur) {
@@ -303,7 +304,7 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   model::blur(src.get(), expected.get(), {3, 3, 1, 1});
 
   TileHost out(*dst.get(), 8, 8);
-  out.failTile(1, 0);
+  out.failTile(1, 1);
   vekBlur(src.get(), out.image(), 3, 3, 1, 1);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
@@ -313,7 +314,7 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   out.gatherInto(result.get());
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) {
-      const double want = x < 8 ? sampleValue(expected.get(), x, y, 0) : 0;
+      const double want = y < 8 ? sampleValue(expected.get(), x, y, 0) : 0;
       ASSERT_EQ(sampleValue(result.get(), x, y, 0), want) << x << "," << y;
     }
   }

@@ -400,13 +400,33 @@ bool isFetchable(const VekImage *image) {
 
 }  // namespace
 
+bool ownFillBorderedRect(const VekImage *image, int x, int y, int width,
+                         int height, char *buffer, int rowStep, int planeStep) {
+  BorderedFetch f;
+  f.image = image;
+  f.buffer = buffer;
+  f.rowStep = rowStep;
+  f.planeStep = planeStep;
+  const int sampleBytes = ownBytesPerSample(image->depth);
+  f.pixelBytes = image->dataOrder == VEK_DATA_ORDER_PLANE
+                     ? sampleBytes
+                     : sampleBytes * image->nChannels;
+  f.planes = ownPlaneCount(image);
+  f.x = x;
+  f.y = y;
+  f.width = width;
+  f.height = height;
+  splitAxis(x, width, image->width, &f.leftEnd, &f.rightBegin);
+  splitAxis(y, height, image->height, &f.topEnd, &f.bottomBegin);
+  return fillOuterBand(f, kTop, 0, f.topEnd) && fillMiddleBand(f) &&
+         fillOuterBand(f, kBottom, f.bottomBegin, height - f.bottomBegin);
+}
+
 char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
                          int height, int *rowStep) {
   if (image == nullptr || !isFetchable(image) || width <= 0 || height <= 0) {
     return nullptr;
   }
-  const bool planar = image->dataOrder == VEK_DATA_ORDER_PLANE;
-  const int planes = ownPlaneCount(image);
   const int64_t step =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, width);
@@ -417,23 +437,9 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
   auto *buffer = static_cast<char *>(ownMalloc(static_cast<int>(size)));
   if (buffer == nullptr) return nullptr;
   if (image->depth == VEK_DEPTH_1U) std::memset(buffer, 0, size);
-
-  BorderedFetch f;
-  f.image = image;
-  f.buffer = buffer;
-  f.rowStep = static_cast<int>(step);
-  f.planeStep = static_cast<int>(step * height);
-  const int sampleBytes = ownBytesPerSample(image->depth);
-  f.pixelBytes = planar ? sampleBytes : sampleBytes * image->nChannels;
-  f.planes = planes;
-  f.x = x;
-  f.y = y;
-  f.width = width;
-  f.height = height;
-  splitAxis(x, width, image->width, &f.leftEnd, &f.rightBegin);
-  splitAxis(y, height, image->height, &f.topEnd, &f.bottomBegin);
-  if (!fillOuterBand(f, kTop, 0, f.topEnd) || !fillMiddleBand(f) ||
-      !fillOuterBand(f, kBottom, f.bottomBegin, height - f.bottomBegin)) {
+  if (!ownFillBorderedRect(image, x, y, width, height, buffer,
+                           static_cast<int>(step),
+                           static_cast<int>(step * height))) {
     ownFree(buffer);
     return nullptr;
   }
