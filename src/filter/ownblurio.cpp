@@ -239,10 +239,9 @@ void ownMoveBits(char *dst, int to, const char *src, int from, int count) {
 // the band held: into the scratch when toScratch, else back to the tiles.
 void ownMoveThroughTiles(const VekBlurSink *sink, int j, int rows,
                          bool toScratch) {
-  const VekImage *image = sink->image;
-  const int tileWidth = image->tileInfo->width;
-  const int tileHeight = image->tileInfo->height;
-  const int tileRowBytes = ownTileRowBytes(image);
+  const int tileWidth = sink->image->tileInfo->width;
+  const int tileHeight = sink->image->tileInfo->height;
+  const int tileRowBytes = sink->tileRowBytes;
   const intptr_t tilePlaneStep = intptr_t{tileRowBytes} * tileHeight;
   for (int t = 0; t < sink->band.count; ++t) {
     const int tileX = (sink->band.first + t) * tileWidth;
@@ -324,6 +323,7 @@ int ownOpenTiledSink(VekBlurSink *sink, VekImage *image, int rowsAtOnce,
   sink->y = grid.firstRow * grid.tileHeight + grid.inTileY;
   sink->pixelBytes = ownPixelBytesOf(image);
   sink->planes = ownPlaneCount(image);
+  sink->tileRowBytes = ownTileRowBytes(image);
   sink->prefill = !everySample;
   sink->bandEnd = 0;
   const int64_t rowBytes =

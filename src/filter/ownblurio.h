@@ -96,6 +96,7 @@ struct VekBlurSink {
   int width;
   int pixelBytes;  // of one plane; 0 for 1-bit
   int planes;
+  int tileRowBytes;
   bool prefill;
   int bandEnd;  // the output row where the band held ends
   VekTileBand band;
