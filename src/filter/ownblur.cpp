@@ -139,6 +139,7 @@ bool ownMoveSumsDown(const VekBlurPass &pass, int j, int from, int to) {
   VekBlurRow leaving;
   ownFeedRow(pass.feed, enteringRow, &entering);
   ownFeedRow(pass.feed, j, &leaving);
+  ownPrefetchFeedRow(pass.feed, enteringRow + VEK_BLUR_PREFETCH_ROWS);
   for (int g = 0; g < pass.layout.groups; ++g) {
     ownUpdateGroup(pass, ownSumsRow(pass.sums, g, from),
                    ownSumsRow(pass.sums, g, to), entering, leaving, g);

@@ -419,6 +419,20 @@ void ownFeedRow(const VekBlurFeed *feed, int r, VekBlurRow *row) {
   }
 }
 
+void ownPrefetchFeedRow(const VekBlurFeed *feed, int r) {
+  constexpr int kCacheLine = 64;
+  if (feed->kind != VekBlurFeedKind::kImage || r >= feed->rows) return;
+  VekBlurRow row;
+  ownDescribeImageRow(feed, r, &row);
+  for (int k = 0; k < row.count; ++k) {
+    const VekBlurRun &run = row.runs[k];
+    const intptr_t bytes = intptr_t{run.end - run.begin} * feed->pixelBytes;
+    for (intptr_t b = 0; b < bytes; b += kCacheLine) {
+      __builtin_prefetch(run.first + b);
+    }
+  }
+}
+
 int ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
                 bool everySample) {
   *sink = VekBlurSink{};

@@ -75,6 +75,13 @@ void ownCloseFeed(VekBlurFeed *feed);
 bool ownMakeFeedRow(VekBlurFeed *feed, int r);
 // Row r, one of the last span rows made.
 void ownFeedRow(const VekBlurFeed *feed, int r, VekBlurRow *row);
+// How far ahead of the entering row the image's own rows are asked into
+// the cache: on images far larger than the cache the hardware's own
+// prefetch starts each row too late.
+constexpr int VEK_BLUR_PREFETCH_ROWS = 4;
+// Asks the cache for the image pixels of row r of an untiled feed, if it
+// has such a row.
+void ownPrefetchFeedRow(const VekBlurFeed *feed, int r);
 
 // Where output rows go: output pixel i of channel c of row k of a block at
 // start + k x rowStep + c x channelStep + i x pixelStep (1-bit: bit bit + i
