@@ -1,6 +1,7 @@
-// The box blur: argument checks, the working rectangle and mask, and the four
-// ways of running the kernels: untiled, tiled source, tiled destination and
-// in place on a tiled image.
+// The box blur: argument checks, the working rectangle and mask, and how it
+// runs: one pass over the rows between different images, tiled or not; from
+// a bordered copy where untiled images share their pixels; block by block
+// through a ring of saved tiles in place on a tiled image.
 #include <algorithm>
 #include <cfenv>
 #include <climits>
@@ -27,7 +28,7 @@ struct OwnBlurRoi {
   int lastChannel;
 };
 
-// Everything a way of running needs.
+// Everything a run of the blur needs.
 struct OwnBlurJob {
   VekImage *src;
   VekImage *dst;
@@ -213,7 +214,7 @@ struct OwnBlurSlot {
   int tileY;
 };
 
-// The ring of way D and what it needs to know.
+// The ring of the in-place tiled blur and what it needs to know.
 struct OwnBlurRing {
   OwnBlurSlot *slots;
   int count;
@@ -333,8 +334,8 @@ int ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
   return 1;
 }
 
-// Way D, one block: saves its tile into a free slot, blurs into the slot and
-// leaves the slot pending. Reports and returns 0 on a fault.
+// In place on a tiled image, one block: saves its tile into a free slot, blurs
+// into the slot and leaves the slot pending. Reports and returns 0 on a fault.
 int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
                         OwnBlurRing *ring, const VekPiece *p) {
   const VekImage *image = job->dst;
@@ -360,7 +361,7 @@ int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
   return 1;
 }
 
-// Way D: in place on a tiled image. Each block's result waits in a slot of
+// In place on a tiled image: each block's result waits in a slot of
 // the ring and is written back once no block still to come reads its tile,
 // so every block reads the source as it was. On a fault the pending slots
 // are not written back.
