@@ -197,35 +197,41 @@ BENCHMARK(BM_BlurTiledBoth)
     ->Unit(benchmark::kMillisecond);
 
 // A 65536 x 1 8-bit image in 32 x 32 tiles blurred with a 65536 x 1 box into
-// an untiled (0) or a tiled (1) destination.
-void BM_BlurWideBoxTiled(benchmark::State &state) {
+// an untiled (0) or a tiled (1) destination; transposed, the same with a
+// 1 x 65536 image and box.
+void BM_BlurLongBoxTiled(benchmark::State &state) {
   constexpr int kLong = 65536;
   constexpr int kSmallTile = 32;
   const bool dstTiled = state.range(0) != 0;
+  const bool tall = state.range(1) != 0;
+  const int width = tall ? 1 : kLong;
+  const int height = tall ? kLong : 1;
   TileStore srcTiles;
   TileStore dstTiles;
-  makeTiles(&srcTiles, kLong, 1, kSmallTile, 1);
-  if (dstTiled) makeTiles(&dstTiles, kLong, 1, kSmallTile, 1);
+  makeTiles(&srcTiles, width, height, kSmallTile, 1);
+  if (dstTiled) makeTiles(&dstTiles, width, height, kSmallTile, 1);
   VekTileInfo srcInfo = {tileCallBack, &srcTiles, nullptr, kSmallTile,
                          kSmallTile};
   VekTileInfo dstInfo = {tileCallBack, &dstTiles, nullptr, kSmallTile,
                          kSmallTile};
   VekImage *src =
-      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, &srcInfo, kLong, 1);
+      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, &srcInfo, width, height);
   VekImage *dst = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL,
-                            dstTiled ? &dstInfo : nullptr, kLong, 1);
+                            dstTiled ? &dstInfo : nullptr, width, height);
   for (auto _ : state) {
-    vekBlur(src, dst, kLong, 1, kLong / 2, 0);
+    vekBlur(src, dst, width, height, width / 2, height / 2);
     benchmark::ClobberMemory();
   }
   vekDeallocate(src, VEK_IMAGE_HEADER);
   vekDeallocate(
       dst, dstTiled ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurWideBoxTiled)
-    ->ArgName("dstTiled")
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(BM_BlurLongBoxTiled)
+    ->ArgNames({"dstTiled", "tall"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
