@@ -92,7 +92,7 @@ void ownDescribeImageRow(const VekBlurFeed *feed, int r, VekBlurRow *row) {
 bool ownFillColumns(const VekBlurFeed *feed, char *row, int64_t y, int begin,
                     int end) {
   if (end <= begin) return true;
-  return ownFillBorderedRect(feed->image, feed->x + begin, static_cast<int>(y),
+  return ownFillBorderedRect(feed->image, int64_t{feed->x} + begin, y,
                              end - begin, 1,
                              row + intptr_t{begin} * feed->pixelBytes,
                              feed->rowStep, static_cast<int>(feed->planeStep));
@@ -147,8 +147,7 @@ bool ownFetchBand(const VekBlurFeed *feed, int r) {
   if (feed->pixelBytes == 0) {
     std::memset(first, 0, static_cast<size_t>(rows) * feed->rowStep);
   }
-  return ownFillBorderedRect(feed->image, feed->x,
-                             static_cast<int>(int64_t{feed->y} + r),
+  return ownFillBorderedRect(feed->image, feed->x, int64_t{feed->y} + r,
                              feed->columns, rows, first, feed->rowStep,
                              static_cast<int>(feed->planeStep));
 }
