@@ -83,6 +83,27 @@ void ownReturnTile(VekTileLease *lease) {
   lease->data = nullptr;
 }
 
+bool ownLeaseTileBand(VekTileBand *band, const VekImage *image, int first,
+                      int count, int row, int mode, char **storage) {
+  *band = {image, first, 0, row, storage};
+  for (; band->count < count; ++band->count) {
+    char *tile = ownGetTileData(image, first + band->count, row, mode);
+    if (tile == nullptr) {
+      ownReturnTileBand(band);
+      return false;
+    }
+    storage[band->count] = tile;
+  }
+  return true;
+}
+
+void ownReturnTileBand(VekTileBand *band) {
+  for (; band->count > 0; --band->count) {
+    const int t = band->count - 1;
+    ownReleaseTileData(band->image, band->first + t, band->row, band->data[t]);
+  }
+}
+
 void ownStartPieceGrid(VekPieceGrid *grid, int width, int height,
                        VekPieceOrder order) {
   *grid = VekPieceGrid{};

@@ -30,6 +30,23 @@ char *ownLeaseTile(VekTileLease *lease, const VekImage *image, int xIndex,
 // Releases the tile held, if any.
 void ownReturnTile(VekTileLease *lease);
 
+// Tiles first .. first + count - 1 of one tile row held at once, for an
+// operation whose rows cross them all; zero-initialised it holds nothing.
+struct VekTileBand {
+  const VekImage *image;
+  int first;
+  int count;  // tiles held
+  int row;
+  char **data;  // the caller's storage, one pointer per tile
+};
+
+// Gets the tiles of a band in mode, from the left; false when one came back
+// null, and then the tiles got before it are released and nothing is held.
+bool ownLeaseTileBand(VekTileBand *band, const VekImage *image, int first,
+                      int count, int row, int mode, char **storage);
+// Releases the tiles held, the last got first.
+void ownReturnTileBand(VekTileBand *band);
+
 constexpr int VEK_MAX_PIECE_GRIDS = 3;
 
 enum class VekPieceOrder {
