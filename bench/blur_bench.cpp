@@ -1,6 +1,9 @@
 // vekBlur on 1920 x 1080 images: boxes from 3 x 3 to 31 x 31 (the cost per
 // pixel should not grow with the box), several depths, pixel order and
-// planar, and in place on a 64 x 64-tiled image.
+// planar, and in place on a 64 x 64-tiled image. Then 5 x 5 on 8-bit RGB by
+// image size (the cost per pixel should not grow with the image), tiled
+// source and destination by tile size against the same call untiled, and a
+// box as wide as a 65536 x 1 image in 32 x 32 tiles.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,10 +21,11 @@ using benchcases::kWidth;
 using benchcases::setPixelsPerIteration;
 constexpr int kTile = 64;
 
-VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles) {
+VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles,
+                    int width = kWidth, int height = kHeight) {
   VekImage *image =
-      vekCreateImageHeader(channels, 0, depth, "RGB", "RGB", order, 0, 8,
-                           kWidth, kHeight, nullptr, nullptr, nullptr, tiles);
+      vekCreateImageHeader(channels, 0, depth, "RGB", "RGB", order, 0, 8, width,
+                           height, nullptr, nullptr, nullptr, tiles);
   if (tiles) return image;
   if (depth == VEK_DEPTH_32F) {
     vekAllocateImageFP(image, 1, 0.0f);
@@ -108,5 +112,126 @@ void BM_BlurInPlaceTiled(benchmark::State &state) {
   vekDeallocate(image, VEK_IMAGE_HEADER);
 }
 BENCHMARK(BM_BlurInPlaceTiled)->Unit(benchmark::kMillisecond);
+
+void setPixelsOf(benchmark::State &state, int width, int height) {
+  state.counters["ns/pixel"] =
+      benchmark::Counter(static_cast<double>(width) * height,
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+
+// 8-bit three-channel 5 x 5 between untiled images of width x height.
+void BM_BlurBySize(benchmark::State &state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  VekImage *src =
+      makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, nullptr, width, height);
+  VekImage *dst =
+      makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, nullptr, width, height);
+  vekBlur(src, dst, 5, 5, 2, 2);
+  for (auto _ : state) {
+    vekBlur(src, dst, 5, 5, 2, 2);
+    benchmark::ClobberMemory();
+  }
+  setPixelsOf(state, width, height);
+  vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+  vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+}
+BENCHMARK(BM_BlurBySize)
+    ->ArgNames({"width", "height"})
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Args({7680, 4320})
+    ->Unit(benchmark::kMillisecond);
+
+// The tiles of a width x height image with random pixels, each in memory of
+// its own; a host that does no work hands them out.
+void makeTiles(TileStore *store, int width, int height, int tile,
+               int pixelBytes) {
+  store->columns = (width + tile - 1) / tile;
+  const int rows = (height + tile - 1) / tile;
+  const size_t tileBytes = static_cast<size_t>(tile) * tile * pixelBytes;
+  std::mt19937 rng(2);
+  for (int t = 0; t < store->columns * rows; ++t) {
+    std::vector<char> pixels(tileBytes);
+    for (char &byte : pixels) byte = static_cast<char>(rng());
+    store->tiles.push_back(std::move(pixels));
+  }
+}
+
+// 8-bit three-channel 5 x 5 on 1920 x 1080 from a tiled source into a tiled
+// destination, tiles of tile x tile (0: both untiled, the yardstick).
+void BM_BlurTiledBoth(benchmark::State &state) {
+  const int tile = static_cast<int>(state.range(0));
+  TileStore srcTiles;
+  TileStore dstTiles;
+  VekTileInfo srcInfo = {tileCallBack, &srcTiles, nullptr, tile, tile};
+  VekTileInfo dstInfo = {tileCallBack, &dstTiles, nullptr, tile, tile};
+  if (tile > 0) {
+    makeTiles(&srcTiles, kWidth, kHeight, tile, 3);
+    makeTiles(&dstTiles, kWidth, kHeight, tile, 3);
+  }
+  VekImage *src = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL,
+                            tile > 0 ? &srcInfo : nullptr);
+  VekImage *dst = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL,
+                            tile > 0 ? &dstInfo : nullptr);
+  vekBlur(src, dst, 5, 5, 2, 2);
+  for (auto _ : state) {
+    vekBlur(src, dst, 5, 5, 2, 2);
+    benchmark::ClobberMemory();
+  }
+  setPixelsPerIteration(state);
+  vekDeallocate(
+      src, tile > 0 ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+  vekDeallocate(
+      dst, tile > 0 ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+}
+BENCHMARK(BM_BlurTiledBoth)
+    ->ArgName("tile")
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
+
+// A 65536 x 1 8-bit image in 32 x 32 tiles blurred with a 65536 x 1 box into
+// an untiled (0) or a tiled (1) destination; transposed, the same with a
+// 1 x 65536 image and box.
+void BM_BlurLongBoxTiled(benchmark::State &state) {
+  constexpr int kLong = 65536;
+  constexpr int kSmallTile = 32;
+  const bool dstTiled = state.range(0) != 0;
+  const bool tall = state.range(1) != 0;
+  const int width = tall ? 1 : kLong;
+  const int height = tall ? kLong : 1;
+  TileStore srcTiles;
+  TileStore dstTiles;
+  makeTiles(&srcTiles, width, height, kSmallTile, 1);
+  if (dstTiled) makeTiles(&dstTiles, width, height, kSmallTile, 1);
+  VekTileInfo srcInfo = {tileCallBack, &srcTiles, nullptr, kSmallTile,
+                         kSmallTile};
+  VekTileInfo dstInfo = {tileCallBack, &dstTiles, nullptr, kSmallTile,
+                         kSmallTile};
+  VekImage *src =
+      makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL, &srcInfo, width, height);
+  VekImage *dst = makeImage(VEK_DEPTH_8U, 1, VEK_DATA_ORDER_PIXEL,
+                            dstTiled ? &dstInfo : nullptr, width, height);
+  for (auto _ : state) {
+    vekBlur(src, dst, width, height, width / 2, height / 2);
+    benchmark::ClobberMemory();
+  }
+  vekDeallocate(src, VEK_IMAGE_HEADER);
+  vekDeallocate(
+      dst, dstTiled ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+}
+BENCHMARK(BM_BlurLongBoxTiled)
+    ->ArgNames({"dstTiled", "tall"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

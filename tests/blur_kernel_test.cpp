@@ -83,11 +83,12 @@ void checkKernelCase(const KernelCase &c, std::mt19937 &rng) {
   expected->maskImage = c.masked ? mask.get() : nullptr;
   model::blur(src.get(), expected.get(), box);
 
-  const OwnBlurKernel kernel = ownBlurKernelFor(c.depth);
-  ASSERT_NE(kernel, nullptr);
-  EXPECT_EQ(kernel(src.get(), dst.get(), c.masked ? mask.get() : nullptr,
-                   c.width, c.height, box.nRows, box.nCols, box.anchorX,
-                   box.anchorY, model::boxReciprocal(box.nCols, box.nRows)),
+  const VekBlurPlan plan =
+      ownPlanBlur(c.depth, c.width, c.height, box.nCols, box.nRows, box.anchorX,
+                  box.anchorY, model::boxReciprocal(box.nCols, box.nRows));
+  ASSERT_NE(plan.kernels, nullptr);
+  EXPECT_EQ(ownBlurBuffer(plan, src.get(), dst.get(),
+                          c.masked ? mask.get() : nullptr),
             1);
   EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
 }
@@ -150,8 +151,9 @@ TEST(BlurKernel, TallBoxesKeepExactSums) {
     src.roi = &roi;
     OwnedImage dst({k.depth, 1, 0, width, height});
     const float inv = model::boxReciprocal(nCols, k.nRows);
-    ASSERT_EQ(ownBlurKernelFor(k.depth)(&src, dst.get(), nullptr, width, height,
-                                        k.nRows, nCols, 0, 0, inv),
+    ASSERT_EQ(ownBlurBuffer(ownPlanBlur(k.depth, width, height, nCols, k.nRows,
+                                        0, 0, inv),
+                            &src, dst.get(), nullptr),
               1);
     const double mean = model::boxMean(k.depth, k.value * nCols * k.nRows, inv);
     for (int j = 0; j < height; ++j) {
@@ -242,8 +244,9 @@ TEST(BlurKernel, ThirtyTwoBitSumsRoundEveryStep) {
     VekROI roi = {0, 3, 2, width, height};
     src->roi = &roi;
     const float inv = model::boxReciprocal(nCols, nRows);
-    ASSERT_EQ(ownBlurKernelFor(depth)(src.get(), dst.get(), nullptr, width,
-                                      height, nRows, nCols, 3, 2, inv),
+    ASSERT_EQ(ownBlurBuffer(
+                  ownPlanBlur(depth, width, height, nCols, nRows, 3, 2, inv),
+                  src.get(), dst.get(), nullptr),
               1);
     const std::vector<double> expected =
         runningBlur(src.get(), width, height, nCols, nRows, inv);

@@ -291,7 +291,8 @@ TEST_F(BlurProperty, InPlaceRowsBeyondTheEdgesReadFarTilesAsTheyWere) {
 }
 
 // A destination tile that cannot be had ends the blur with a report; the
-// blocks already written stay written and the tile protocol holds. In place,
+// tile rows already written stay written, the tiles got for the failing
+// tile row are released unwritten, and the tile protocol holds. In place,
 // a tile is asked for reading before its block and for writing when its
 // result goes back.
 TEST_F(BlurProperty, MissingTileEndsTheBlur) {
@@ -303,7 +304,7 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   model::blur(src.get(), expected.get(), {3, 3, 1, 1});
 
   TileHost out(*dst.get(), 8, 8);
-  out.failTile(1, 0);
+  out.failTile(1, 1);
   vekBlur(src.get(), out.image(), 3, 3, 1, 1);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
@@ -313,7 +314,7 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
   out.gatherInto(result.get());
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) {
-      const double want = x < 8 ? sampleValue(expected.get(), x, y, 0) : 0;
+      const double want = y < 8 ? sampleValue(expected.get(), x, y, 0) : 0;
       ASSERT_EQ(sampleValue(result.get(), x, y, 0), want) << x << "," << y;
     }
   }
@@ -347,3 +348,65 @@ TEST_F(BlurProperty, MissingTileEndsTheBlur) {
 }
 
 }  // namespace
+
+// Rows so long that each tile row of the source is fetched in several bands,
+// with boxes taller than a band and top and bottom modes that read the far
+// bands: the tiled source gives the untiled source's pixels, into an
+// untiled and a tiled destination.
+TEST_F(BlurProperty, TiledSourceFetchedInPartsOfTileRows) {
+  struct BandCase {
+    Box box;
+    int topMode;
+    int bottomMode;
+  };
+  const BandCase cases[] = {
+      {{7, 37, 3, 20}, VEK_BORDER_REFLECT, VEK_BORDER_WRAP},
+      {{3, 5, 1, 4}, VEK_BORDER_WRAP, VEK_BORDER_REPLICATE},
+      {{2, 60, 0, 59}, VEK_BORDER_CONSTANT, VEK_BORDER_REFLECT},
+  };
+  std::mt19937 rng(41);
+  OwnedImage src({VEK_DEPTH_8U, 1, 0, 20000, 48});
+  fillRandom(src.get(), rng);
+  src.setRoi(0, 5, 3, 19990, 40);
+  TileHost srcTiles(*src.get(), 32, 16);
+  srcTiles.image()->roi = src->roi;
+  for (const BandCase &k : cases) {
+    SCOPED_TRACE("box " + std::to_string(k.box.nCols) + "x" +
+                 std::to_string(k.box.nRows));
+    for (VekImage *image : {src.get(), srcTiles.image()}) {
+      vekSetBorderMode(image, k.topMode, VEK_SIDE_TOP, 9);
+      vekSetBorderMode(image, k.bottomMode, VEK_SIDE_BOTTOM, 9);
+    }
+    OwnedImage expected({VEK_DEPTH_8U, 1, 0, 19990, 40});
+    blur(src.get(), expected.get(), k.box);
+    OwnedImage untiled({VEK_DEPTH_8U, 1, 0, 19990, 40});
+    blur(srcTiles.image(), untiled.get(), k.box);
+    EXPECT_EQ(firstDifference(expected.bytes(), untiled.bytes()), "");
+    OwnedImage tiled({VEK_DEPTH_8U, 1, 0, 19990, 40});
+    TileHost dstTiles(*tiled.get(), 64, 8);
+    blur(srcTiles.image(), dstTiles.image(), k.box);
+    dstTiles.gatherInto(tiled.get());
+    EXPECT_EQ(firstDifference(expected.bytes(), tiled.bytes()), "");
+    EXPECT_TRUE(srcTiles.protocolErrors().empty());
+    EXPECT_TRUE(dstTiles.protocolErrors().empty());
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+// Two headers over the same pixels, the destination's rows below the
+// source's: every box reads the pixels as they were before the call.
+TEST_F(BlurProperty, HeadersSharingPixelsReadThemAsTheyWere) {
+  std::mt19937 rng(43);
+  OwnedImage image({VEK_DEPTH_8U, 3, 0, 40, 30});
+  fillRandom(image.get(), rng);
+  image.setRoi(0, 2, 0, 30, 20);
+  VekImage lower = *image.get();
+  VekROI lowerRoi = {0, 6, 7, 30, 20};
+  lower.roi = &lowerRoi;
+  OwnedImage expected = OwnedImage::copyOf(image.get());
+  expected.setRoi(lowerRoi);
+  model::blur(image.get(), expected.get(), {5, 9, 2, 4});
+  blur(image.get(), &lower, {5, 9, 2, 4});
+  EXPECT_EQ(firstDifference(expected.bytes(), image.bytes()), "");
+  EXPECT_TRUE(reports().empty());
+}

@@ -94,7 +94,8 @@ class PatternTiles {
 // high reaches one column or row beyond the last: in place, the blur plans
 // that reach like the tiled-source and tiled-destination blurs and gives
 // their pixels, with the pixels beyond the edge constant, reflected or
-// wrapped around to the first tile.
+// wrapped around to the first tile. A box of 100 rows under the last row
+// reaches rows beyond the int range.
 TEST_F(BlurReach, BoxAtTheFarEdgeOfTheLargestImage) {
   struct EdgeCase {
     const char *name;
@@ -103,10 +104,27 @@ TEST_F(BlurReach, BoxAtTheFarEdgeOfTheLargestImage) {
     int tileWidth;
     int tileHeight;
     VekROI roi;
+    int nRows;
+    int anchorY;
   };
   const EdgeCase cases[] = {
-      {"right edge", INT_MAX, 16, 65536, 8, {0, INT_MAX - 40, 0, 40, 16}},
-      {"bottom edge", 32, INT_MAX, 32, 65536, {0, 0, INT_MAX - 40, 32, 40}},
+      {"right edge", INT_MAX, 16, 65536, 8, {0, INT_MAX - 40, 0, 40, 16}, 3, 1},
+      {"bottom edge",
+       32,
+       INT_MAX,
+       32,
+       65536,
+       {0, 0, INT_MAX - 40, 32, 40},
+       3,
+       1},
+      {"rows beyond the int range",
+       32,
+       INT_MAX,
+       32,
+       65536,
+       {0, 0, INT_MAX - 40, 32, 40},
+       100,
+       0},
   };
   for (const EdgeCase &k : cases) {
     for (int mode :
@@ -118,11 +136,11 @@ TEST_F(BlurReach, BoxAtTheFarEdgeOfTheLargestImage) {
       source.image()->roi = &roi;
       vekSetBorderMode(source.image(), mode, 15, 0);
       OwnedImage expected({VEK_DEPTH_1U, 1, 0, roi.width, roi.height});
-      vekBlur(source.image(), expected.get(), 3, 3, 1, 1);
+      vekBlur(source.image(), expected.get(), 3, k.nRows, 1, k.anchorY);
       PatternTiles target(k.width, k.height, k.tileWidth, k.tileHeight);
       target.image()->roi = &roi;
-      vekBlur(source.image(), target.image(), 3, 3, 1, 1);
-      vekBlur(source.image(), source.image(), 3, 3, 1, 1);
+      vekBlur(source.image(), target.image(), 3, k.nRows, 1, k.anchorY);
+      vekBlur(source.image(), source.image(), 3, k.nRows, 1, k.anchorY);
       EXPECT_TRUE(reports().empty());
       EXPECT_TRUE(source.allReleased());
       for (int y = 0; y < roi.height; ++y) {

@@ -207,11 +207,13 @@ TEST_F(TilesLog, LogicBandsAndRuns) {
   EXPECT_TRUE(reports().empty());
 }
 
-// The blur's blocks, column by column and top to bottom within a column:
-// a tiled source is read by each block's bordered fetch, a tiled destination
-// is got for writing per block once its source is fetched, and in place
-// each block saves its tile, reads its source and writes finished tiles back
-// once no later block reads them. The in-place box is larger than a tile.
+// The blur's tiles: a tiled source is fetched band by band, each band a
+// tile row of the rows the boxes reach, once; a tiled destination holds the
+// tiles of one tile row while its rows are written, got once its first
+// row's source is fetched; in place each block, column by column and top to
+// bottom within a column, saves its tile, reads its source and writes
+// finished tiles back once no later block reads them. The in-place box is
+// larger than a tile.
 TEST_F(TilesLog, BlurBlocks) {
   struct Case {
     const char *name;
@@ -226,19 +228,14 @@ TEST_F(TilesLog, BlurBlocks) {
   };
   const Case cases[] = {
       {"tiled source", true, false, false, 3, 3, 1, 1,
-       joined({"Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1 Sr0,0 Sr1,0",
-               "Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1 Sr0,0 Sr1,0 Sr2,0 Sx2,0",
-               "Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1 Sr0,0 Sr1,0",
-               "Sr2,0 Sx2,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1",
-               "Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sr1,0 Sr2,0",
-               "Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1"})},
+       joined({"Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0",
+               "Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1"})},
       {"tiled destination", false, true, false, 3, 3, 1, 1,
-       joined({"Dw0,0 Dx0,0 Dw0,1 Dx0,1 Dw1,0 Dx1,0 Dw1,1 Dx1,1"})},
+       joined({"Dw0,0 Dw1,0 Dx1,0 Dx0,0 Dw0,1 Dw1,1 Dx1,1 Dx0,1"})},
       {"both tiled", true, true, false, 3, 3, 1, 1,
-       joined({"Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1 Dw0,0 Dx0,0",
-               "Sr0,1 Sr1,1 Sx1,1 Sx0,1 Dw0,1 Dx0,1",
-               "Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Dw1,0 Dx1,0",
-               "Sr1,1 Sr2,1 Sx2,1 Sx1,1 Dw1,1 Dx1,1"})},
+       joined({"Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0 Dw0,0 Dw1,0",
+               "Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1 Dx1,0 Dx0,0",
+               "Dw0,1 Dw1,1 Dx1,1 Dx0,1"})},
       {"in place", true, true, true, 11, 9, 5, 4,
        joined({"Sr0,0 Sx0,0 Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,0 Sx0,0",
                "Sr0,1 Sx0,1 Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1",

@@ -58,14 +58,15 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
 }
 
 // A box far larger than the image makes the blur work over a bordered
-// source of (width + nCols - 1) x (height + nRows - 1) pixels, and a tiled
-// source is fetched so for each tile block: with a box as wide as a
-// 65536 x 1 image, 26 s tiled against 1 ms untiled. Such inputs take
-// seconds and are skipped while the fetch can be allocated (up to 2^34
-// 1-bit pixels); larger ones are refused at once and kept.
+// source of (width + nCols - 1) x (height + nRows - 1) pixels, tiled or not;
+// such inputs take seconds and are skipped, unless the box alone is too
+// large for the blur's rows (2^34 1-bit pixels, or 2^30 columns), which is
+// refused at once. In place on a tiled image each tile block still fetches
+// its source with the box around it, so there the blocks count too.
 // Estimates in double: spoiled headers bring sizes of any sign.
 constexpr double kQuickPixels = 1 << 21;
-constexpr double kAllocatablePixels = double{int64_t{1} << 35};
+constexpr double kRefusedPixels = double{int64_t{1} << 34};
+constexpr double kRefusedColumns = double{1 << 30};
 
 double borderedPixels(double width, double height, const Args &a) {
   return (width + a.ints[0] - 1) * (height + a.ints[1] - 1);
@@ -78,18 +79,22 @@ double tileCount(const VekImage *image) {
          std::ceil(static_cast<double>(image->height) / t->height);
 }
 
+bool refusedAtOnce(const Args &a) {
+  const double nCols = a.ints[0];
+  const double nRows = a.ints[1];
+  return nCols >= kRefusedColumns || nRows * (nCols + 1) >= kRefusedPixels;
+}
+
 bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
   if (a.ints[0] <= 0 || a.ints[1] <= 0 || src->width <= 0 || src->height <= 0)
     return true;
-  const double whole = borderedPixels(src->width, src->height, a);
-  if (whole > kAllocatablePixels) return true;
-  if (whole > kQuickPixels) return false;
+  if (borderedPixels(src->width, src->height, a) > kQuickPixels)
+    return refusedAtOnce(a);
   const VekTileInfo *t = src->tileInfo;
-  if (t == nullptr || t->width <= 0 || t->height <= 0) return true;
+  if (src != dst || t == nullptr || t->width <= 0 || t->height <= 0)
+    return true;
   const double block = borderedPixels(t->width, t->height, a);
-  const double blocks =
-      dst->tileInfo != nullptr ? tileCount(dst) : tileCount(src);
-  return block > kAllocatablePixels || blocks * block <= kQuickPixels * 8;
+  return refusedAtOnce(a) || tileCount(src) * block <= kQuickPixels * 8;
 }
 
 // Tiled blocks start their running sums afresh at each block: 32-bit sums

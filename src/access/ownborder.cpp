@@ -27,8 +27,8 @@ struct BorderedFetch {
   int planeStep;
   int pixelBytes;  // 0 for 1-bit images
   int planes;
-  int x;  // image position of buffer pixel (0, 0)
-  int y;
+  int64_t x;  // image position of buffer pixel (0, 0)
+  int64_t y;
   int width;
   int height;
   int leftEnd;
@@ -40,9 +40,9 @@ struct BorderedFetch {
 // Buffer positions along one axis where the image begins and ends, for a
 // rectangle of length samples from image position start on an axis of limit
 // samples.
-void splitAxis(int start, int length, int limit, int *insideBegin,
+void splitAxis(int64_t start, int length, int limit, int *insideBegin,
                int *insideEnd) {
-  const int64_t begin = -int64_t{start};
+  const int64_t begin = -start;
   const int64_t end = int64_t{limit} - start;
   *insideBegin = static_cast<int>(std::clamp<int64_t>(begin, 0, length));
   *insideEnd = static_cast<int>(std::clamp<int64_t>(end, 0, length));
@@ -206,6 +206,16 @@ void fillRows(const BorderedFetch &f, int row, int rows, uint32_t pattern) {
   }
 }
 
+// The image column and row of a buffer column and row that lie over the
+// image.
+int insideColumn(const BorderedFetch &f, int column) {
+  return static_cast<int>(f.x + column);
+}
+
+int insideRow(const BorderedFetch &f, int row) {
+  return static_cast<int>(f.y + row);
+}
+
 // Reads image columns x0..x1 and rows y0..y1 to buffer position (column,
 // row); false when the image could not be read.
 bool readRun(const BorderedFetch &f, int x0, int y0, int x1, int y1, int column,
@@ -294,10 +304,10 @@ bool readMapped(const BorderedFetch &f, int column, int columns, int row,
       std::min<int64_t>(rows, mappedPeriod(f.image->height, mode)));
   for (int r = 0; r < readRows;) {
     const AxisRun ys =
-        mappedRun(int64_t{f.y} + row + r, f.image->height, mode, readRows - r);
+        mappedRun(f.y + row + r, f.image->height, mode, readRows - r);
     for (int c = 0; c < readColumns;) {
-      const AxisRun xs = mappedRun(int64_t{f.x} + column + c, f.image->width,
-                                   mode, readColumns - c);
+      const AxisRun xs =
+          mappedRun(f.x + column + c, f.image->width, mode, readColumns - c);
       if (!readRun(f, xs.first, ys.first, xs.last, ys.last, column + c,
                    row + r)) {
         return false;
@@ -322,8 +332,8 @@ bool replicateEdgeRow(const BorderedFetch &f, int edgeRow, int row, int rows) {
                        f.pixelBytes, f.planes);
   }
   if (f.rightBegin > f.leftEnd &&
-      !readRun(f, f.x + f.leftEnd, edgeRow, f.x + f.rightBegin - 1, edgeRow,
-               f.leftEnd, row)) {
+      !readRun(f, insideColumn(f, f.leftEnd), edgeRow,
+               insideColumn(f, f.rightBegin - 1), edgeRow, f.leftEnd, row)) {
     return false;
   }
   if (f.width > f.rightBegin) {
@@ -370,8 +380,8 @@ bool fillSidePart(const BorderedFetch &f, int side, int column, int columns) {
   }
   if (mode == VEK_BORDER_REPLICATE) {
     const int edge = side == kLeft ? 0 : f.image->width - 1;
-    if (!readRun(f, edge, f.y + row, edge, f.y + f.bottomBegin - 1, column,
-                 row)) {
+    if (!readRun(f, edge, insideRow(f, row), edge,
+                 insideRow(f, f.bottomBegin - 1), column, row)) {
       return false;
     }
     ownReplicateColumn(f.buffer, column, row, columns, rows, f.rowStep,
@@ -387,8 +397,9 @@ bool fillMiddleBand(const BorderedFetch &f) {
   if (f.bottomBegin == f.topEnd) return true;
   if (!fillSidePart(f, kLeft, 0, f.leftEnd)) return false;
   if (f.rightBegin > f.leftEnd &&
-      !readRun(f, f.x + f.leftEnd, f.y + f.topEnd, f.x + f.rightBegin - 1,
-               f.y + f.bottomBegin - 1, f.leftEnd, f.topEnd)) {
+      !readRun(f, insideColumn(f, f.leftEnd), insideRow(f, f.topEnd),
+               insideColumn(f, f.rightBegin - 1),
+               insideRow(f, f.bottomBegin - 1), f.leftEnd, f.topEnd)) {
     return false;
   }
   return fillSidePart(f, kRight, f.rightBegin, f.width - f.rightBegin);
@@ -402,13 +413,33 @@ bool isFetchable(const VekImage *image) {
 
 }  // namespace
 
+bool ownFillBorderedRect(const VekImage *image, int64_t x, int64_t y, int width,
+                         int height, char *buffer, int rowStep, int planeStep) {
+  BorderedFetch f;
+  f.image = image;
+  f.buffer = buffer;
+  f.rowStep = rowStep;
+  f.planeStep = planeStep;
+  const int sampleBytes = ownBytesPerSample(image->depth);
+  f.pixelBytes = image->dataOrder == VEK_DATA_ORDER_PLANE
+                     ? sampleBytes
+                     : sampleBytes * image->nChannels;
+  f.planes = ownPlaneCount(image);
+  f.x = x;
+  f.y = y;
+  f.width = width;
+  f.height = height;
+  splitAxis(x, width, image->width, &f.leftEnd, &f.rightBegin);
+  splitAxis(y, height, image->height, &f.topEnd, &f.bottomBegin);
+  return fillOuterBand(f, kTop, 0, f.topEnd) && fillMiddleBand(f) &&
+         fillOuterBand(f, kBottom, f.bottomBegin, height - f.bottomBegin);
+}
+
 char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
                          int height, int *rowStep) {
   if (image == nullptr || !isFetchable(image) || width <= 0 || height <= 0) {
     return nullptr;
   }
-  const bool planar = image->dataOrder == VEK_DATA_ORDER_PLANE;
-  const int planes = ownPlaneCount(image);
   const int64_t step =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, width);
@@ -419,23 +450,9 @@ char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
   auto *buffer = static_cast<char *>(ownMalloc(static_cast<int>(size)));
   if (buffer == nullptr) return nullptr;
   if (image->depth == VEK_DEPTH_1U) std::memset(buffer, 0, size);
-
-  BorderedFetch f;
-  f.image = image;
-  f.buffer = buffer;
-  f.rowStep = static_cast<int>(step);
-  f.planeStep = static_cast<int>(step * height);
-  const int sampleBytes = ownBytesPerSample(image->depth);
-  f.pixelBytes = planar ? sampleBytes : sampleBytes * image->nChannels;
-  f.planes = planes;
-  f.x = x;
-  f.y = y;
-  f.width = width;
-  f.height = height;
-  splitAxis(x, width, image->width, &f.leftEnd, &f.rightBegin);
-  splitAxis(y, height, image->height, &f.topEnd, &f.bottomBegin);
-  if (!fillOuterBand(f, kTop, 0, f.topEnd) || !fillMiddleBand(f) ||
-      !fillOuterBand(f, kBottom, f.bottomBegin, height - f.bottomBegin)) {
+  if (!ownFillBorderedRect(image, x, y, width, height, buffer,
+                           static_cast<int>(step),
+                           static_cast<int>(step * height))) {
     ownFree(buffer);
     return nullptr;
   }

@@ -11,6 +11,13 @@
 // null on failure.
 char *ownGetBorderedRect(const VekImage *image, int x, int y, int width,
                          int height, int *rowStep);
+// The same pixels written into a caller's buffer of rows rowStep bytes apart
+// (a multiple of 4) and planes planeStep bytes apart, for an image whose
+// pixels the fetch can lay out and a rectangle of at least one pixel, which
+// may start beyond the int range; 1-bit buffers must be cleared first.
+// false when the image could not be read.
+bool ownFillBorderedRect(const VekImage *image, int64_t x, int64_t y, int width,
+                         int height, char *buffer, int rowStep, int planeStep);
 // Where coordinate c of an axis of n pixels lies in the image under a border
 // mode: its image coordinate, and the direction in which the image
 // coordinates of c + 1, c + 2, ... run on from it: 1, -1 where a reflection

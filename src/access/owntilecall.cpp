@@ -1,6 +1,8 @@
 // The tile callback protocol: every get and release call of the library.
 #include "access/owntilecall.h"
 
+#include <cstring>
+
 char *ownGetTileData(const VekImage *image, int xIndex, int yIndex, int mode) {
   image->tileInfo->callBack(image, xIndex, yIndex, mode);
   return image->tileInfo->tileData;
@@ -42,4 +44,47 @@ void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
     if (tilePointers[i] == nullptr) continue;
     ownReleaseTileData(image, xIndex + i * xIndexStep, yIndex, tilePointers[i]);
   }
+}
+
+bool ownGetTileBand(VekTileBand *band, const VekImage *image, int first,
+                    int count, int row, int mode, char **storage) {
+  *band = {image, first, 0, row, storage};
+  for (; band->count < count; ++band->count) {
+    char *tile = ownGetTileData(image, first + band->count, row, mode);
+    if (tile == nullptr) {
+      ownReleaseTileBand(band);
+      return false;
+    }
+    storage[band->count] = tile;
+  }
+  return true;
+}
+
+void ownReleaseTileBand(VekTileBand *band) {
+  for (; band->count > 0; --band->count) {
+    const int t = band->count - 1;
+    ownReleaseTileData(band->image, band->first + t, band->row, band->data[t]);
+  }
+}
+
+bool ownReadTile(const VekImage *image, int xIndex, int yIndex, char *pixels,
+                 int bytes) {
+  VekTileLease lease{};
+  const char *tile =
+      ownLeaseTile(&lease, image, xIndex, yIndex, VEK_GET_TILE_TO_READ);
+  if (tile == nullptr) return false;
+  std::memcpy(pixels, tile, static_cast<size_t>(bytes));
+  ownReturnTile(&lease);
+  return true;
+}
+
+bool ownWriteTile(const VekImage *image, int xIndex, int yIndex,
+                  const char *pixels, int bytes) {
+  VekTileLease lease{};
+  char *tile =
+      ownLeaseTile(&lease, image, xIndex, yIndex, VEK_GET_TILE_TO_WRITE);
+  if (tile == nullptr) return false;
+  std::memcpy(tile, pixels, static_cast<size_t>(bytes));
+  ownReturnTile(&lease);
+  return true;
 }

@@ -1,6 +1,6 @@
 // The tile callback protocol, the one place that calls the host's tile
 // callback: a get and a release call, a tile held for an operation (the
-// lease) and a row of tiles held for reading.
+// lease), a row of tiles held, and whole tiles copied out and in.
 #ifndef VEK_OWNTILECALL_H
 #define VEK_OWNTILECALL_H
 
@@ -34,5 +34,30 @@ int ownGetTileRow(const VekImage *image, char **tilePointers, int count,
 // Releases the tiles of ownGetTileRow, last obtained first.
 void ownReleaseTileRow(const VekImage *image, char **tilePointers, int count,
                        int xIndex, int yIndex, int xIndexStep);
+
+// Tiles first .. first + count - 1 of one tile row held at once, for an
+// operation whose rows cross them all; zero-initialised it holds nothing.
+struct VekTileBand {
+  const VekImage *image;
+  int first;
+  int count;  // tiles held
+  int row;
+  char **data;  // the caller's storage, one pointer per tile
+};
+
+// Gets the tiles of a band in mode, from the left; false when one came back
+// null, and then the tiles got before it are released and nothing is held.
+bool ownGetTileBand(VekTileBand *band, const VekImage *image, int first,
+                    int count, int row, int mode, char **storage);
+// Releases the tiles held, the last got first.
+void ownReleaseTileBand(VekTileBand *band);
+
+// The first bytes of tile (xIndex, yIndex) copied out of the tile got for
+// reading, or into the tile got for writing, and the tile released; false
+// when it came back null.
+bool ownReadTile(const VekImage *image, int xIndex, int yIndex, char *pixels,
+                 int bytes);
+bool ownWriteTile(const VekImage *image, int xIndex, int yIndex,
+                  const char *pixels, int bytes);
 
 #endif

@@ -1,13 +1,15 @@
-// The box blur kernels of every depth: a driver that works out where the
-// processed channels lie, keeps the column sums and calls the row kernels of
-// the depth's class through the table of the dispatch level in force.
+// The box blur's core: where the processed channels lie, the column sums
+// kept down the rows of a feed and the windows slid into a sink, with the
+// row kernels of the plan.
 #include "filter/ownblur.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
-#include "filter/ownblurrow.h"
+#include "filter/ownblurio.h"
 
 namespace {
 
@@ -18,239 +20,287 @@ namespace {
 // samples; otherwise each processed channel is a group of its own (one
 // lane), read every srcStep bytes.
 struct VekBlurLayout {
-  const char *src;        // buffer row 0 of the first group
-  intptr_t srcGroupStep;  // bytes from one group's samples to the next
-  intptr_t srcRowStep;
-  int srcStep;  // bytes from one sum's sample to the next in a group
+  int firstChannel;  // of group 0; the others follow
+  bool planar;
+  int sampleBytes;
+  int pixelBytes;  // of one plane of a source row
+  int srcStep;     // bytes from one sum's sample to the next in a group
   int lanes;
   int groups;
-  char *dst;  // first output pixel, first channel
-  intptr_t dstChannelStep;
-  intptr_t dstRowStep;
-  int dstPixelStep;
-  int dstBit;  // 1-bit output: bit of the first output pixel in dst's byte
   int channels;
 };
 
-// Bytes from one channel to the next: one sample in pixel order, one plane
-// in planar order.
-intptr_t ownChannelStep(const VekImage *image, int sampleBytes) {
-  if (image->dataOrder == VEK_DATA_ORDER_PLANE) {
-    return intptr_t{image->widthStep} * image->height;
-  }
-  return sampleBytes;
-}
-
-int ownSampleStep(const VekImage *image) {
-  return image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : image->nChannels;
-}
-
-// The channels of src's range (its COI, or all but an alpha channel), how
-// their sums are grouped, and where they go in dst (from its COI on, at its
-// ROI).
-VekBlurLayout ownBlurLayoutOf(const VekImage *src, const VekImage *dst) {
+// The channels of src's range (its COI, or all but an alpha channel) and
+// how their sums are grouped.
+VekBlurLayout ownBlurLayoutOf(const VekImage *src) {
   const int sampleBytes = ownBytesPerSample(src->depth);
-  const int srcCoi = ownRoiCoi(src);
-  const int dstCoi = ownRoiCoi(dst);
-  const intptr_t srcChannelStep = ownChannelStep(src, sampleBytes);
-  const intptr_t dstChannelStep = ownChannelStep(dst, sampleBytes);
-  const bool interleaved =
-      srcCoi == 0 && src->dataOrder != VEK_DATA_ORDER_PLANE;
-  const int dstX = ownRoiLeft(dst);
+  const int coi = ownRoiCoi(src);
+  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
+  const bool interleaved = coi == 0 && !planar;
   VekBlurLayout layout;
   layout.channels =
-      srcCoi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
-  layout.src = src->imageData + (srcCoi > 0 ? srcCoi - 1 : 0) * srcChannelStep;
-  layout.srcGroupStep = srcChannelStep;
-  layout.srcRowStep = src->widthStep;
-  layout.srcStep = interleaved ? sampleBytes : ownSampleStep(src) * sampleBytes;
+      coi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
+  layout.firstChannel = coi > 0 ? coi - 1 : 0;
+  layout.planar = planar;
+  layout.sampleBytes = sampleBytes;
+  layout.pixelBytes = planar ? sampleBytes : sampleBytes * src->nChannels;
+  layout.srcStep = interleaved ? sampleBytes : layout.pixelBytes;
   layout.lanes = interleaved ? src->nChannels : 1;
   layout.groups = interleaved ? 1 : layout.channels;
-  layout.dstPixelStep = ownSampleStep(dst) * sampleBytes;
-  layout.dstBit = sampleBytes == 0 ? dstX % 8 : 0;
-  layout.dst =
-      dst->imageData + (dstCoi > 0 ? dstCoi - 1 : 0) * dstChannelStep +
-      ownRoiTop(dst) * intptr_t{dst->widthStep} +
-      (sampleBytes == 0 ? dstX / 8 : intptr_t{dstX} * layout.dstPixelStep);
-  layout.dstChannelStep = dstChannelStep;
-  layout.dstRowStep = dst->widthStep;
   return layout;
 }
 
-const char *ownSourceRow(const VekBlurLayout &layout, int group, int y) {
-  return layout.src + group * layout.srcGroupStep + y * layout.srcRowStep;
+// The sample of group g in column c of a run.
+const char *ownRunSample(const VekBlurLayout &layout, const VekBlurRun &run,
+                         int g, int c) {
+  const int channel = layout.firstChannel + g;
+  const intptr_t channelOffset = layout.planar
+                                     ? channel * run.planeStep
+                                     : intptr_t{channel} * layout.sampleBytes;
+  return run.first + intptr_t{c - run.begin} * layout.pixelBytes +
+         channelOffset;
 }
 
-// The column sums of the driver: per group, one row of sums for each output
-// row that a slide call takes.
+// The column sums of a pass: per group, one row of sums for each output row
+// that a slide call takes.
 struct VekBlurSums {
   char *block;
   intptr_t rowBytes;  // one row of sums, rounded up to 32 bytes
   int rows;
 };
 
-void *ownSumsRow(const VekBlurSums &sums, int group, int row) {
+char *ownSumsRow(const VekBlurSums &sums, int group, int row) {
   return sums.block + (intptr_t{group} * sums.rows + row) * sums.rowBytes;
 }
 
-// Moves the column sums of every group from output row j (held in row
-// `from`) to output row j + 1 (into row `to`).
-void ownMoveSumsDown(const VekBlurRowKernels &kernels,
-                     const VekBlurLayout &layout, const VekBlurSums &sums,
-                     int count, int nRows, int j, int from, int to) {
-  for (int g = 0; g < layout.groups; ++g) {
-    kernels.update(ownSumsRow(sums, g, from), ownSumsRow(sums, g, to),
-                   ownSourceRow(layout, g, j + nRows),
-                   ownSourceRow(layout, g, j), count, layout.srcStep);
+// One blur from a feed into a sink.
+struct VekBlurPass {
+  const VekBlurPlan *plan;
+  VekBlurLayout layout;
+  VekBlurSums sums;
+  VekBlurFeed *feed;
+  VekBlurSink *sink;
+  const VekImage *mask;
+  VekBlurRow zero;  // a row of zero samples
+  int columns;
+};
+
+// next = sums + entering - leaving for the sums of group g, run by run of
+// the two rows.
+void ownUpdateGroup(const VekBlurPass &pass, const char *sums, char *next,
+                    const VekBlurRow &entering, const VekBlurRow &leaving,
+                    int g) {
+  const VekBlurLayout &layout = pass.layout;
+  const VekBlurRowKernels &kernels = *pass.plan->kernels;
+  const intptr_t columnBytes = intptr_t{layout.lanes} * kernels.sumBytes;
+  int in = 0;
+  int out = 0;
+  for (int c = 0; c < pass.columns;) {
+    const VekBlurRun &e = entering.runs[in];
+    const VekBlurRun &l = leaving.runs[out];
+    const int end = std::min(e.end, l.end);
+    kernels.update(sums + c * columnBytes, next + c * columnBytes,
+                   ownRunSample(layout, e, g, c), ownRunSample(layout, l, g, c),
+                   (end - c) * layout.lanes, layout.srcStep);
+    c = end;
+    if (e.end == c) ++in;
+    if (l.end == c) ++out;
   }
 }
 
-// Blurs every processed channel, `slideRows` output rows at a time: the
-// column sums of the block's rows are made one from the other, then each
-// channel's windows slide along them.
-void ownBlurChannels(const VekBlurRowKernels &kernels,
-                     const VekBlurLayout &layout, const VekBlurSums &sums,
-                     const VekBlurWindow &window, const VekImage *mask,
-                     int height, int count) {
-  for (int g = 0; g < layout.groups; ++g) {
-    kernels.setup(ownSumsRow(sums, g, 0), ownSourceRow(layout, g, 0),
-                  layout.srcRowStep, window.nRows, count, layout.srcStep);
+// The sums of output row 0: rows 0 .. nRows - 1 added to zero sums. false
+// when the source could not be read.
+bool ownStartSums(const VekBlurPass &pass) {
+  const VekBlurRowKernels &kernels = *pass.plan->kernels;
+  const int count = pass.columns * pass.layout.lanes;
+  for (int g = 0; g < pass.layout.groups; ++g) {
+    kernels.setup(ownSumsRow(pass.sums, g, 0), pass.zero.runs[0].first, 0, 0,
+                  count, pass.layout.srcStep);
   }
+  VekBlurRow row;
+  for (int r = 0; r < pass.plan->nRows; ++r) {
+    if (!ownMakeFeedRow(pass.feed, r)) return false;
+    ownFeedRow(pass.feed, r, &row);
+    for (int g = 0; g < pass.layout.groups; ++g) {
+      char *sums = ownSumsRow(pass.sums, g, 0);
+      ownUpdateGroup(pass, sums, sums, row, pass.zero, g);
+    }
+  }
+  return true;
+}
+
+// Moves the column sums of every group from output row j (held in row
+// `from`) to output row j + 1 (into row `to`); false when the source could
+// not be read.
+bool ownMoveSumsDown(const VekBlurPass &pass, int j, int from, int to) {
+  const int enteringRow = j + pass.plan->nRows;
+  if (!ownMakeFeedRow(pass.feed, enteringRow)) return false;
+  VekBlurRow entering;
+  VekBlurRow leaving;
+  ownFeedRow(pass.feed, enteringRow, &entering);
+  ownFeedRow(pass.feed, j, &leaving);
+  ownPrefetchFeedRow(pass.feed, enteringRow + VEK_BLUR_PREFETCH_ROWS);
+  for (int g = 0; g < pass.layout.groups; ++g) {
+    ownUpdateGroup(pass, ownSumsRow(pass.sums, g, from),
+                   ownSumsRow(pass.sums, g, to), entering, leaving, g);
+  }
+  return true;
+}
+
+VekBlurWindow ownBlurWindowOf(const VekBlurPass &pass) {
+  const VekBlurPlan &plan = *pass.plan;
+  VekBlurWindow window;
+  window.width = plan.width;
+  window.nCols = plan.nCols;
+  window.nRows = plan.nRows;
+  window.lanes = pass.layout.lanes;
+  window.channels = pass.layout.groups > 1 ? 1 : pass.layout.channels;
+  window.dstChannelStep = pass.sink->channelStep;
+  window.dstPixelStep = pass.sink->pixelStep;
+  window.dstBit = pass.sink->bit;
+  window.inv = plan.inv;
+  return window;
+}
+
+// Blurs every processed channel, `sums.rows` output rows at a time: the
+// column sums of the block's rows are made one from the other, then each
+// channel's windows slide along them into the sink. 0 or the fault's
+// status.
+int ownBlurChannels(const VekBlurPass &pass) {
+  const VekBlurRowKernels &kernels = *pass.plan->kernels;
+  const VekBlurWindow window = ownBlurWindowOf(pass);
+  const int height = pass.plan->height;
+  const VekImage *mask = pass.mask;
+  if (!ownStartSums(pass)) return VEK_STS_NO_MEM;
   const void *rowSums[VEK_BLUR_MAX_SLIDE_ROWS];
-  for (int j = 0; j < height; j += sums.rows) {
-    const int rows = height - j < sums.rows ? height - j : sums.rows;
+  int rows = 0;
+  for (int j = 0; j < height; j += rows) {
+    rows = std::min(height - j, pass.sums.rows);
+    char *out = nullptr;
+    const int fault = ownSinkRows(pass.sink, j, &rows, &out);
+    if (fault != 0) return fault;
     for (int r = 1; r < rows; ++r) {
-      ownMoveSumsDown(kernels, layout, sums, count, window.nRows, j + r - 1,
-                      r - 1, r);
+      if (!ownMoveSumsDown(pass, j + r - 1, r - 1, r)) return VEK_STS_NO_MEM;
     }
     const char *maskRows =
         mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
     const intptr_t maskStep = mask ? mask->widthStep : 0;
-    char *dstRows = layout.dst + j * layout.dstRowStep;
-    for (int g = 0; g < layout.groups; ++g) {
-      for (int r = 0; r < rows; ++r) rowSums[r] = ownSumsRow(sums, g, r);
-      kernels.slide(window, rowSums, rows, dstRows + g * layout.dstChannelStep,
-                    layout.dstRowStep, maskRows, maskStep);
+    for (int g = 0; g < pass.layout.groups; ++g) {
+      for (int r = 0; r < rows; ++r) rowSums[r] = ownSumsRow(pass.sums, g, r);
+      kernels.slide(window, rowSums, rows, out + g * pass.sink->channelStep,
+                    pass.sink->rowStep, maskRows, maskStep);
     }
-    if (j + rows < height) {
-      ownMoveSumsDown(kernels, layout, sums, count, window.nRows, j + rows - 1,
-                      rows - 1, 0);
+    ownSinkWritten(pass.sink, j, rows);
+    if (j + rows < height &&
+        !ownMoveSumsDown(pass, j + rows - 1, rows - 1, 0)) {
+      return VEK_STS_NO_MEM;
     }
   }
+  return 0;
 }
 
-VekBlurWindow ownBlurWindowOf(const VekBlurLayout &layout, int width, int nRows,
-                              int nCols, float inv) {
-  VekBlurWindow window;
-  window.width = width;
-  window.nCols = nCols;
-  window.nRows = nRows;
-  window.lanes = layout.lanes;
-  window.channels = layout.groups > 1 ? 1 : layout.channels;
-  window.dstChannelStep = layout.dstChannelStep;
-  window.dstPixelStep = layout.dstPixelStep;
-  window.dstBit = layout.dstBit;
-  window.inv = inv;
-  return window;
-}
-
-// Blurs with the row kernels of the depth's class under round-toward-zero,
-// restoring the caller's rounding mode. Returns 0 when the column sums
-// cannot be allocated.
-int ownBlurWithRows(int depth, const VekImage *src, VekImage *dst,
-                    const VekImage *mask, int width, int height, int nRows,
-                    int nCols, float inv) {
-  const VekBlurRowKernels &kernels =
-      ownBlurRowKernels(ownBlurRowClass(depth, nRows));
-  const VekBlurLayout layout = ownBlurLayoutOf(src, dst);
-  const int64_t count = (int64_t{width} + nCols) * layout.lanes;
-  VekBlurSums sums;
-  sums.rows = kernels.slideRows;
-  sums.rowBytes =
+// Allocates the column sums and the zero row of a pass; false when memory
+// cannot be had.
+bool ownAllocatePass(VekBlurPass *pass, const VekImage *src) {
+  const VekBlurRowKernels &kernels = *pass->plan->kernels;
+  const int64_t count = int64_t{pass->columns} * pass->layout.lanes;
+  pass->sums.rows = kernels.slideRows;
+  pass->sums.rowBytes =
       static_cast<intptr_t>((count * kernels.sumBytes + 31) / 32 * 32);
-  const int64_t bytes = int64_t{sums.rowBytes} * sums.rows * layout.groups;
-  if (count > INT_MAX || bytes > INT_MAX) return 0;
-  sums.block = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
-  if (sums.block == nullptr) return 0;
-  const VekBlurWindow window =
-      ownBlurWindowOf(layout, width, nRows, nCols, inv);
+  const int64_t sumsBytes =
+      int64_t{pass->sums.rowBytes} * pass->sums.rows * pass->layout.groups;
+  const int64_t zeroBytes =
+      ownRowBytesWide(src->dataOrder, src->depth, src->dataAlign,
+                      src->nChannels, pass->columns);
+  if (count > INT_MAX || sumsBytes + zeroBytes > INT_MAX) return false;
+  pass->sums.block =
+      static_cast<char *>(ownMalloc(static_cast<int>(sumsBytes + zeroBytes)));
+  if (pass->sums.block == nullptr) return false;
+  char *zeros = pass->sums.block + sumsBytes;
+  std::memset(zeros, 0, static_cast<size_t>(zeroBytes));
+  pass->zero.count = 1;
+  pass->zero.runs[0] = {zeros, 0, 0, pass->columns};
+  return true;
+}
+
+// Runs a pass under round-toward-zero, restoring the caller's rounding
+// mode. 0 or the fault's status.
+int ownRunPass(const VekBlurPlan &plan, const VekImage *src, VekBlurFeed *feed,
+               VekBlurSink *sink, const VekImage *mask) {
+  VekBlurPass pass{};
+  pass.plan = &plan;
+  pass.layout = ownBlurLayoutOf(src);
+  pass.feed = feed;
+  pass.sink = sink;
+  pass.mask = mask;
+  pass.columns = feed->columns;
+  if (!ownAllocatePass(&pass, src)) return VEK_STS_NO_MEM;
   const int savedRounding = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
-  ownBlurChannels(kernels, layout, sums, window, mask, height,
-                  static_cast<int>(count));
+  const int fault = ownBlurChannels(pass);
   std::fesetround(savedRounding);
-  ownFree(sums.block);
-  return 1;
+  ownFree(pass.sums.block);
+  return fault;
+}
+
+// Columns and rows of the bordered source that a blur reads: one column
+// more than the box reaches, which the last window update reads, and the
+// rows from the first box's top to the last box's bottom. false when they
+// do not fit an int.
+bool ownBorderedSize(const VekBlurPlan &plan, int *columns, int *rows) {
+  const int64_t c = int64_t{plan.width} + plan.nCols;
+  const int64_t r = int64_t{plan.height} + plan.nRows - 1;
+  if (c > INT_MAX || r > INT_MAX) return false;
+  *columns = static_cast<int>(c);
+  *rows = static_cast<int>(r);
+  return true;
 }
 
 }  // namespace
 
-int ownBlur1u(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int, int,
-              float inv) {
-  return ownBlurWithRows(VEK_DEPTH_1U, src, dst, mask, width, height, nRows,
-                         nCols, inv);
+VekBlurPlan ownPlanBlur(int depth, int width, int height, int nCols, int nRows,
+                        int anchorX, int anchorY, float inv) {
+  const int rowClass = ownBlurRowClass(depth, nRows);
+  return {rowClass < 0 ? nullptr : &ownBlurRowKernels(rowClass),
+          width,
+          height,
+          nCols,
+          nRows,
+          anchorX,
+          anchorY,
+          inv};
 }
 
-int ownBlur8u(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int, int,
-              float inv) {
-  return ownBlurWithRows(VEK_DEPTH_8U, src, dst, mask, width, height, nRows,
-                         nCols, inv);
+int ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                  const VekImage *mask) {
+  int columns = 0;
+  int rows = 0;
+  if (!ownBorderedSize(plan, &columns, &rows)) return 0;
+  VekBlurFeed feed;
+  ownFeedBuffer(&feed, src, columns, rows);
+  VekBlurSink sink;
+  ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows, true);
+  return ownRunPass(plan, src, &feed, &sink, mask) == 0 ? 1 : 0;
 }
 
-int ownBlur8s(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int, int,
-              float inv) {
-  return ownBlurWithRows(VEK_DEPTH_8S, src, dst, mask, width, height, nRows,
-                         nCols, inv);
-}
-
-int ownBlur16u(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int, int,
-               float inv) {
-  return ownBlurWithRows(VEK_DEPTH_16U, src, dst, mask, width, height, nRows,
-                         nCols, inv);
-}
-
-int ownBlur16s(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int, int,
-               float inv) {
-  return ownBlurWithRows(VEK_DEPTH_16S, src, dst, mask, width, height, nRows,
-                         nCols, inv);
-}
-
-int ownBlur32s(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int, int,
-               float inv) {
-  return ownBlurWithRows(VEK_DEPTH_32S, src, dst, mask, width, height, nRows,
-                         nCols, inv);
-}
-
-int ownBlur32f(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int, int,
-               float inv) {
-  return ownBlurWithRows(VEK_DEPTH_32F, src, dst, mask, width, height, nRows,
-                         nCols, inv);
-}
-
-OwnBlurKernel ownBlurKernelFor(int depth) {
-  switch (depth) {
-    case VEK_DEPTH_1U:
-      return ownBlur1u;
-    case VEK_DEPTH_8U:
-      return ownBlur8u;
-    case VEK_DEPTH_8S:
-      return ownBlur8s;
-    case VEK_DEPTH_16U:
-      return ownBlur16u;
-    case VEK_DEPTH_16S:
-      return ownBlur16s;
-    case VEK_DEPTH_32S:
-      return ownBlur32s;
-    case VEK_DEPTH_32F:
-      return ownBlur32f;
-    default:
-      return nullptr;
+int ownBlurImage(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                 const VekImage *mask) {
+  int columns = 0;
+  int rows = 0;
+  if (!ownBorderedSize(plan, &columns, &rows)) return VEK_STS_NO_MEM;
+  const bool everySample =
+      mask == nullptr && ownBlurLayoutOf(src).channels == dst->nChannels;
+  VekBlurFeed feed{};
+  VekBlurSink sink{};
+  int fault = VEK_STS_NO_MEM;
+  if (ownOpenFeed(&feed, src, ownRoiLeft(src) - plan.anchorX,
+                  ownRoiTop(src) - plan.anchorY, columns, rows,
+                  plan.nRows + 1) &&
+      ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows,
+                  everySample)) {
+    fault = ownRunPass(plan, src, &feed, &sink, mask);
   }
+  ownCloseSink(&sink);
+  ownCloseFeed(&feed);
+  return fault;
 }

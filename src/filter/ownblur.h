@@ -1,46 +1,47 @@
-// Box blur kernels: one per depth, each a driver that lays out the channels
-// of a bordered source buffer and runs the row kernels of its depth
-// (filter/ownblurrow.h) at the dispatch level in force; chosen through
-// ownBlurKernelFor.
+// The box blur's core: column sums kept down the rows of a bordered source
+// and windows sliding along the output rows, with the row kernels of the
+// depth's class at the dispatch level in force (filter/ownblurrow.h). The
+// rows come from a feed and go to a sink (filter/ownblurio.h), so that one
+// core serves a fetched buffer, an image read in place, a tiled source read
+// band by band, and an untiled or tiled destination.
 #ifndef VEK_OWNBLUR_H
 #define VEK_OWNBLUR_H
 
+#include "filter/ownblurrow.h"
 #include "frame/ownframe.h"
 
-// Blurs width x height pixels. src is a bordered buffer of
-// (nCols + width) x (nRows + height) pixels read from its (0, 0); its ROI
-// carries the COI, whose channels go to dst from dst's COI on, at dst's ROI
-// offsets. mask, when given, is a 1-bit image of width x height read from its
-// (0, 0): pixels with a clear bit are left alone. Returns 1, or 0 when the
-// column sums cannot be allocated.
-using OwnBlurKernel = int (*)(const VekImage *src, VekImage *dst,
-                              const VekImage *mask, int width, int height,
-                              int nRows, int nCols, int anchorX, int anchorY,
-                              float inv);
+// What a blur call decides once: the row kernels and the box over an output
+// of width x height pixels.
+struct VekBlurPlan {
+  const VekBlurRowKernels *kernels;
+  int width;
+  int height;
+  int nCols;
+  int nRows;
+  int anchorX;
+  int anchorY;
+  float inv;
+};
 
-int ownBlur1u(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int anchorX,
-              int anchorY, float inv);
-int ownBlur8u(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int anchorX,
-              int anchorY, float inv);
-int ownBlur8s(const VekImage *src, VekImage *dst, const VekImage *mask,
-              int width, int height, int nRows, int nCols, int anchorX,
-              int anchorY, float inv);
-int ownBlur16u(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int anchorX,
-               int anchorY, float inv);
-int ownBlur16s(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int anchorX,
-               int anchorY, float inv);
-int ownBlur32s(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int anchorX,
-               int anchorY, float inv);
-int ownBlur32f(const VekImage *src, VekImage *dst, const VekImage *mask,
-               int width, int height, int nRows, int nCols, int anchorX,
-               int anchorY, float inv);
+// The plan of a depth; its kernels are null for an invalid depth.
+VekBlurPlan ownPlanBlur(int depth, int width, int height, int nCols, int nRows,
+                        int anchorX, int anchorY, float inv);
 
-// The kernel of a depth; null for an invalid depth.
-OwnBlurKernel ownBlurKernelFor(int depth);
+// Blurs from a bordered buffer: src describes (nCols + width) x
+// (nRows + height) pixels read from its (0, 0), its ROI carrying the COI,
+// whose channels go to dst from dst's COI on, at dst's ROI offsets. mask,
+// when given, is a 1-bit image of width x height read from its (0, 0):
+// pixels with a clear bit are left alone. Returns 1, or 0 when memory
+// cannot be had.
+int ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                  const VekImage *mask);
+
+// Blurs the region of src, read in place when untiled and band by band when
+// tiled, into the region of dst, untiled or tiled, src and dst being
+// different images. 0, or the status of the fault: VEK_STS_NO_MEM when
+// memory or the source could not be had, VEK_STS_ERROR when a destination
+// tile could not be had; the rows already written stay written.
+int ownBlurImage(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                 const VekImage *mask);
 
 #endif

@@ -1,11 +1,11 @@
-// The box blur: argument checks, the working rectangle and mask, and the four
-// ways of running the kernels: untiled, tiled source, tiled destination and
-// in place on a tiled image.
+// The box blur: argument checks, the working rectangle and mask, and how it
+// runs: one pass over the rows between different images, tiled or not; from
+// a bordered copy where untiled images share their pixels; block by block
+// through a ring of saved tiles in place on a tiled image.
 #include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 #include "access/owntiles.h"
@@ -27,19 +27,18 @@ struct OwnBlurRoi {
   int lastChannel;
 };
 
-// Everything a way of running needs.
+// Everything a run of the blur needs.
 struct OwnBlurJob {
   VekImage *src;
   VekImage *dst;
   const VekImage *mask;  // the working mask, width x height, or null
-  OwnBlurKernel kernel;
+  VekBlurPlan plan;
   int width;
   int height;
   int nCols;
   int nRows;
   int anchorX;
   int anchorY;
-  float inv;
 };
 
 // The size of the region and the channels of an image; 0 when its alpha
@@ -186,42 +185,22 @@ void ownCloseBlurBlock(OwnBlurBlock *block) {
 
 int ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurBlock *block,
                      VekImage *target, const VekPiece *p) {
-  return job->kernel(&block->piece.read.header, target, block->mask, p->width,
-                     p->height, job->nRows, job->nCols, job->anchorX,
-                     job->anchorY, job->inv);
+  VekBlurPlan plan = job->plan;
+  plan.width = p->width;
+  plan.height = p->height;
+  return ownBlurBuffer(plan, &block->piece.read.header, target, block->mask);
 }
 
-// One block of ways A, B and C: its source is fetched, then its target is
-// opened (the destination's tile got for writing when the destination is
-// tiled) and blurred into. 0, or the status of the fault: VEK_STS_NO_MEM
-// when memory or the source could not be had, VEK_STS_ERROR when the tile
-// could not be had.
-int ownBlurBlock(const OwnBlurJob *job, const VekPieceWalk *walk,
-                 const VekPiece *p, OwnBlurBlock *block) {
-  if (!ownFetchBlurInput(job, walk, p, block)) return VEK_STS_NO_MEM;
-  if (!ownOpenWritten(walk, p, &block->piece)) return VEK_STS_ERROR;
-  VekImage *target = &block->piece.written.header;
-  return ownRunBlurKernel(job, block, target, p) ? 0 : VEK_STS_NO_MEM;
-}
-
-// Ways A, B and C: the blocks of the grid, column by column. A fault ends
-// the blur; the blocks already written stay written.
-void ownBlurBlocks(const OwnBlurJob *job, const VekPieceGrid *grid) {
-  const VekPieceWalk walk = {grid, job->dst, job->src, true,
-                             ownBoxMargins(job)};
-  VekPiece p{};
-  while (ownNextPiece(grid, &p)) {
-    OwnBlurBlock block{};
-    const int fault = ownBlurBlock(job, &walk, &p, &block);
-    ownCloseBlurBlock(&block);
-    if (fault == VEK_STS_ERROR) {
-      VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-      return;
-    }
-    if (fault != 0) {
-      VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-      return;
-    }
+// Untiled, a tiled source or a tiled destination: the rows of the whole
+// rectangle in one pass, the source read in place or band by band, the
+// destination written in place or a tile row at a time. A fault ends the
+// blur; the rows already written stay written.
+void ownBlurRows(const OwnBlurJob *job) {
+  const int fault = ownBlurImage(job->plan, job->src, job->dst, job->mask);
+  if (fault == VEK_STS_ERROR) {
+    VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
+  } else if (fault != 0) {
+    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
   }
 }
 
@@ -234,7 +213,7 @@ struct OwnBlurSlot {
   int tileY;
 };
 
-// The ring of way D and what it needs to know.
+// The ring of the in-place tiled blur and what it needs to know.
 struct OwnBlurRing {
   OwnBlurSlot *slots;
   int count;
@@ -310,12 +289,8 @@ int ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
 
 // Writes a saved tile back; 0 when the tile cannot be had for writing.
 int ownWriteBackSlot(const VekImage *image, OwnBlurSlot *slot, int tileBytes) {
-  VekTileLease lease{};
-  char *pixels = ownLeaseTile(&lease, image, slot->tileX, slot->tileY,
-                              VEK_GET_TILE_TO_WRITE);
-  if (pixels == nullptr) return 0;
-  std::memcpy(pixels, slot->pixels, static_cast<size_t>(tileBytes));
-  ownReturnTile(&lease);
+  if (!ownWriteTile(image, slot->tileX, slot->tileY, slot->pixels, tileBytes))
+    return 0;
   slot->tile = -1;
   return 1;
 }
@@ -345,17 +320,13 @@ int ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
                 OwnBlurSlot *slot) {
   slot->tileX = place.column;
   slot->tileY = place.row;
-  VekTileLease lease{};
-  char *pixels = ownLeaseTile(&lease, image, place.column, place.row,
-                              VEK_GET_TILE_TO_READ);
-  if (pixels == nullptr) return 0;
-  std::memcpy(slot->pixels, pixels, static_cast<size_t>(tileBytes));
-  ownReturnTile(&lease);
-  return 1;
+  return ownReadTile(image, place.column, place.row, slot->pixels, tileBytes)
+             ? 1
+             : 0;
 }
 
-// Way D, one block: saves its tile into a free slot, blurs into the slot and
-// leaves the slot pending. Reports and returns 0 on a fault.
+// In place on a tiled image, one block: saves its tile into a free slot, blurs
+// into the slot and leaves the slot pending. Reports and returns 0 on a fault.
 int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
                         OwnBlurRing *ring, const VekPiece *p) {
   const VekImage *image = job->dst;
@@ -381,7 +352,7 @@ int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
   return 1;
 }
 
-// Way D: in place on a tiled image. Each block's result waits in a slot of
+// In place on a tiled image: each block's result waits in a slot of
 // the ring and is written back once no block still to come reads its tile,
 // so every block reads the source as it was. On a fault the pending slots
 // are not written back.
@@ -405,22 +376,48 @@ void ownBlurInPlace(const OwnBlurJob *job, const VekPieceGrid *grid) {
   ownFreeRing(&ring);
 }
 
-// Blocks along the tiles of the tiled image, the destination's when it is
-// tiled; both untiled, the whole rectangle is one block.
+// Untiled images whose pixels overlap: the destination's rows would be
+// written before every box that reads them is done.
+bool ownSharesPixels(const VekImage *src, const VekImage *dst) {
+  if (ownIsTiled(src) || ownIsTiled(dst)) return false;
+  const auto srcBegin = reinterpret_cast<uintptr_t>(src->imageData);
+  const auto dstBegin = reinterpret_cast<uintptr_t>(dst->imageData);
+  return srcBegin < dstBegin + static_cast<uintptr_t>(dst->dataSize) &&
+         dstBegin < srcBegin + static_cast<uintptr_t>(src->dataSize);
+}
+
+// In place on untiled pixels: the whole bordered source is fetched first.
+void ownBlurFromCopy(const OwnBlurJob *job) {
+  const int64_t pixels =
+      (int64_t{job->nCols} + job->width) * (int64_t{job->nRows} + job->height);
+  VekPieceView source;
+  char *buffer =
+      pixels > INT_MAX
+          ? nullptr
+          : ownFetchView(job->src, ownRoiLeft(job->src), ownRoiTop(job->src),
+                         job->width, job->height, ownBoxMargins(job), &source);
+  if (buffer == nullptr ||
+      !ownBlurBuffer(job->plan, &source.header, job->dst, job->mask)) {
+    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+  }
+  ownFree(buffer);
+}
+
+// In place on a tiled image, blocks along its tiles; in place on untiled
+// pixels, from a copy; otherwise one pass.
 void ownRunBlur(const OwnBlurJob *job) {
-  const bool dstTiled = ownIsTiled(job->dst);
+  if (ownSharesPixels(job->src, job->dst)) {
+    ownBlurFromCopy(job);
+    return;
+  }
+  if (!ownIsTiled(job->dst) || job->src != job->dst) {
+    ownBlurRows(job);
+    return;
+  }
   VekPieceGrid grid;
-  if (dstTiled || ownIsTiled(job->src)) {
-    ownImagePieceGrid(dstTiled ? job->dst : job->src, job->width, job->height,
-                      VekPieceOrder::kColumns, &grid);
-  } else {
-    ownStartPieceGrid(&grid, job->width, job->height, VekPieceOrder::kColumns);
-  }
-  if (dstTiled && job->src == job->dst) {
-    ownBlurInPlace(job, &grid);
-  } else {
-    ownBlurBlocks(job, &grid);
-  }
+  ownImagePieceGrid(job->dst, job->width, job->height, VekPieceOrder::kColumns,
+                    &grid);
+  ownBlurInPlace(job, &grid);
 }
 
 // Header and argument checks; 0 after reporting the first fault.
@@ -505,12 +502,12 @@ void vekBlur(VekImage *srcImage, VekImage *dstImage, int nCols, int nRows,
       ownMakeWorkingMask(srcImage, dstImage, job.width, job.height, &failed);
   if (failed) return;
   job.mask = mask;
-  job.kernel = ownBlurKernelFor(dstImage->depth);
   job.nCols = nCols;
   job.nRows = nRows;
   job.anchorX = anchorX;
   job.anchorY = anchorY;
-  job.inv = ownBlurReciprocal(nCols, nRows);
+  job.plan = ownPlanBlur(dstImage->depth, job.width, job.height, nCols, nRows,
+                         anchorX, anchorY, ownBlurReciprocal(nCols, nRows));
   ownRunBlur(&job);
   vekDeallocate(mask, VEK_IMAGE_HEADER | VEK_IMAGE_DATA | VEK_IMAGE_ROI);
 }
