@@ -222,19 +222,13 @@ int workingSize(VekImage *const *images, int count, const VekImage *mask,
   return 1;
 }
 
-// Runs the kernel on untiled images (whole images or tile pieces).
-void runLogicPiece(const VekKernelSet &kernels, VekImage *const *images,
-                   int count, const VekImage *mask, uint32_t value,
-                   bool allowWholeBuffer) {
+// Runs the kernel row by row over width x height pixels of untiled images
+// (whole images or tile pieces).
+void runLogicRows(const VekKernelSet &kernels, VekImage *const *images,
+                  int count, const VekImage *mask, uint32_t value, int width,
+                  int height) {
   const VekImage *dst = images[count - 1];
   const VekImage *second = count > 2 ? images[1] : nullptr;
-  int width = 0;
-  int height = 0;
-  if (workingSize(images, count, mask, &width, &height) == 0) return;
-  if (mask == nullptr && allowWholeBuffer &&
-      tryWholeBuffer(kernels, images, count, value)) {
-    return;
-  }
   const bool planar =
       dst->dataOrder == VEK_DATA_ORDER_PLANE && dst->depth != VEK_DEPTH_1U;
   VekKernelJob job{};
@@ -255,6 +249,17 @@ void runLogicPiece(const VekKernelSet &kernels, VekImage *const *images,
   job.value = value;
   ownRunSampleKernel(kernels, dst->depth, mask != nullptr, planar, channels,
                      &job);
+}
+
+// Runs the operation on untiled images: as one run over the whole buffers
+// when there is no mask and they are laid out for it, else row by row.
+void runLogicUntiled(const VekKernelSet &kernels, VekImage *const *images,
+                     int count, const VekImage *mask, uint32_t value) {
+  int width = 0;
+  int height = 0;
+  if (workingSize(images, count, mask, &width, &height) == 0) return;
+  if (mask == nullptr && tryWholeBuffer(kernels, images, count, value)) return;
+  runLogicRows(kernels, images, count, mask, value, width, height);
 }
 
 // The tile walk over all images of an operation: the images that own a
@@ -326,14 +331,21 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
   setUpWalk(images, traits.sources + 1, mask, width, height, &walk);
   const VekImage *maskPiece = mask != nullptr ? &walk.maskView.header : nullptr;
   VekPiece p{};
+  int pieceWidth = 0;
+  int pieceHeight = 0;
   while (ownNextPiece(&walk.grid, &p)) {
     const int failed = placePiece(&walk, p);
     if (failed >= 0) {
       releaseTiles(&walk);
       return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
     }
-    runLogicPiece(kernels, walk.pieces, walk.count, maskPiece, value,
-                  traits.wholeBufferOnPieces);
+    if (traits.wholeBufferOnPieces) {
+      runLogicUntiled(kernels, walk.pieces, walk.count, maskPiece, value);
+    } else if (workingSize(walk.pieces, walk.count, maskPiece, &pieceWidth,
+                           &pieceHeight) != 0) {
+      runLogicRows(kernels, walk.pieces, walk.count, maskPiece, value,
+                   pieceWidth, pieceHeight);
+    }
     if (p.x + p.width == width) releaseTiles(&walk);
   }
   return kNoFault;
@@ -362,7 +374,7 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   if (dst->depth == VEK_DEPTH_32F) {
     fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
   } else if (std::none_of(images, images + count, ownIsTiled)) {
-    runLogicPiece(kernels, images, count, mask, widened, true);
+    runLogicUntiled(kernels, images, count, mask, widened);
   } else {
     int width = 0;
     int height = 0;
