@@ -38,7 +38,9 @@ int64_t ownCellEnd(const VekSampleCuts &c, int64_t k, int size) {
 // The cell that holds pixel i: the first whose end lies past it, found from
 // the tile of its position and corrected by the cells' own ends.
 int64_t ownCellOf(const VekSampleCuts &c, int i, int size) {
-  const double position = c.start + static_cast<double>(i) * c.step - c.reach;
+  const double shift = c.nearest ? 0.99999f * c.step : 0.0;
+  const double position =
+      c.start + static_cast<double>(i) * c.step - c.reach - shift;
   int64_t k = std::max<int64_t>(
       0, static_cast<int64_t>(std::floor(position / c.tile)) - c.firstTile);
   while (k > 0 && ownCellEnd(c, k - 1, size) > i) --k;
