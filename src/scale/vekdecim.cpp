@@ -181,7 +181,8 @@ OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, float *x, float *y) {
 }
 
 // The destination area of width x height pixels cut where its sample
-// positions from (x0, y0) on pass the source's tiles.
+// positions pass the source's tiles: the cuts' starts, first tiles, reaches
+// and rule as given, their steps and tile sizes the job's.
 void ownSourceCuts(const OwnDecimJob &job, int64_t width, int64_t height,
                    VekSampleCuts xCuts, VekSampleCuts yCuts,
                    VekPieceGrid *grid) {
@@ -259,7 +260,7 @@ int64_t ownRoundUp(int64_t value, int unit) {
 }
 
 // The block of width x height pixels from the corner of the piece's source
-// tile (xIndex, yIndex), cut to the image: the tile itself when it holds the
+// tile, cut to the image: the tile itself when it holds the
 // block, else a bordered fetch rounded up to whole tiles. 0 when it cannot
 // be had.
 int ownGetSourceBlock(const VekImage *src, const VekPieceGrid &grid,
