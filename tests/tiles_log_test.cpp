@@ -1,4 +1,5 @@
-// The tile calls of the copy, the fill, the logical operations and the blur,
+// The tile calls of the copy, the fill, the logical operations, the blur and
+// decimation,
 // call by call: which tiles each walk gets in which mode and when it releases
 // them, across images, with regions that do not start on tile boundaries.
 #include <gtest/gtest.h>
@@ -271,6 +272,62 @@ TEST_F(TilesLog, BlurBlocks) {
     vekSetBorderMode(from, VEK_BORDER_REPLICATE, VEK_SIDE_LEFT, 0);
     vekSetBorderMode(from, VEK_BORDER_REFLECT, VEK_SIDE_TOP, 0);
     vekBlur(from, to, c.nCols, c.nRows, c.anchorX, c.anchorY);
+    EXPECT_EQ(log.text(), c.expected);
+    EXPECT_EQ(log.hostsDisagree(), "");
+    EXPECT_TRUE(reports().empty());
+  }
+}
+
+// Decimation's tiles: a tiled source is read piece by piece where the sample
+// positions pass its tiles, each piece from its own tile (linear and cubic
+// from the block their reach needs, fetched across tiles where it leaves
+// the tile); a tiled destination is written tile by tile, each tile held
+// while its source pieces are read.
+TEST_F(TilesLog, DecimationCells) {
+  struct Case {
+    const char *name;
+    int interpolate;
+    int tileHeight;
+    bool dstTiled;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nearest into tiles", VEK_INTER_NN, 8, true,
+       joined({"Dw0,0 Sr0,0 Sx0,0 Sr1,0 Sx1,0 Sr0,1 Sx0,1 Sr1,1",
+               "Sx1,1 Sr0,2 Sx0,2 Sr1,2 Sx1,2 Dx0,0 Dw1,0 Sr1,0",
+               "Sx1,0 Sr2,0 Sx2,0 Sr1,1 Sx1,1 Sr2,1 Sx2,1 Sr1,2",
+               "Sx1,2 Sr2,2 Sx2,2 Dx1,0 Dw0,1 Sr0,2 Sx0,2 Sr1,2",
+               "Sx1,2 Sr0,3 Sx0,3 Sr1,3 Sx1,3 Dx0,1 Dw1,1 Sr1,2",
+               "Sx1,2 Sr2,2 Sx2,2 Sr1,3 Sx1,3 Sr2,3 Sx2,3 Dx1,1"})},
+      {"linear", VEK_INTER_LINEAR, 16, false,
+       joined({"Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1",
+               "Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1",
+               "Sr2,0 Sx2,0 Sr2,1 Sx2,1 Sr0,1 Sr1,1 Sx1,1 Sx0,1",
+               "Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sr2,1 Sx2,1"})},
+      {"cubic", VEK_INTER_CUBIC, 8, false,
+       joined({"Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0",
+               "Sr0,1 Sr1,1 Sx1,1 Sx0,1 Sr0,2 Sr1,2 Sx1,2 Sx0,2",
+               "Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sr1,2 Sr2,2 Sx2,2 Sx1,2",
+               "Sr0,2 Sr1,2 Sx1,2 Sx0,2 Sr0,3 Sr1,3 Sx1,3 Sx0,3",
+               "Sr1,2 Sr2,2 Sx2,2 Sx1,2 Sr1,3 Sr2,3 Sx2,3 Sx1,3",
+               "Sr0,3 Sr1,3 Sx1,3 Sx0,3 Sr1,3 Sr2,3 Sx2,3 Sx1,3"})},
+  };
+  std::mt19937 rng(15);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Subject src(gray8(40, 32), rng);
+    Subject dst(gray8(20, 20), rng);
+    src.picture().setRoi(0, 3, 2, 37, 30);
+    dst.picture().setRoi(0, 1, 1, 16, 12);
+    CallLog log;
+    src.tile(16, c.tileHeight);
+    log.watch(src, 'S');
+    if (c.dstTiled) {
+      dst.tile(8, 8);
+      log.watch(dst, 'D');
+    }
+    EXPECT_EQ(
+        vekDecimate(src.header(), dst.header(), 2, 5, 1, 3, c.interpolate), 1);
     EXPECT_EQ(log.text(), c.expected);
     EXPECT_EQ(log.hostsDisagree(), "");
     EXPECT_TRUE(reports().empty());
