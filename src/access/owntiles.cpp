@@ -1,5 +1,6 @@
-// The shared tile walk: tile leases, pieces along grids, piece headers and
-// the opening of a piece's written and read parts.
+// The shared tile walk: pieces along grids, divisions and sample cuts, piece
+// headers, tiles held across pieces and the opening of a piece's written and
+// read parts.
 #include "access/owntiles.h"
 
 #include <algorithm>

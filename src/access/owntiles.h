@@ -1,8 +1,10 @@
-// The tile walk that operations share: tiles held through the host's
-// callback, the pieces of a rectangle along tile grids or chosen blocks, the
-// headers that show one piece to an operation, and the opening of a piece of
-// a written image together with what it reads of another. Nothing here
-// reports: callers report each fault with their own text.
+// The tile walk that operations share: the pieces of a rectangle along tile
+// grids, blocks, divisions or the cuts where sample positions pass a
+// source's tiles, the headers that show one piece to an operation, tiles held
+// across the pieces that lie in them, and the opening of a piece of a written
+// image together with what it reads of another. Tiles are got and released
+// through owntilecall. Nothing here reports: callers report each fault with
+// their own text.
 #ifndef VEK_OWNTILES_H
 #define VEK_OWNTILES_H
 
