@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "interrupt.h"
 #include "report.h"
 
 namespace {
@@ -43,6 +44,7 @@ int runCommand(const Command &command, const std::vector<std::string> &args) {
 
 int main(int argc, char **argv) {
   installErrorHandler();
+  installInterruptHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fprintf(stderr, "vek: no command (see vek --help)\n");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "interrupt.h"
 #include "report.h"
 
 OutputFile::OutputFile(const std::string &path)
@@ -19,6 +20,7 @@ OutputFile::OutputFile(const std::string &path)
   if (fd_ < 0)
     throw ToolError("cannot create " + path + ": " + std::strerror(errno));
   tempPath_ = name.data();
+  interruptSlot_ = rememberTemporary(tempPath_);
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
@@ -28,6 +30,7 @@ OutputFile::OutputFile(const std::string &path)
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (!committed_) unlink(tempPath_.c_str());
+  forgetTemporary(interruptSlot_);
 }
 
 int OutputFile::releaseFd() {
@@ -43,7 +46,10 @@ void OutputFile::commit() {
     if (result != 0)
       throw ToolError("cannot write " + path_ + ": " + std::strerror(errno));
   }
+  const InterruptsHeld held;
   if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
     throw ToolError("cannot write " + path_ + ": " + std::strerror(errno));
   committed_ = true;
+  forgetTemporary(interruptSlot_);
+  interruptSlot_ = -1;
 }

@@ -1,5 +1,6 @@
 // An output file written under a temporary name beside its final one and
-// renamed into place only when complete, so that a failed run leaves nothing.
+// renamed into place only when complete, so that a failed or interrupted run
+// leaves nothing.
 #ifndef VEK_TOOL_OUTFILE_H
 #define VEK_TOOL_OUTFILE_H
 
@@ -25,6 +26,7 @@ class OutputFile {
   std::string tempPath_;
   int fd_ = -1;
   bool committed_ = false;
+  int interruptSlot_ = -1;  // removes the file on an interrupt
 };
 
 #endif
