@@ -1,6 +1,7 @@
 // vek decimate: vekDecimate by factors of at most 1, or to a target size.
 #include <memory>
 
+#include "checks.h"
 #include "command.h"
 #include "report.h"
 #include "scaling.h"
@@ -13,18 +14,17 @@ Operation prepareDecimate(const Options &options) {
   auto roi = std::make_shared<VekROI>();
   Operation operation;
   operation.keep = {roi};
+  operation.check = [request](const Shape &in, SampleType) {
+    checkScaleRequest("decimate", request, in, true);
+  };
+  operation.sizeSource = request.optionText;
   operation.outputShape = [request](const Shape &in) {
     const Area area = sourceArea(request, in.width, in.height);
     const Factors factors = factorsFor(request, area);
-    // A call the library refuses keeps the input's shape: the library says
-    // what is wrong.
-    if (isRefusedArea(area) || !factors.positive() || !factors.shrinking())
-      return in;
     const Size size = decimatedSize(area, factors);
     if (size.width <= 0 || size.height <= 0)
-      throw ToolError("decimate: the result would be " +
-                      std::to_string(size.width) + " x " +
-                      std::to_string(size.height) + " pixels");
+      throw ToolError(request.optionText + ": the result would be " +
+                      sizeText(size.width, size.height) + " pixels");
     return Shape{size.width, size.height, in.channels};
   };
   VekROI *record = roi.get();

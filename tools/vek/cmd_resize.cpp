@@ -2,27 +2,13 @@
 // masks on the source and the destination.
 #include <memory>
 
+#include "checks.h"
 #include "command.h"
 #include "maskfile.h"
 #include "report.h"
 #include "scaling.h"
 
 namespace {
-
-std::string sizeText(int width, int height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// A mask must cover its image exactly.
-void checkMaskSize(const char *option, const std::string &path,
-                   const VekImage *mask, const Shape &image,
-                   const char *imageName) {
-  if (mask != nullptr &&
-      (mask->width != image.width || mask->height != image.height))
-    throw ToolError(std::string("--") + option + ": " + path + " is " +
-                    sizeText(mask->width, mask->height) + " pixels, " +
-                    imageName + " " + sizeText(image.width, image.height));
-}
 
 Operation prepareResize(const Options &options) {
   const ScaleRequest request =
@@ -32,11 +18,8 @@ Operation prepareResize(const Options &options) {
     throw ToolError(
         "resize: --mask and --dst-mask do not apply to super-sampling");
   std::shared_ptr<VekImage> mask, dstMask;
-  const std::string maskPath = options.has("mask") ? options.value("mask") : "";
-  const std::string dstMaskPath =
-      options.has("dst-mask") ? options.value("dst-mask") : "";
-  if (!maskPath.empty()) mask = loadMask(maskPath);
-  if (!dstMaskPath.empty()) dstMask = loadMask(dstMaskPath);
+  if (options.has("mask")) mask = loadMask(options.value("mask"));
+  if (options.has("dst-mask")) dstMask = loadMask(options.value("dst-mask"));
   auto roi = std::make_shared<VekROI>();
   auto maskRoi = std::make_shared<VekROI>();
   Operation operation;
@@ -44,22 +27,27 @@ Operation prepareResize(const Options &options) {
   VekImage *maskImage = mask.get();
   VekImage *dstMaskImage = dstMask.get();
   operation.outputShape = [=](const Shape &in) {
-    checkMaskSize("mask", maskPath, maskImage, in, "the input");
     const Area area = sourceArea(request, in.width, in.height);
     const Factors factors = factorsFor(request, area);
-    // A call the library refuses keeps the input's shape: the library says
-    // what is wrong.
-    if (isRefusedArea(area) || !factors.positive() ||
-        (super && !factors.shrinking()))
-      return in;
     const Size size =
         super ? decimatedSize(area, factors) : zoomedSize(area, factors);
     if (size.width <= 0 || size.height <= 0)
-      throw ToolError("resize: the result would be " +
+      throw ToolError(request.optionText + ": the result would be " +
                       sizeText(size.width, size.height) + " pixels");
-    const Shape out{size.width, size.height, in.channels};
-    checkMaskSize("dst-mask", dstMaskPath, dstMaskImage, out, "the result");
-    return out;
+    return Shape{size.width, size.height, in.channels};
+  };
+  operation.sizeSource = request.optionText;
+  operation.check = [=, shapeOf = operation.outputShape](const Shape &in,
+                                                         SampleType) {
+    checkScaleRequest("--inter super", request, in, super);
+    if (maskImage != nullptr)
+      checkMaskSize("mask", maskImage->width, maskImage->height, in,
+                    "the picture");
+    if (dstMaskImage != nullptr) {
+      const Shape out = shapeOf(in);
+      checkMaskSize("dst-mask", dstMaskImage->width, dstMaskImage->height, out,
+                    "the result");
+    }
   };
   VekROI *roiRecord = roi.get();
   VekROI *maskRoiRecord = maskRoi.get();

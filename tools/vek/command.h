@@ -27,6 +27,18 @@ struct Operation {
   std::function<Shape(const Shape &)> outputShape = [](const Shape &s) {
     return s;
   };
+  // Checks the options against the input's shape and the working depth
+  // before the library is called; throws ToolError.
+  std::function<void(const Shape &, SampleType)> check = [](const Shape &,
+                                                            SampleType) {};
+  // What sets the result's size, named when it is too large.
+  std::string sizeSource = "the result";
+  // Set when an option has its effect only on a tiled run: the run then
+  // goes through tiles.
+  bool needsTiles = false;
+  // Set when the source's channels 1 and 2 hold U and V: a change of depth
+  // then keeps their centre.
+  bool chromaSource = false;
   // Sets regions, borders and masks on the two images and calls the library.
   std::function<void(VekImage *src, VekImage *dst)> run;
   // Keeps whatever run refers to (region records, mask images) alive.

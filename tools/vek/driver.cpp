@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "checks.h"
 #include "command.h"
 #include "imagefile.h"
 #include "images.h"
@@ -30,8 +31,8 @@ const std::vector<OptionRule> kCommonOptions = {
 void runOnStores(const Operation &operation, const Settings &settings,
                  PixelStore &in, PixelStore &out) {
   const SampleType type = settings.hasDepth ? settings.depth : in.type();
-  const VekLayout inLayout{in.width(), in.height(), in.channels(), type,
-                           settings.planar};
+  const VekLayout inLayout{in.width(), in.height(),     in.channels(),
+                           type,       settings.planar, operation.chromaSource};
   const VekLayout outLayout{out.width(), out.height(), out.channels(), type,
                             settings.planar};
   if (!settings.tiled) {
@@ -103,8 +104,37 @@ Operation prepareOperation(const Command &command, const Options &options) {
   return operation;
 }
 
-void runOnFiles(const Operation &operation, const Settings &settings,
+namespace {
+
+// The operation's checks against the input, and the result's shape.
+Shape checkedOutputShape(const Operation &operation, const Settings &settings,
+                         const PixelStore &in) {
+  const Shape inShape{in.width(), in.height(), in.channels()};
+  const SampleType type = settings.hasDepth ? settings.depth : in.type();
+  operation.check(inShape, type);
+  checkImageBytes("the picture", inShape, type);
+  const Shape shape = operation.outputShape(inShape);
+  checkImageBytes(operation.sizeSource, shape, type);
+  return shape;
+}
+
+// Tiles of this size when an option needs a tiled run and none were given.
+constexpr int kDefaultTile = 256;
+
+Settings settingsFor(const Operation &operation, Settings settings) {
+  if (operation.needsTiles && !settings.tiled) {
+    settings.tiled = true;
+    settings.tileWidth = kDefaultTile;
+    settings.tileHeight = kDefaultTile;
+  }
+  return settings;
+}
+
+}  // namespace
+
+void runOnFiles(const Operation &operation, const Settings &given,
                 const std::string &input, const std::string &output) {
+  const Settings settings = settingsFor(operation, given);
   const FileFormat inFormat = formatOfPath(input);
   const FileFormat outFormat = formatOfPath(output);
   std::unique_ptr<PixelStore> in;
@@ -115,8 +145,7 @@ void runOnFiles(const Operation &operation, const Settings &settings,
     inRaster = readImage(input);
     in = std::make_unique<RasterStore>(inRaster);
   }
-  const Shape shape =
-      operation.outputShape({in->width(), in->height(), in->channels()});
+  const Shape shape = checkedOutputShape(operation, settings, *in);
   const SampleType outType = storedType(outFormat, in->type());
   if (settings.tiled && isPnmFormat(outFormat)) {
     if (shape.width <= 0 || shape.height <= 0)
@@ -136,12 +165,12 @@ void runOnFiles(const Operation &operation, const Settings &settings,
   writeImage(output, outRaster);
 }
 
-Raster runInMemory(const Operation &operation, const Settings &settings,
+Raster runInMemory(const Operation &operation, const Settings &given,
                    const Raster &input) {
+  const Settings settings = settingsFor(operation, given);
   Raster copy = input;
   RasterStore in(copy);
-  const Shape shape =
-      operation.outputShape({input.width, input.height, input.channels});
+  const Shape shape = checkedOutputShape(operation, settings, in);
   Raster result;
   shapeRaster(result, shape.width, shape.height, shape.channels, input.type);
   RasterStore out(result);

@@ -25,6 +25,7 @@ void printUsage() {
 
 int runCommand(const Command &command, const std::vector<std::string> &args) {
   if (command.main) return command.main(args);
+  setCommandName(command.name);
   const Options options = parseCommandOptions(command, args);
   if (options.has("help")) {
     printCommandHelp(command);

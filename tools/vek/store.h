@@ -57,6 +57,9 @@ struct VekLayout {
   int channels = 0;
   SampleType type = SampleType::U8;
   bool planar = false;
+  // Channels 1 and 2 hold chroma (U and V), converted by
+  // convertChromaSamples.
+  bool chroma = false;
 
   // Bytes of one row (of one plane in planar order) of a width-pixel
   // stretch, rows aligned to 8 bytes.
