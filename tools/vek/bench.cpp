@@ -31,7 +31,7 @@ double secondsPerRun(const Operation &operation, VekImage *src, VekImage *dst) {
   const Clock::time_point start = Clock::now();
   double elapsed = 0;
   while (runs < kMinRuns || elapsed < kMinSeconds) {
-    operation.run(src, dst);
+    operation.run(src, dst, nullptr);
     ++runs;
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   }

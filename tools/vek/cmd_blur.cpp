@@ -28,9 +28,20 @@ Operation prepareBlur(const Options &options) {
   operation.check = [border](const Shape &, SampleType type) {
     checkBorderConstants(border, type);
   };
-  operation.run = [box, anchor, border](VekImage *src, VekImage *dst) {
+  operation.split = Split::Regions;
+  operation.run = [box, anchor, border](VekImage *src, VekImage *dst,
+                                        const Piece *piece) {
     applyBorder(src, border);
+    // A piece of the destination from the same place of the source.
+    VekROI region{};
+    if (piece != nullptr) {
+      vekSetROI(&region, 0, piece->x, piece->y, piece->width, piece->height);
+      src->roi = &region;
+      dst->roi = &region;
+    }
     vekBlur(src, dst, box.width, box.height, anchor.x, anchor.y);
+    src->roi = nullptr;
+    dst->roi = nullptr;
   };
   return operation;
 }

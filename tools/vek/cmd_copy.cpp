@@ -11,12 +11,12 @@ namespace {
 
 Operation prepareCopy(const Options &options) {
   Operation operation;
-  auto roi = std::make_shared<VekROI>();
+  VekROI region{};
   const bool hasRoi = options.has("roi");
   const std::string roiText = hasRoi ? options.value("roi") : "";
   if (hasRoi) {
     const std::vector<int> v = parseInts("roi", roiText, 4, "x,y,w,h");
-    vekSetROI(roi.get(), 0, v[0], v[1], v[2], v[3]);
+    vekSetROI(&region, 0, v[0], v[1], v[2], v[3]);
   }
   int coi = 0;
   if (options.has("coi")) {
@@ -27,8 +27,7 @@ Operation prepareCopy(const Options &options) {
   }
   std::shared_ptr<VekImage> mask;
   if (options.has("mask")) mask = loadMask(options.value("mask"));
-  operation.keep = {roi, mask};
-  const VekROI region = *roi;
+  operation.keep = {mask};
   // The part of the region inside the picture, one channel with a COI.
   operation.outputShape = [hasRoi, coi, region](const Shape &in) {
     Shape out = in;
@@ -54,18 +53,39 @@ Operation prepareCopy(const Options &options) {
       checkMaskSize("mask", maskWidth, maskHeight, shapeOf(in),
                     hasRoi ? "the region" : "the picture");
   };
-  VekROI *roiRecord = roi.get();
   VekImage *maskImage = mask.get();
-  operation.run = [hasRoi, coi, roiRecord, maskImage](VekImage *src,
-                                                      VekImage *dst) {
-    if (hasRoi || coi != 0) {
-      if (!hasRoi) vekSetROI(roiRecord, coi, 0, 0, src->width, src->height);
-      roiRecord->coi = coi;
-      src->roi = roiRecord;
+  operation.split = Split::Regions;
+  operation.run = [hasRoi, coi, region, maskImage](VekImage *src, VekImage *dst,
+                                                   const Piece *piece) {
+    VekROI srcRoi{}, dstRoi{}, maskRoi{};
+    VekImage pieceMask{};
+    const int left = hasRoi ? region.xOffset : 0;
+    const int top = hasRoi ? region.yOffset : 0;
+    if (piece != nullptr) {
+      // The piece of the destination, the matching part of the source and
+      // of the mask.
+      vekSetROI(&srcRoi, coi, left + piece->x, top + piece->y, piece->width,
+                piece->height);
+      vekSetROI(&dstRoi, 0, piece->x, piece->y, piece->width, piece->height);
+      src->roi = &srcRoi;
+      dst->roi = &dstRoi;
+      if (maskImage != nullptr) {
+        pieceMask = *maskImage;
+        maskRoi = dstRoi;
+        pieceMask.roi = &maskRoi;
+        dst->maskImage = &pieceMask;
+      }
+    } else {
+      if (hasRoi || coi != 0) {
+        vekSetROI(&srcRoi, coi, left, top, hasRoi ? region.width : src->width,
+                  hasRoi ? region.height : src->height);
+        src->roi = &srcRoi;
+      }
+      dst->maskImage = maskImage;
     }
-    dst->maskImage = maskImage;
     vekCopy(src, dst);
     src->roi = nullptr;
+    dst->roi = nullptr;
     dst->maskImage = nullptr;
   };
   return operation;

@@ -11,9 +11,7 @@ namespace {
 Operation prepareDecimate(const Options &options) {
   const ScaleRequest request =
       readScaleRequest("decimate", options, VEK_INTER_SUPER);
-  auto roi = std::make_shared<VekROI>();
   Operation operation;
-  operation.keep = {roi};
   operation.check = [request](const Shape &in, SampleType) {
     checkScaleRequest("decimate", request, in, true);
   };
@@ -27,14 +25,19 @@ Operation prepareDecimate(const Options &options) {
                       sizeText(size.width, size.height) + " pixels");
     return Shape{size.width, size.height, in.channels};
   };
-  VekROI *record = roi.get();
-  operation.run = [request, record](VekImage *src, VekImage *dst) {
+  // Positions are sampled from the region's origin: pieces are channels.
+  operation.split = Split::Channels;
+  operation.run = [request](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
-    attachRegion(request, area, record, src);
+    const int channel = piece != nullptr ? piece->channel : 0;
+    VekROI srcRoi{}, dstRoi{};
+    attachRegion(request, area, channel, &srcRoi, src);
+    attachChannel(channel, &dstRoi, dst);
     vekDecimate(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc,
                 request.interpolation);
     src->roi = nullptr;
+    dst->roi = nullptr;
   };
   return operation;
 }

@@ -59,10 +59,19 @@ Operation prepareDecimateBlur(const Options &options) {
     return Shape{shrunkExtent(in.width, f.xDst, f.xSrc),
                  shrunkExtent(in.height, f.yDst, f.ySrc), in.channels};
   };
-  operation.run = [f, interpolate, box, border](VekImage *src, VekImage *dst) {
+  // Positions are sampled from the region's origin: pieces are channels.
+  operation.split = Split::Channels;
+  operation.run = [f, interpolate, box, border](VekImage *src, VekImage *dst,
+                                                const Piece *piece) {
     applyBorder(src, border);
+    VekROI srcRoi{}, dstRoi{};
+    const int channel = piece != nullptr ? piece->channel : 0;
+    attachChannel(channel, &srcRoi, src);
+    attachChannel(channel, &dstRoi, dst);
     vekDecimateBlur(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, interpolate,
                     box.width, box.height);
+    src->roi = nullptr;
+    dst->roi = nullptr;
   };
   return operation;
 }

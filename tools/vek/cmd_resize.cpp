@@ -20,10 +20,8 @@ Operation prepareResize(const Options &options) {
   std::shared_ptr<VekImage> mask, dstMask;
   if (options.has("mask")) mask = loadMask(options.value("mask"));
   if (options.has("dst-mask")) dstMask = loadMask(options.value("dst-mask"));
-  auto roi = std::make_shared<VekROI>();
-  auto maskRoi = std::make_shared<VekROI>();
   Operation operation;
-  operation.keep = {roi, maskRoi, mask, dstMask};
+  operation.keep = {mask, dstMask};
   VekImage *maskImage = mask.get();
   VekImage *dstMaskImage = dstMask.get();
   operation.outputShape = [=](const Shape &in) {
@@ -49,22 +47,29 @@ Operation prepareResize(const Options &options) {
                     "the result");
     }
   };
-  VekROI *roiRecord = roi.get();
-  VekROI *maskRoiRecord = maskRoi.get();
-  operation.run = [=](VekImage *src, VekImage *dst) {
+  // Positions are sampled from the region's origin: pieces are channels.
+  operation.split = Split::Channels;
+  operation.run = [=](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
-    attachRegion(request, area, roiRecord, src);
-    // The source mask covers the source's region.
-    if (maskImage != nullptr)
-      attachRegion(request, area, maskRoiRecord, maskImage);
-    src->maskImage = maskImage;
+    const int channel = piece != nullptr ? piece->channel : 0;
+    VekROI srcRoi{}, dstRoi{}, maskRoi{};
+    attachRegion(request, area, channel, &srcRoi, src);
+    attachChannel(channel, &dstRoi, dst);
+    // The source mask covers the source's region; each call has a header
+    // of its own for it.
+    VekImage srcMask{};
+    if (maskImage != nullptr) {
+      srcMask = *maskImage;
+      attachRegion(request, area, 0, &maskRoi, &srcMask);
+      src->maskImage = &srcMask;
+    }
     dst->maskImage = dstMaskImage;
     vekResize(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, request.interpolation);
     src->roi = nullptr;
+    dst->roi = nullptr;
     src->maskImage = nullptr;
     dst->maskImage = nullptr;
-    if (maskImage != nullptr) maskImage->roi = nullptr;
   };
   return operation;
 }

@@ -138,8 +138,24 @@ Operation prepareWarp(const Options &options) {
                         const Shape &in, SampleType) {
     checkGeometry(geometry, direction, in, shapeOf(in));
   };
-  operation.run = [geometry, direction, interpolate](VekImage *src,
-                                                     VekImage *dst) {
+  // Going forward the quadrangle lies in the destination's coordinates and
+  // a region of the destination only clips it, but its edges are blended
+  // along the region's; going back it is laid on the destination's region.
+  // Pieces are then channels.
+  const bool clipsOnly = direction == 0 && (interpolate & VEK_EDGE_SMOOTH) == 0;
+  operation.split = clipsOnly ? Split::Regions : Split::Channels;
+  operation.run = [geometry, direction, interpolate](
+                      VekImage *src, VekImage *dst, const Piece *piece) {
+    VekROI srcRoi{}, dstRoi{};
+    if (piece != nullptr) {
+      vekSetROI(&dstRoi, piece->channel, piece->x, piece->y, piece->width,
+                piece->height);
+      dst->roi = &dstRoi;
+      if (piece->channel != 0) {
+        vekSetROI(&srcRoi, piece->channel, 0, 0, src->width, src->height);
+        src->roi = &srcRoi;
+      }
+    }
     if (geometry.isMatrix) {
       double matrix[3][3];
       std::memcpy(matrix, geometry.numbers.data(), sizeof matrix);
@@ -149,6 +165,8 @@ Operation prepareWarp(const Options &options) {
       std::memcpy(quad, geometry.numbers.data(), sizeof quad);
       vekWarpPerspectiveQ(src, dst, quad, direction, interpolate);
     }
+    src->roi = nullptr;
+    dst->roi = nullptr;
   };
   return operation;
 }

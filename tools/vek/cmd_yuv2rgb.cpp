@@ -73,7 +73,9 @@ Operation prepareYuv2Rgb(const Options &options) {
                       (in.channels == 1 ? " channel" : " channels") +
                       "; Y, U and V take 3");
   };
-  operation.run = [bgr](VekImage *src, VekImage *dst) {
+  // The conversion takes no regions: pieces are images of their own.
+  operation.split = Split::Views;
+  operation.run = [bgr](VekImage *src, VekImage *dst, const Piece *) {
     // The input's first three channels are Y, U and V.
     const Relabel model(src->colorModel, "YUV");
     const Relabel sequence(src->channelSeq, "YUV");

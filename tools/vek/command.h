@@ -21,6 +21,25 @@ struct Shape {
   int channels;
 };
 
+// A rectangle of the destination that one call writes, and the channel
+// that it writes (1-based; 0 for all).
+struct Piece {
+  int x;
+  int y;
+  int width;
+  int height;
+  int channel;
+};
+
+// How an operation's destination may be cut into pieces that calls on
+// several threads write apart, each giving the bytes of one whole call.
+enum class Split {
+  Whole,     // one call: the positions it samples depend on the regions
+  Regions,   // rectangles, by regions of the destination and the source
+  Views,     // rectangles, shown to the library as images of their own
+  Channels,  // one channel per call, by channels of interest
+};
+
 // What one run of an operation does, once its options are read.
 struct Operation {
   // The destination's shape from the source's (the same by default).
@@ -39,8 +58,10 @@ struct Operation {
   // Set when the source's channels 1 and 2 hold U and V: a change of depth
   // then keeps their centre.
   bool chromaSource = false;
-  // Sets regions, borders and masks on the two images and calls the library.
-  std::function<void(VekImage *src, VekImage *dst)> run;
+  Split split = Split::Whole;
+  // Sets regions, borders and masks on the two images and calls the library
+  // for the piece of the destination (the whole of it when null).
+  std::function<void(VekImage *src, VekImage *dst, const Piece *piece)> run;
   // Keeps whatever run refers to (region records, mask images) alive.
   std::vector<std::shared_ptr<void>> keep;
 };
@@ -93,6 +114,7 @@ struct Settings {
   int tileWidth = 0;
   int tileHeight = 0;
   size_t tileCacheBytes = size_t(64) << 20;
+  int threads = 1;
 };
 Settings readSettings(const Options &options);
 

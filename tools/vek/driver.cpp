@@ -10,8 +10,10 @@
 #include "imagefile.h"
 #include "images.h"
 #include "outfile.h"
+#include "pieces.h"
 #include "report.h"
 #include "store.h"
+#include "threads.h"
 
 namespace {
 
@@ -25,8 +27,104 @@ const std::vector<OptionRule> kCommonOptions = {
      "8); PNM/PFM files are then read and written in place"},
     {"tile-cache", "BYTES",
      "bound of the tile cache, such as 256k or 64M (default 64M)"},
+    {"threads", "N",
+     "run on N threads (default: the cores the process may use); the result "
+     "is the same for every N"},
     {"help", nullptr, "show this help"},
 };
+
+// Headers of one thread's own over the images of an untiled run: the whole
+// images, or the band of rows of a piece shown as an image of its own.
+class UntiledViews {
+ public:
+  UntiledViews(const UntiledImage &image, const VekLayout &layout,
+               const Piece *band)
+      : header_(*image.image()) {
+    if (band == nullptr) return;
+    VekLayout rows = layout;
+    rows.height = band->height;
+    view_ = createHeader(
+        rows,
+        image.image()->imageData + size_t(band->y) * image.image()->widthStep,
+        nullptr);
+  }
+  ~UntiledViews() {
+    if (view_ != nullptr) vekDeallocate(view_, VEK_IMAGE_HEADER);
+  }
+  UntiledViews(const UntiledViews &) = delete;
+  UntiledViews &operator=(const UntiledViews &) = delete;
+  VekImage *image() { return view_ != nullptr ? view_ : &header_; }
+
+ private:
+  VekImage header_;  // a copy, so that each thread sets regions of its own
+  VekImage *view_ = nullptr;
+};
+
+PieceGrid gridOf(const VekLayout &layout, const Settings &settings) {
+  return {{layout.width, layout.height, layout.channels},
+          sampleBytes(layout.type),
+          layout.planar,
+          settings.tiled ? settings.tileWidth : 0,
+          settings.tiled ? settings.tileHeight : 0};
+}
+
+void runUntiled(const Operation &operation, const Settings &settings,
+                PixelStore &in, PixelStore &out, const VekLayout &inLayout,
+                const VekLayout &outLayout) {
+  UntiledImage src(inLayout);
+  UntiledImage dst(outLayout);
+  checkLibrary();
+  src.load(in);
+  const std::vector<Piece> pieces = planPieces(
+      operation.split, gridOf(outLayout, settings), settings.threads);
+  if (pieces.empty()) {
+    operation.run(src.image(), dst.image(), nullptr);
+  } else {
+    const bool views = operation.split == Split::Views;
+    runPieces(settings.threads, int(pieces.size()), [&](int i) {
+      const Piece *band = views ? &pieces[i] : nullptr;
+      UntiledViews s(src, inLayout, band), d(dst, outLayout, band);
+      operation.run(s.image(), d.image(), views ? nullptr : &pieces[i]);
+    });
+  }
+  checkLibrary();
+  dst.save(out);
+}
+
+void runTiled(const Operation &operation, const Settings &settings,
+              PixelStore &in, PixelStore &out, const VekLayout &inLayout,
+              const VekLayout &outLayout) {
+  const size_t cache = settings.tileCacheBytes / 2;
+  TileHost src(in, inLayout, settings.tileWidth, settings.tileHeight, cache,
+               false);
+  TileHost dst(out, outLayout, settings.tileWidth, settings.tileHeight, cache,
+               true);
+  checkLibrary();
+  dst.showProgress(isatty(STDERR_FILENO) == 1);
+  const std::vector<Piece> pieces = planPieces(
+      operation.split, gridOf(outLayout, settings), settings.threads);
+  if (pieces.empty()) {
+    operation.run(src.image(), dst.image(), nullptr);
+  } else if (operation.split == Split::Views) {
+    runPieces(settings.threads, int(pieces.size()), [&](int i) {
+      const Piece &p = pieces[i];
+      const int column = p.x / settings.tileWidth;
+      const int row = p.y / settings.tileHeight;
+      TileView s(src, column, row, p.width, p.height);
+      TileView d(dst, column, row, p.width, p.height);
+      operation.run(s.image(), d.image(), nullptr);
+    });
+  } else {
+    runPieces(settings.threads, int(pieces.size()), [&](int i) {
+      TileView s(src), d(dst);
+      operation.run(s.image(), d.image(), &pieces[i]);
+    });
+  }
+  // A file that failed under a tile explains a refusal of the library.
+  src.finish();
+  dst.finish();
+  checkLibrary();
+}
 
 void runOnStores(const Operation &operation, const Settings &settings,
                  PixelStore &in, PixelStore &out) {
@@ -35,28 +133,10 @@ void runOnStores(const Operation &operation, const Settings &settings,
                            type,       settings.planar, operation.chromaSource};
   const VekLayout outLayout{out.width(), out.height(), out.channels(), type,
                             settings.planar};
-  if (!settings.tiled) {
-    UntiledImage src(inLayout);
-    UntiledImage dst(outLayout);
-    checkLibrary();
-    src.load(in);
-    operation.run(src.image(), dst.image());
-    checkLibrary();
-    dst.save(out);
-    return;
-  }
-  const size_t cache = settings.tileCacheBytes / 2;
-  TileHost src(in, inLayout, settings.tileWidth, settings.tileHeight, cache,
-               false);
-  TileHost dst(out, outLayout, settings.tileWidth, settings.tileHeight, cache,
-               true);
-  checkLibrary();
-  dst.showProgress(isatty(STDERR_FILENO) == 1);
-  operation.run(src.image(), dst.image());
-  // A file that failed under a tile explains a refusal of the library.
-  src.finish();
-  dst.finish();
-  checkLibrary();
+  if (settings.tiled)
+    runTiled(operation, settings, in, out, inLayout, outLayout);
+  else
+    runUntiled(operation, settings, in, out, inLayout, outLayout);
 }
 
 bool isPnmFormat(FileFormat format) {
@@ -87,6 +167,13 @@ Settings readSettings(const Options &options) {
   if (options.has("tile-cache"))
     settings.tileCacheBytes =
         parseBytes("tile-cache", options.value("tile-cache"));
+  settings.threads = availableCores();
+  if (options.has("threads")) {
+    settings.threads = parseInt("threads", options.value("threads"));
+    if (settings.threads < 1)
+      throw ToolError("--threads: give at least 1, got '" +
+                      options.value("threads") + "'");
+  }
   return settings;
 }
 

@@ -70,12 +70,34 @@ TileHost::TileHost(PixelStore &store, const VekLayout &layout, int tileWidth,
       cacheBytes_(cacheBytes),
       writable_(writable),
       written_(size_t(columns_) * rows_, false),
+      started_(std::chrono::steady_clock::now()),
       run_(size_t(tileWidth) * store.channels() * sampleBytes(store.type())) {
+  client_ = {this, 0, 0};
   info_.callBack = callBack;
-  info_.id = this;
+  info_.id = &client_;
   info_.width = tileWidth;
   info_.height = tileHeight;
   header_ = createHeader(layout, nullptr, &info_);
+}
+
+TileView::TileView(TileHost &host, int firstColumn, int firstRow, int width,
+                   int height)
+    : client_{&host, firstColumn, firstRow} {
+  info_.callBack = TileHost::callBack;
+  info_.id = &client_;
+  info_.width = host.tileWidth();
+  info_.height = host.tileHeight();
+  VekLayout layout = host.layout();
+  layout.width = width;
+  layout.height = height;
+  header_ = createHeader(layout, nullptr, &info_);
+}
+
+TileView::TileView(TileHost &host)
+    : TileView(host, 0, 0, host.layout().width, host.layout().height) {}
+
+TileView::~TileView() {
+  if (header_ != nullptr) vekDeallocate(header_, VEK_IMAGE_HEADER);
 }
 
 TileHost::~TileHost() {
@@ -84,11 +106,16 @@ TileHost::~TileHost() {
 
 void TileHost::callBack(const VekImage *image, int xIndex, int yIndex,
                         int mode) {
-  auto *host = static_cast<TileHost *>(image->tileInfo->id);
+  VekTileInfo &info = *image->tileInfo;
+  const TileClient &client = *static_cast<const TileClient *>(info.id);
+  TileHost &host = *client.host;
+  const std::lock_guard<std::mutex> hold(host.lock_);
+  xIndex += client.firstColumn;
+  yIndex += client.firstRow;
   if (mode == VEK_RELEASE_TILE)
-    host->release(xIndex, yIndex);
+    host.release(client, info, xIndex, yIndex);
   else
-    host->get(xIndex, yIndex, mode);
+    host.get(client, info, xIndex, yIndex, mode);
 }
 
 void TileHost::fault(const std::string &what, int xIndex, int yIndex) {
@@ -96,8 +123,9 @@ void TileHost::fault(const std::string &what, int xIndex, int yIndex) {
                     std::to_string(yIndex) + ")");
 }
 
-void TileHost::get(int xIndex, int yIndex, int mode) {
-  info_.tileData = nullptr;
+void TileHost::get(const TileClient &client, VekTileInfo &info, int xIndex,
+                   int yIndex, int mode) {
+  info.tileData = nullptr;
   if (xIndex < 0 || yIndex < 0 || xIndex >= columns_ || yIndex >= rows_)
     return fault("get of a tile outside the image", xIndex, yIndex);
   if (mode != VEK_GET_TILE_TO_READ && mode != VEK_GET_TILE_TO_WRITE)
@@ -111,35 +139,50 @@ void TileHost::get(int xIndex, int yIndex, int mode) {
       idleOrder_.erase(tile.idle);
       tile.isIdle = false;
     }
+    Holds &holds = holds_[{&client, xIndex, yIndex}];
     if (mode == VEK_GET_TILE_TO_READ) {
-      if (tile.readHolds == 0 && tile.writeHolds == 0)
+      if (tile.readHolds == 0 && tile.writeHolds == 0) {
         tile.readHash = hashOf(tile);
+        tile.writtenSinceHash = false;
+      }
       ++tile.readHolds;
+      ++holds.reads;
     } else {
       ++tile.writeHolds;
+      ++holds.writes;
+      tile.writtenSinceHash = true;
     }
-    info_.tileData = reinterpret_cast<char *>(tile.pixels.data());
+    info.tileData = reinterpret_cast<char *>(tile.pixels.data());
   } catch (const ToolError &error) {
     ioFailure_ = error.what();
   }
 }
 
-void TileHost::release(int xIndex, int yIndex) {
+void TileHost::release(const TileClient &client, const VekTileInfo &info,
+                       int xIndex, int yIndex) {
   auto found = tiles_.find({xIndex, yIndex});
-  if (found == tiles_.end() ||
-      found->second.readHolds + found->second.writeHolds == 0)
+  auto held = holds_.find({&client, xIndex, yIndex});
+  if (found == tiles_.end() || held == holds_.end())
     return fault("release of a tile not held", xIndex, yIndex);
   Tile &tile = found->second;
-  if (info_.tileData != reinterpret_cast<char *>(tile.pixels.data()))
+  if (info.tileData != reinterpret_cast<char *>(tile.pixels.data()))
     return fault("release with another tile's pointer", xIndex, yIndex);
+  // A header that holds the tile both ways gives up its write first.
+  const bool write = held->second.writes > 0;
+  if (write)
+    --held->second.writes;
+  else
+    --held->second.reads;
+  if (held->second.reads + held->second.writes == 0) holds_.erase(held);
   try {
-    if (tile.writeHolds > 0) {
+    if (write) {
       --tile.writeHolds;
       transfer(xIndex, yIndex, tile, true);
       noteWritten(xIndex, yIndex);
     } else {
       --tile.readHolds;
-      if (hashOf(tile) != tile.readHash)
+      // Other headers may write other channels of the tile meanwhile.
+      if (!tile.writtenSinceHash && hashOf(tile) != tile.readHash)
         fault("a tile got for reading was written", xIndex, yIndex);
     }
   } catch (const ToolError &error) {
@@ -209,8 +252,18 @@ void TileHost::noteWritten(int xIndex, int yIndex) {
   if (written_[index]) return;
   written_[index] = true;
   ++writtenCount_;
-  if (progress_)
-    std::fprintf(stderr, "\rvek: tiles %d/%d", writtenCount_, columns_ * rows_);
+  if (progress_) showShare();
+}
+
+// "vek: 42% done, 12 s left", the time left from the pace so far.
+void TileHost::showShare() const {
+  const int total = columns_ * rows_;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_)
+          .count();
+  const double left = elapsed * (total - writtenCount_) / writtenCount_;
+  std::fprintf(stderr, "\rvek: %3d%% done, %.0f s left  ",
+               int(100.0 * writtenCount_ / total), left);
 }
 
 void TileHost::finish() {

@@ -158,9 +158,15 @@ Size zoomedSize(const Area &area, const Factors &factors) {
           zoomedExtent(area.height, factors.yDst, factors.ySrc)};
 }
 
-void attachRegion(const ScaleRequest &request, const Area &area, VekROI *roi,
-                  VekImage *image) {
-  if (!request.hasRegion) return;
-  vekSetROI(roi, 0, area.x, area.y, area.width, area.height);
+void attachRegion(const ScaleRequest &request, const Area &area, int channel,
+                  VekROI *roi, VekImage *image) {
+  if (!request.hasRegion && channel == 0) return;
+  vekSetROI(roi, channel, area.x, area.y, area.width, area.height);
+  image->roi = roi;
+}
+
+void attachChannel(int channel, VekROI *roi, VekImage *image) {
+  if (channel == 0) return;
+  vekSetROI(roi, channel, 0, 0, image->width, image->height);
   image->roi = roi;
 }

@@ -70,8 +70,11 @@ Factors factorsFor(const ScaleRequest &request, const Area &area);
 Size decimatedSize(const Area &area, const Factors &factors);
 Size zoomedSize(const Area &area, const Factors &factors);
 
-// Points image at roi holding the area, when the request has a region.
-void attachRegion(const ScaleRequest &request, const Area &area, VekROI *roi,
-                  VekImage *image);
+// Points image at roi holding the area and the channel (1-based, 0 for
+// all), when the request has a region or a channel is given.
+void attachRegion(const ScaleRequest &request, const Area &area, int channel,
+                  VekROI *roi, VekImage *image);
+// Points image at roi holding all of it and the channel, when one is given.
+void attachChannel(int channel, VekROI *roi, VekImage *image);
 
 #endif

@@ -40,4 +40,73 @@ TEST_F(RunTest, InterruptRemovesTheTemporaryOutput) {
   }
 }
 
+// Every command with options of each kind of split, each run on one thread
+// (one call) and on several, untiled and through tiles of two sizes: the
+// bytes are those of the one call.
+TEST_F(RunTest, ThreadsGiveTheBytesOfOneCall) {
+  writeImage(path("in.ppm"), makePicture(97, 71, 3, SampleType::U8, 21));
+  writeImage(path("in16.png"), makePicture(97, 71, 3, SampleType::U16, 22));
+  Raster mask = makePicture(97, 71, 1, SampleType::U8, 23);
+  for (unsigned char &v : mask.data) v = v > 100 ? 255 : 0;
+  writeImage(path("mask.pgm"), mask);
+  Raster wideMask = makePicture(145, 106, 1, SampleType::U8, 24);
+  for (unsigned char &v : wideMask.data) v = v > 150 ? 255 : 0;
+  writeImage(path("mask145.pgm"), wideMask);
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"blur", "--box", "5x5", "in.ppm"},
+      {"blur", "--box", "4x7", "--anchor", "0,6", "--border",
+       "top=reflect,left=const:9,bottom=wrap,right=replicate", "--planar",
+       "in.ppm"},
+      {"blur", "--box", "3x3", "--depth", "32f", "in.ppm"},
+      {"copy", "--roi", "5,3,80,60", "--coi", "2", "in.ppm"},
+      {"copy", "--mask", "mask.pgm", "--planar", "in16.png"},
+      {"yuv2rgb", "in.ppm"},
+      {"yuv2rgb", "--planar", "--depth", "32f", "in16.png"},
+      {"warp", "--matrix", "0.91,-0.23,9.37,0.19,0.88,-4.61,2.1e-3,1.3e-3,1.02",
+       "in.ppm"},
+      {"warp", "--matrix", "0.91,-0.23,9.37,0.19,0.88,-4.61,2.1e-3,1.3e-3,1.02",
+       "--inter", "cubic", "--smooth", "--depth", "16u", "in.ppm"},
+      {"warp", "--quad", "3.6,2.3,87.4,6.7,82.2,60.6,1.8,56.4", "--direction",
+       "inverse", "--size", "60x50", "--planar", "in.ppm"},
+      {"decimate", "--factor", "1/2", "in.ppm"},
+      {"decimate", "--roi", "5,3,80,60", "--factor", "2/3,3/5", "--inter",
+       "cubic", "--depth", "32f", "in.ppm"},
+      {"resize", "--factor", "1/2", "--inter", "cubic", "in.ppm"},
+      {"resize", "--factor", "3/2", "--mask", "mask.pgm", "--dst-mask",
+       "mask145.pgm", "--planar", "in16.png"},
+      {"resize", "--size", "50x40", "--inter", "super", "in.ppm"},
+      {"decimate-blur", "--factor", "1/3,1/2", "--inter", "linear", "in.ppm"},
+      {"decimate-blur", "--factor", "2/3", "--border", "all=reflect",
+       "in16.png"},
+  };
+  for (const std::vector<std::string> &runArgs : kRuns)
+    for (const char *tile : {"", "--tile=16x16", "--tile=8x24"}) {
+      std::string line;
+      for (const std::string &arg : runArgs) line += arg + " ";
+      SCOPED_TRACE(line + tile);
+      std::vector<std::string> args = runArgs;
+      if (*tile != 0) args.insert(args.begin() + 1, tile);
+      args.push_back("out.ppm");
+      args.insert(args.begin() + 1, "--threads=1");
+      const RunResult one = run(args);
+      ASSERT_EQ(one.exitCode, 0) << one.err;
+      const std::string expected = readBytes("out.ppm");
+      for (const char *threads :
+           {"--threads=2", "--threads=3", "--threads=8"}) {
+        SCOPED_TRACE(threads);
+        args[1] = threads;
+        const RunResult several = run(args);
+        ASSERT_EQ(several.exitCode, 0) << several.err;
+        EXPECT_TRUE(readBytes("out.ppm") == expected);
+      }
+    }
+}
+
+TEST_F(RunTest, ThreadsMustBeAtLeastOne) {
+  writeImage(path("in.ppm"), makePicture(9, 7, 3, SampleType::U8, 1));
+  const RunResult result = run({"blur", "--threads", "0", "in.ppm", "o.ppm"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vek: --threads: give at least 1, got '0'\n");
+}
+
 }  // namespace
