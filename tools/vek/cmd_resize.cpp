@@ -108,7 +108,8 @@ Command resizeCommand() {
         {"--roi", "40,96,48,32", "--factor", "4", "--inter", interpolation});
   command.demoPanels = {down, up};
   command.benchArgs = {"--factor", "1/2", "--inter", "linear"};
-  command.moreBenchArgs = {{"--factor", "2", "--inter", "linear"},
+  command.moreBenchArgs = {{"--factor", "1/2", "--inter", "cubic"},
+                           {"--factor", "2", "--inter", "linear"},
                            {"--factor", "2", "--inter", "cubic"}};
   return command;
 }

@@ -217,5 +217,12 @@ Command warpCommand() {
   command.benchArgs = {
       "--matrix",
       "0.9848,-0.1736,108.4,0.1736,0.9848,-158.5,2e-5,-1.5e-5,0.9889"};
+  command.moreBenchArgs = {
+      {"--matrix",
+       "0.9848,-0.1736,108.4,0.1736,0.9848,-158.5,2e-5,-1.5e-5,0.9889",
+       "--smooth"},
+      {"--matrix",
+       "0.9848,-0.1736,108.4,0.1736,0.9848,-158.5,2e-5,-1.5e-5,0.9889",
+       "--direction", "inverse"}};
   return command;
 }

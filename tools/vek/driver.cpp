@@ -12,36 +12,20 @@
 #include "outfile.h"
 #include "pieces.h"
 #include "report.h"
+#include "runner.h"
 #include "store.h"
 #include "threads.h"
 
 namespace {
 
-const std::vector<OptionRule> kCommonOptions = {
-    {"depth", "8u|16u|32f",
-     "convert the input to this depth before the operation (and back for "
-     "8/16-bit output)"},
-    {"planar", nullptr, "run the operation on planar images"},
-    {"tile", "WxH",
-     "run through the tile callback with tiles of WxH pixels (multiples of "
-     "8); PNM/PFM files are then read and written in place"},
-    {"tile-cache", "BYTES",
-     "bound of the tile cache, such as 256k or 64M (default 64M)"},
-    {"threads", "N",
-     "run on N threads (default: the cores the process may use); the result "
-     "is the same for every N"},
-    {"help", nullptr, "show this help"},
-};
-
 // Headers of one thread's own over the images of an untiled run: the whole
 // images, or the band of rows of a piece shown as an image of its own.
 class UntiledViews {
  public:
-  UntiledViews(const UntiledImage &image, const VekLayout &layout,
-               const Piece *band)
+  UntiledViews(const UntiledImage &image, const Piece *band)
       : header_(*image.image()) {
     if (band == nullptr) return;
-    VekLayout rows = layout;
+    VekLayout rows = image.layout();
     rows.height = band->height;
     view_ = createHeader(
         rows,
@@ -68,6 +52,58 @@ PieceGrid gridOf(const VekLayout &layout, const Settings &settings) {
           settings.tiled ? settings.tileHeight : 0};
 }
 
+}  // namespace
+
+void runOnImages(const Operation &operation, const Settings &settings,
+                 UntiledImage &src, UntiledImage &dst) {
+  const std::vector<Piece> pieces = planPieces(
+      operation.split, gridOf(dst.layout(), settings), settings.threads);
+  if (pieces.empty()) return operation.run(src.image(), dst.image(), nullptr);
+  const bool views = operation.split == Split::Views;
+  runPieces(settings.threads, int(pieces.size()), [&](int i) {
+    const Piece *band = views ? &pieces[i] : nullptr;
+    UntiledViews s(src, band), d(dst, band);
+    operation.run(s.image(), d.image(), views ? nullptr : &pieces[i]);
+  });
+}
+
+void runOnImages(const Operation &operation, const Settings &settings,
+                 TileHost &src, TileHost &dst) {
+  const std::vector<Piece> pieces = planPieces(
+      operation.split, gridOf(dst.layout(), settings), settings.threads);
+  if (pieces.empty()) return operation.run(src.image(), dst.image(), nullptr);
+  runPieces(settings.threads, int(pieces.size()), [&](int i) {
+    const Piece &p = pieces[i];
+    if (operation.split != Split::Views) {
+      TileView s(src), d(dst);
+      return operation.run(s.image(), d.image(), &p);
+    }
+    const int column = p.x / settings.tileWidth;
+    const int row = p.y / settings.tileHeight;
+    TileView s(src, column, row, p.width, p.height);
+    TileView d(dst, column, row, p.width, p.height);
+    operation.run(s.image(), d.image(), nullptr);
+  });
+}
+
+namespace {
+
+const std::vector<OptionRule> kCommonOptions = {
+    {"depth", "8u|16u|32f",
+     "convert the input to this depth before the operation (and back for "
+     "8/16-bit output)"},
+    {"planar", nullptr, "run the operation on planar images"},
+    {"tile", "WxH",
+     "run through the tile callback with tiles of WxH pixels (multiples of "
+     "8); PNM/PFM files are then read and written in place"},
+    {"tile-cache", "BYTES",
+     "bound of the tile cache, such as 256k or 64M (default 64M)"},
+    {"threads", "N",
+     "run on N threads (default: the cores the process may use); the result "
+     "is the same for every N"},
+    {"help", nullptr, "show this help"},
+};
+
 void runUntiled(const Operation &operation, const Settings &settings,
                 PixelStore &in, PixelStore &out, const VekLayout &inLayout,
                 const VekLayout &outLayout) {
@@ -75,18 +111,7 @@ void runUntiled(const Operation &operation, const Settings &settings,
   UntiledImage dst(outLayout);
   checkLibrary();
   src.load(in);
-  const std::vector<Piece> pieces = planPieces(
-      operation.split, gridOf(outLayout, settings), settings.threads);
-  if (pieces.empty()) {
-    operation.run(src.image(), dst.image(), nullptr);
-  } else {
-    const bool views = operation.split == Split::Views;
-    runPieces(settings.threads, int(pieces.size()), [&](int i) {
-      const Piece *band = views ? &pieces[i] : nullptr;
-      UntiledViews s(src, inLayout, band), d(dst, outLayout, band);
-      operation.run(s.image(), d.image(), views ? nullptr : &pieces[i]);
-    });
-  }
+  runOnImages(operation, settings, src, dst);
   checkLibrary();
   dst.save(out);
 }
@@ -101,25 +126,7 @@ void runTiled(const Operation &operation, const Settings &settings,
                true);
   checkLibrary();
   dst.showProgress(isatty(STDERR_FILENO) == 1);
-  const std::vector<Piece> pieces = planPieces(
-      operation.split, gridOf(outLayout, settings), settings.threads);
-  if (pieces.empty()) {
-    operation.run(src.image(), dst.image(), nullptr);
-  } else if (operation.split == Split::Views) {
-    runPieces(settings.threads, int(pieces.size()), [&](int i) {
-      const Piece &p = pieces[i];
-      const int column = p.x / settings.tileWidth;
-      const int row = p.y / settings.tileHeight;
-      TileView s(src, column, row, p.width, p.height);
-      TileView d(dst, column, row, p.width, p.height);
-      operation.run(s.image(), d.image(), nullptr);
-    });
-  } else {
-    runPieces(settings.threads, int(pieces.size()), [&](int i) {
-      TileView s(src), d(dst);
-      operation.run(s.image(), d.image(), &pieces[i]);
-    });
-  }
+  runOnImages(operation, settings, src, dst);
   // A file that failed under a tile explains a refusal of the library.
   src.finish();
   dst.finish();

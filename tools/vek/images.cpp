@@ -71,7 +71,8 @@ TileHost::TileHost(PixelStore &store, const VekLayout &layout, int tileWidth,
       writable_(writable),
       written_(size_t(columns_) * rows_, false),
       started_(std::chrono::steady_clock::now()),
-      run_(size_t(tileWidth) * store.channels() * sampleBytes(store.type())) {
+      runBytes_(size_t(tileWidth) * store.channels() *
+                sampleBytes(store.type())) {
   client_ = {this, 0, 0};
   info_.callBack = callBack;
   info_.id = &client_;
@@ -109,13 +110,13 @@ void TileHost::callBack(const VekImage *image, int xIndex, int yIndex,
   VekTileInfo &info = *image->tileInfo;
   const TileClient &client = *static_cast<const TileClient *>(info.id);
   TileHost &host = *client.host;
-  const std::lock_guard<std::mutex> hold(host.lock_);
+  std::unique_lock<std::mutex> hold(host.lock_);
   xIndex += client.firstColumn;
   yIndex += client.firstRow;
   if (mode == VEK_RELEASE_TILE)
-    host.release(client, info, xIndex, yIndex);
+    host.release(hold, client, info, xIndex, yIndex);
   else
-    host.get(client, info, xIndex, yIndex, mode);
+    host.get(hold, client, info, xIndex, yIndex, mode);
 }
 
 void TileHost::fault(const std::string &what, int xIndex, int yIndex) {
@@ -123,8 +124,8 @@ void TileHost::fault(const std::string &what, int xIndex, int yIndex) {
                     std::to_string(yIndex) + ")");
 }
 
-void TileHost::get(const TileClient &client, VekTileInfo &info, int xIndex,
-                   int yIndex, int mode) {
+void TileHost::get(std::unique_lock<std::mutex> &hold, const TileClient &client,
+                   VekTileInfo &info, int xIndex, int yIndex, int mode) {
   info.tileData = nullptr;
   if (xIndex < 0 || yIndex < 0 || xIndex >= columns_ || yIndex >= rows_)
     return fault("get of a tile outside the image", xIndex, yIndex);
@@ -133,32 +134,33 @@ void TileHost::get(const TileClient &client, VekTileInfo &info, int xIndex,
   if (mode == VEK_GET_TILE_TO_WRITE && !writable_)
     return fault("get for writing on the source", xIndex, yIndex);
   if (!ioFailure_.empty()) return;
-  try {
-    Tile &tile = loadTile(xIndex, yIndex);
-    if (tile.isIdle) {
-      idleOrder_.erase(tile.idle);
-      tile.isIdle = false;
-    }
-    Holds &holds = holds_[{&client, xIndex, yIndex}];
-    if (mode == VEK_GET_TILE_TO_READ) {
-      if (tile.readHolds == 0 && tile.writeHolds == 0) {
-        tile.readHash = hashOf(tile);
-        tile.writtenSinceHash = false;
-      }
-      ++tile.readHolds;
-      ++holds.reads;
-    } else {
-      ++tile.writeHolds;
-      ++holds.writes;
-      tile.writtenSinceHash = true;
-    }
-    info.tileData = reinterpret_cast<char *>(tile.pixels.data());
-  } catch (const ToolError &error) {
-    ioFailure_ = error.what();
+  Tile &tile = holdTile(hold, xIndex, yIndex);
+  if (!tile.loaded) return releaseHold(tile, xIndex, yIndex);
+  Holds &holds = holds_[{&client, xIndex, yIndex}];
+  --tile.pending;
+  info.tileData = reinterpret_cast<char *>(tile.pixels.data());
+  if (mode == VEK_GET_TILE_TO_WRITE) {
+    ++tile.writeHolds;
+    ++holds.writes;
+    tile.writtenSinceHash = true;
+    return;
   }
+  const bool first = tile.readHolds == 0 && tile.writeHolds == 0;
+  ++tile.readHolds;
+  ++holds.reads;
+  if (!first) return;
+  // The hash that the tile must keep, taken outside the lock.
+  tile.hashReady = false;
+  tile.writtenSinceHash = false;
+  hold.unlock();
+  const uint64_t hash = hashOf(tile);
+  hold.lock();
+  tile.readHash = hash;
+  tile.hashReady = true;
 }
 
-void TileHost::release(const TileClient &client, const VekTileInfo &info,
+void TileHost::release(std::unique_lock<std::mutex> &hold,
+                       const TileClient &client, const VekTileInfo &info,
                        int xIndex, int yIndex) {
   auto found = tiles_.find({xIndex, yIndex});
   auto held = holds_.find({&client, xIndex, yIndex});
@@ -174,38 +176,109 @@ void TileHost::release(const TileClient &client, const VekTileInfo &info,
   else
     --held->second.reads;
   if (held->second.reads + held->second.writes == 0) holds_.erase(held);
-  try {
-    if (write) {
-      --tile.writeHolds;
-      transfer(xIndex, yIndex, tile, true);
-      noteWritten(xIndex, yIndex);
-    } else {
-      --tile.readHolds;
-      // Other headers may write other channels of the tile meanwhile.
-      if (!tile.writtenSinceHash && hashOf(tile) != tile.readHash)
-        fault("a tile got for reading was written", xIndex, yIndex);
-    }
-  } catch (const ToolError &error) {
-    ioFailure_ = error.what();
+  if (write) {
+    --tile.writeHolds;
+    ++tile.pending;
+    writeBack(hold, tile, xIndex, yIndex);
+    --tile.pending;
+    noteWritten(xIndex, yIndex);
+  } else {
+    checkUnchanged(hold, tile, xIndex, yIndex);
+    --tile.readHolds;
   }
-  if (tile.readHolds + tile.writeHolds == 0) {
-    idleOrder_.push_back({xIndex, yIndex});
-    tile.idle = std::prev(idleOrder_.end());
-    tile.isIdle = true;
-    evictIdleTiles();
-  }
+  settle(tile, xIndex, yIndex);
 }
 
-TileHost::Tile &TileHost::loadTile(int xIndex, int yIndex) {
+// The tile, loaded from the store when it is not at hand, with a pending
+// hold that keeps it from eviction. The lock is let go while the pixels
+// come, so that other threads go on meanwhile.
+TileHost::Tile &TileHost::holdTile(std::unique_lock<std::mutex> &hold,
+                                   int xIndex, int yIndex) {
   auto found = tiles_.find({xIndex, yIndex});
-  if (found != tiles_.end()) return found->second;
+  if (found != tiles_.end()) {
+    Tile &tile = found->second;
+    if (tile.isIdle) {
+      idleOrder_.erase(tile.idle);
+      tile.isIdle = false;
+    }
+    ++tile.pending;
+    moved_.wait(hold, [&] { return !tile.loading; });
+    return tile;
+  }
   evictIdleTiles();
   Tile &tile = tiles_[{xIndex, yIndex}];
-  tile.pixels.assign(tileBytes_, 0);
+  tile.pending = 1;
+  tile.loading = true;
   heldBytes_ += tileBytes_;
   if (heldBytes_ > peakBytes_) peakBytes_ = heldBytes_;
-  transfer(xIndex, yIndex, tile, false);
+  hold.unlock();
+  std::string failure;
+  try {
+    tile.pixels.assign(tileBytes_, 0);
+    transfer(xIndex, yIndex, tile, false);
+  } catch (const ToolError &error) {
+    failure = error.what();
+  }
+  hold.lock();
+  tile.loading = false;
+  tile.loaded = failure.empty();
+  if (!failure.empty() && ioFailure_.empty()) ioFailure_ = failure;
+  moved_.notify_all();
   return tile;
+}
+
+// A tile got for reading must come back as it was, unless other headers
+// wrote to it meanwhile (other channels of it). Hashed outside the lock,
+// while the release's hold keeps the tile.
+void TileHost::checkUnchanged(std::unique_lock<std::mutex> &hold,
+                              const Tile &tile, int xIndex, int yIndex) {
+  if (!tile.hashReady || tile.writtenSinceHash) return;
+  const uint64_t expected = tile.readHash;
+  hold.unlock();
+  const uint64_t hash = hashOf(tile);
+  hold.lock();
+  if (!tile.writtenSinceHash && hash != expected)
+    fault("a tile got for reading was written", xIndex, yIndex);
+}
+
+// Gives up a pending hold of a tile that could not be had.
+void TileHost::releaseHold(Tile &tile, int xIndex, int yIndex) {
+  --tile.pending;
+  settle(tile, xIndex, yIndex);
+}
+
+// Writes the tile to the store, one write-back of a tile at a time, outside
+// the lock: the last release of a tile, after all writes to it, is the
+// last to reach the store.
+void TileHost::writeBack(std::unique_lock<std::mutex> &hold, Tile &tile,
+                         int xIndex, int yIndex) {
+  moved_.wait(hold, [&] { return !tile.writing; });
+  tile.writing = true;
+  hold.unlock();
+  std::string failure;
+  try {
+    transfer(xIndex, yIndex, tile, true);
+  } catch (const ToolError &error) {
+    failure = error.what();
+  }
+  hold.lock();
+  tile.writing = false;
+  if (!failure.empty() && ioFailure_.empty()) ioFailure_ = failure;
+  moved_.notify_all();
+}
+
+// A tile that nobody holds or waits for goes to the cache's idle tiles.
+void TileHost::settle(Tile &tile, int xIndex, int yIndex) {
+  if (tile.readHolds + tile.writeHolds + tile.pending > 0) return;
+  if (!tile.loaded) {
+    tiles_.erase({xIndex, yIndex});
+    heldBytes_ -= tileBytes_;
+    return;
+  }
+  idleOrder_.push_back({xIndex, yIndex});
+  tile.idle = std::prev(idleOrder_.end());
+  tile.isIdle = true;
+  evictIdleTiles();
 }
 
 void TileHost::evictIdleTiles() {
@@ -217,34 +290,40 @@ void TileHost::evictIdleTiles() {
 }
 
 // Moves the pixels of a tile that lie inside the image between the tile and
-// the store.
+// the store; stores that cannot take calls from several threads at once
+// take them one at a time.
 void TileHost::transfer(int xIndex, int yIndex, Tile &tile, bool toStore) {
   const int x0 = xIndex * info_.width;
   const int y0 = yIndex * info_.height;
   const int pixels = std::min(info_.width, layout_.width - x0);
   const int rows = std::min(info_.height, layout_.height - y0);
   const size_t planeStep = tileRowBytes_ * info_.height;
+  std::vector<unsigned char> run(runBytes_);
+  std::unique_lock<std::mutex> storeHold(storeLock_, std::defer_lock);
+  if (!store_.concurrent()) storeHold.lock();
   for (int r = 0; r < rows; ++r) {
     unsigned char *row = tile.pixels.data() + r * tileRowBytes_;
     if (toStore) {
-      layoutToRun(row, planeStep, layout_, pixels, run_.data(), store_.type());
-      store_.writeRun(x0, y0 + r, pixels, run_.data());
+      layoutToRun(row, planeStep, layout_, pixels, run.data(), store_.type());
+      store_.writeRun(x0, y0 + r, pixels, run.data());
     } else {
-      store_.readRun(x0, y0 + r, pixels, run_.data());
-      runToLayout(run_.data(), store_.type(), pixels, layout_, row, planeStep);
+      store_.readRun(x0, y0 + r, pixels, run.data());
+      runToLayout(run.data(), store_.type(), pixels, layout_, row, planeStep);
     }
   }
 }
 
+// A sum of the tile's 8-byte words, each mixed with its position: any
+// change of a word changes it.
 uint64_t TileHost::hashOf(const Tile &tile) const {
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a over 8-byte words
   const unsigned char *p = tile.pixels.data();
+  uint64_t sum = 0;
   for (size_t i = 0; i + 8 <= tile.pixels.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
-    hash = (hash ^ word) * 1099511628211ull;
+    sum += word ^ (i * 0x9E3779B97F4A7C15ull);
   }
-  return hash;
+  return sum;
 }
 
 void TileHost::noteWritten(int xIndex, int yIndex) {

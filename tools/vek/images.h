@@ -4,6 +4,7 @@
 #define VEK_TOOL_IMAGES_H
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -29,6 +30,7 @@ class UntiledImage {
   UntiledImage &operator=(const UntiledImage &) = delete;
 
   VekImage *image() const { return header_; }  // null if refused
+  const VekLayout &layout() const { return layout_; }
   void load(PixelStore &store);
   void save(PixelStore &store) const;
 
@@ -82,9 +84,14 @@ class TileHost {
     int readHolds = 0;
     int writeHolds = 0;
     uint64_t readHash = 0;
+    bool hashReady = false;                         // readHash was taken
     bool writtenSinceHash = false;                  // the hash no longer holds
     std::list<std::pair<int, int>>::iterator idle;  // valid when not held
     bool isIdle = false;
+    int pending = 0;       // gets and releases under way
+    bool loading = false;  // its pixels are coming from the store
+    bool loaded = false;   // they came
+    bool writing = false;  // they are going to the store
   };
 
   friend class TileView;
@@ -95,11 +102,17 @@ class TileHost {
     int writes = 0;
   };
 
-  void get(const TileClient &client, VekTileInfo &info, int xIndex, int yIndex,
-           int mode);
-  void release(const TileClient &client, const VekTileInfo &info, int xIndex,
-               int yIndex);
-  Tile &loadTile(int xIndex, int yIndex);
+  void get(std::unique_lock<std::mutex> &hold, const TileClient &client,
+           VekTileInfo &info, int xIndex, int yIndex, int mode);
+  void release(std::unique_lock<std::mutex> &hold, const TileClient &client,
+               const VekTileInfo &info, int xIndex, int yIndex);
+  Tile &holdTile(std::unique_lock<std::mutex> &hold, int xIndex, int yIndex);
+  void checkUnchanged(std::unique_lock<std::mutex> &hold, const Tile &tile,
+                      int xIndex, int yIndex);
+  void releaseHold(Tile &tile, int xIndex, int yIndex);
+  void writeBack(std::unique_lock<std::mutex> &hold, Tile &tile, int xIndex,
+                 int yIndex);
+  void settle(Tile &tile, int xIndex, int yIndex);
   void evictIdleTiles();
   void transfer(int xIndex, int yIndex, Tile &tile, bool toStore);
   uint64_t hashOf(const Tile &tile) const;
@@ -124,11 +137,13 @@ class TileHost {
   std::list<std::pair<int, int>> idleOrder_;  // least recently used first
   size_t heldBytes_ = 0;
   size_t peakBytes_ = 0;
-  std::mutex lock_;  // held through each call of the callback
+  std::mutex lock_;                // held by the callback but while pixels move
+  std::condition_variable moved_;  // a tile came or went
+  std::mutex storeLock_;           // for stores that take one call at a time
   std::vector<bool> written_;
   int writtenCount_ = 0;
   std::chrono::steady_clock::time_point started_;
-  std::vector<unsigned char> run_;
+  size_t runBytes_;
   std::string ioFailure_;
   std::vector<std::string> faults_;
 };

@@ -54,6 +54,9 @@ std::vector<Piece> tileRuns(const PieceGrid &grid, size_t count) {
 
 std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int threads) {
   if (threads <= 1 || split == Split::Whole) return {};
+  // In pixel order a call on one channel strides over the others and costs
+  // about as much as one on all of them: only planes are worth it.
+  if (split == Split::Channels && !grid.planar) return {};
   if (split == Split::Channels) {
     std::vector<Piece> pieces;
     for (int c = 1; grid.shape.channels > 1 && c <= grid.shape.channels; ++c)

@@ -16,6 +16,9 @@ class PixelStore {
   virtual SampleType type() const = 0;
   virtual void readRun(int x, int y, int pixels, void *samples) = 0;
   virtual void writeRun(int x, int y, int pixels, const void *samples) = 0;
+  // Whether runs of different pixels may be read and written from several
+  // threads at once.
+  virtual bool concurrent() const { return false; }
 };
 
 class RasterStore : public PixelStore {
@@ -27,6 +30,7 @@ class RasterStore : public PixelStore {
   SampleType type() const override { return raster_.type; }
   void readRun(int x, int y, int pixels, void *samples) override;
   void writeRun(int x, int y, int pixels, const void *samples) override;
+  bool concurrent() const override { return true; }
 
  private:
   Raster &raster_;
@@ -45,6 +49,8 @@ class FileStore : public PixelStore {
   void writeRun(int x, int y, int pixels, const void *samples) override {
     file_.writeRun(x, y, pixels, samples);
   }
+  // Runs are read and written at their offsets (pread, pwrite).
+  bool concurrent() const override { return true; }
 
  private:
   PnmFile file_;
