@@ -5,6 +5,7 @@
 #ifndef VEK_TOOL_COMMAND_H
 #define VEK_TOOL_COMMAND_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,6 +116,8 @@ struct Settings {
   int tileHeight = 0;
   size_t tileCacheBytes = size_t(64) << 20;
   int threads = 1;
+  // An untiled run that would hold more goes through tiles.
+  size_t memoryBytes = SIZE_MAX;
 };
 Settings readSettings(const Options &options);
 
@@ -123,9 +126,19 @@ Operation prepareOperation(const Command &command, const Options &options);
 Options parseCommandOptions(const Command &command,
                             const std::vector<std::string> &args);
 
+// How a run went: its settings (tiled on its own past the memory budget)
+// and the pieces it took (0 for one call).
+struct RunStats {
+  Settings settings;
+  int pieces;
+};
+
 // Runs an operation from file to file; throws ToolError or LibraryRefusal.
-void runOnFiles(const Operation &operation, const Settings &settings,
-                const std::string &input, const std::string &output);
+RunStats runOnFiles(const Operation &operation, const Settings &settings,
+                    const std::string &input, const std::string &output);
+// "vek: 256x256 tiles, 8 threads, 32 pieces by regions, peak memory 24.1
+// MiB", for --stats.
+std::string statsLine(const Operation &operation, const RunStats &stats);
 // Runs an operation on pixels in memory; the result has the input's type.
 Raster runInMemory(const Operation &operation, const Settings &settings,
                    const Raster &input);

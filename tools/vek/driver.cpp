@@ -2,6 +2,7 @@
 // (untiled, or tiled through the tile host), writes the output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -54,24 +55,37 @@ PieceGrid gridOf(const VekLayout &layout, const Settings &settings) {
 
 }  // namespace
 
-void runOnImages(const Operation &operation, const Settings &settings,
-                 UntiledImage &src, UntiledImage &dst) {
+int runOnImages(const Operation &operation, const Settings &settings,
+                UntiledImage &src, UntiledImage &dst) {
   const std::vector<Piece> pieces = planPieces(
       operation.split, gridOf(dst.layout(), settings), settings.threads);
-  if (pieces.empty()) return operation.run(src.image(), dst.image(), nullptr);
+  if (pieces.empty()) {
+    operation.run(src.image(), dst.image(), nullptr);
+    return 0;
+  }
   const bool views = operation.split == Split::Views;
   runPieces(settings.threads, int(pieces.size()), [&](int i) {
     const Piece *band = views ? &pieces[i] : nullptr;
     UntiledViews s(src, band), d(dst, band);
     operation.run(s.image(), d.image(), views ? nullptr : &pieces[i]);
   });
+  return int(pieces.size());
 }
 
-void runOnImages(const Operation &operation, const Settings &settings,
-                 TileHost &src, TileHost &dst) {
+int runOnImages(const Operation &operation, const Settings &given,
+                TileHost &src, TileHost &dst) {
+  // Each thread holds a few tiles of either image beyond the cache's
+  // bound: no more threads than the cache has room for.
+  Settings settings = given;
+  const size_t perThread = 8 * (src.tileBytes() + dst.tileBytes());
+  settings.threads = int(std::clamp<size_t>(settings.tileCacheBytes / perThread,
+                                            1, size_t(given.threads)));
   const std::vector<Piece> pieces = planPieces(
       operation.split, gridOf(dst.layout(), settings), settings.threads);
-  if (pieces.empty()) return operation.run(src.image(), dst.image(), nullptr);
+  if (pieces.empty()) {
+    operation.run(src.image(), dst.image(), nullptr);
+    return 0;
+  }
   runPieces(settings.threads, int(pieces.size()), [&](int i) {
     const Piece &p = pieces[i];
     if (operation.split != Split::Views) {
@@ -84,6 +98,7 @@ void runOnImages(const Operation &operation, const Settings &settings,
     TileView d(dst, column, row, p.width, p.height);
     operation.run(s.image(), d.image(), nullptr);
   });
+  return int(pieces.size());
 }
 
 namespace {
@@ -98,27 +113,44 @@ const std::vector<OptionRule> kCommonOptions = {
      "8); PNM/PFM files are then read and written in place"},
     {"tile-cache", "BYTES",
      "bound of the tile cache, such as 256k or 64M (default 64M)"},
+    {"memory", "BYTES",
+     "memory an untiled run may hold, such as 512M or 4G (default half the "
+     "machine's); a run that needs more goes through tiles"},
+    {"stats", nullptr,
+     "tell on stderr how the run went: tiles, threads, pieces, peak memory"},
     {"threads", "N",
      "run on N threads (default: the cores the process may use); the result "
      "is the same for every N"},
     {"help", nullptr, "show this help"},
 };
 
-void runUntiled(const Operation &operation, const Settings &settings,
-                PixelStore &in, PixelStore &out, const VekLayout &inLayout,
-                const VekLayout &outLayout) {
-  UntiledImage src(inLayout);
+// Where the result goes, made when the run needs it: an untiled run makes
+// it once the source's pixels are gone.
+using OutputMaker = std::function<PixelStore &()>;
+
+// Holds the source and the destination, one after the other, beside the
+// pictures outside the library: the input goes (dropInput) once the source
+// holds it, the source goes before the output is made.
+int runUntiled(const Operation &operation, const Settings &settings,
+               PixelStore &in, const std::function<void()> &dropInput,
+               const OutputMaker &output, const VekLayout &inLayout,
+               const VekLayout &outLayout) {
+  auto src = std::make_unique<UntiledImage>(inLayout);
+  checkLibrary();
+  src->load(in);
+  dropInput();
   UntiledImage dst(outLayout);
   checkLibrary();
-  src.load(in);
-  runOnImages(operation, settings, src, dst);
+  const int pieces = runOnImages(operation, settings, *src, dst);
   checkLibrary();
-  dst.save(out);
+  src.reset();
+  dst.save(output());
+  return pieces;
 }
 
-void runTiled(const Operation &operation, const Settings &settings,
-              PixelStore &in, PixelStore &out, const VekLayout &inLayout,
-              const VekLayout &outLayout) {
+int runTiled(const Operation &operation, const Settings &settings,
+             PixelStore &in, PixelStore &out, const VekLayout &inLayout,
+             const VekLayout &outLayout) {
   const size_t cache = settings.tileCacheBytes / 2;
   TileHost src(in, inLayout, settings.tileWidth, settings.tileHeight, cache,
                false);
@@ -126,24 +158,36 @@ void runTiled(const Operation &operation, const Settings &settings,
                true);
   checkLibrary();
   dst.showProgress(isatty(STDERR_FILENO) == 1);
-  runOnImages(operation, settings, src, dst);
+  const int pieces = runOnImages(operation, settings, src, dst);
   // A file that failed under a tile explains a refusal of the library.
   src.finish();
   dst.finish();
   checkLibrary();
+  return pieces;
 }
 
-void runOnStores(const Operation &operation, const Settings &settings,
-                 PixelStore &in, PixelStore &out) {
-  const SampleType type = settings.hasDepth ? settings.depth : in.type();
-  const VekLayout inLayout{in.width(), in.height(),     in.channels(),
-                           type,       settings.planar, operation.chromaSource};
-  const VekLayout outLayout{out.width(), out.height(), out.channels(), type,
-                            settings.planar};
+VekLayout inputLayout(const Operation &operation, const Settings &settings,
+                      const PixelStore &in) {
+  return {in.width(),      in.height(),
+          in.channels(),   settings.hasDepth ? settings.depth : in.type(),
+          settings.planar, operation.chromaSource};
+}
+
+VekLayout outputLayout(const Settings &settings, const VekLayout &in,
+                       const Shape &shape) {
+  return {shape.width, shape.height, shape.channels, in.type, settings.planar};
+}
+
+// Runs the operation; the number of pieces it took (0 for one call).
+int runOnStores(const Operation &operation, const Settings &settings,
+                PixelStore &in, const std::function<void()> &dropInput,
+                const Shape &shape, const OutputMaker &output) {
+  const VekLayout inLayout = inputLayout(operation, settings, in);
+  const VekLayout outLayout = outputLayout(settings, inLayout, shape);
   if (settings.tiled)
-    runTiled(operation, settings, in, out, inLayout, outLayout);
-  else
-    runUntiled(operation, settings, in, out, inLayout, outLayout);
+    return runTiled(operation, settings, in, output(), inLayout, outLayout);
+  return runUntiled(operation, settings, in, dropInput, output, inLayout,
+                    outLayout);
 }
 
 bool isPnmFormat(FileFormat format) {
@@ -153,6 +197,17 @@ bool isPnmFormat(FileFormat format) {
 }  // namespace
 
 const std::vector<OptionRule> &commonOptions() { return kCommonOptions; }
+
+namespace {
+
+size_t physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageBytes <= 0) return SIZE_MAX;
+  return size_t(pages) * size_t(pageBytes);
+}
+
+}  // namespace
 
 Settings readSettings(const Options &options) {
   Settings settings;
@@ -174,6 +229,9 @@ Settings readSettings(const Options &options) {
   if (options.has("tile-cache"))
     settings.tileCacheBytes =
         parseBytes("tile-cache", options.value("tile-cache"));
+  settings.memoryBytes = options.has("memory")
+                             ? parseBytes("memory", options.value("memory"))
+                             : physicalMemory() / 2;
   settings.threads = availableCores();
   if (options.has("threads")) {
     settings.threads = parseInt("threads", options.value("threads"));
@@ -224,16 +282,58 @@ Settings settingsFor(const Operation &operation, Settings settings) {
   return settings;
 }
 
+size_t layoutBytes(const VekLayout &layout) {
+  return layout.rowBytes(layout.width) * size_t(layout.height) *
+         (layout.planar ? layout.channels : 1);
+}
+
+size_t rasterBytes(const Shape &shape, SampleType type) {
+  return size_t(shape.width) * shape.height * shape.channels *
+         sampleBytes(type);
+}
+
+std::string gibText(size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / (1u << 30));
+  return text;
+}
+
+// A run that would hold more than the memory budget untiled goes through
+// tiles, with a cache within the budget, when they hold less, and says so
+// on a terminal. Tiles hold less
+// when the files are read and written in place (PNM, PFM); other pictures
+// are in memory either way.
+Settings withinBudget(Settings settings, size_t untiledBytes,
+                      size_t tiledBytes) {
+  if (untiledBytes <= settings.memoryBytes || tiledBytes >= untiledBytes)
+    return settings;
+  settings.tiled = true;
+  settings.tileWidth = kDefaultTile;
+  settings.tileHeight = kDefaultTile;
+  settings.tileCacheBytes =
+      std::min(settings.tileCacheBytes, settings.memoryBytes);
+  if (isatty(STDERR_FILENO) == 1)
+    std::fprintf(stderr,
+                 "vek: the run would hold %s untiled, more than the %s of "
+                 "--memory: it goes through tiles of %dx%d pixels\n",
+                 gibText(untiledBytes).c_str(),
+                 gibText(settings.memoryBytes).c_str(), kDefaultTile,
+                 kDefaultTile);
+  return settings;
+}
+
 }  // namespace
 
-void runOnFiles(const Operation &operation, const Settings &given,
-                const std::string &input, const std::string &output) {
-  const Settings settings = settingsFor(operation, given);
+RunStats runOnFiles(const Operation &operation, const Settings &given,
+                    const std::string &input, const std::string &output) {
+  Settings settings = settingsFor(operation, given);
   const FileFormat inFormat = formatOfPath(input);
   const FileFormat outFormat = formatOfPath(output);
+  // PNM and PFM files are read and written in place; other pictures are
+  // held in memory.
   std::unique_ptr<PixelStore> in;
   Raster inRaster;
-  if (settings.tiled && isPnmFormat(inFormat)) {
+  if (isPnmFormat(inFormat)) {
     in = std::make_unique<FileStore>(PnmFile::openRead(input));
   } else {
     inRaster = readImage(input);
@@ -241,22 +341,99 @@ void runOnFiles(const Operation &operation, const Settings &given,
   }
   const Shape shape = checkedOutputShape(operation, settings, *in);
   const SampleType outType = storedType(outFormat, in->type());
-  if (settings.tiled && isPnmFormat(outFormat)) {
+  if (!settings.tiled) {
+    // Untiled, two of the input in memory, the source, the destination and
+    // the output in memory at a time; tiled, the pictures in memory and the
+    // tile cache.
+    const size_t inBytes = inRaster.data.size();
+    const size_t outBytes =
+        isPnmFormat(outFormat) ? 0 : rasterBytes(shape, outType);
+    const VekLayout inLayout = inputLayout(operation, settings, *in);
+    const size_t srcBytes = layoutBytes(inLayout);
+    const size_t dstBytes =
+        layoutBytes(outputLayout(settings, inLayout, shape));
+    settings = withinBudget(
+        settings,
+        std::max(
+            {inBytes + srcBytes, srcBytes + dstBytes, dstBytes + outBytes}),
+        inBytes + outBytes +
+            std::min(settings.tileCacheBytes, settings.memoryBytes));
+  }
+  const auto dropInput = [&] {
+    in.reset();
+    inRaster = Raster();
+  };
+  if (isPnmFormat(outFormat)) {
     if (shape.width <= 0 || shape.height <= 0)
       throw ToolError("output of " + std::to_string(shape.width) + " x " +
                       std::to_string(shape.height) + " pixels holds nothing");
     OutputFile file(output);
     FileStore out(PnmFile::create(file, shape.width, shape.height,
                                   shape.channels, outType));
-    runOnStores(operation, settings, *in, out);
+    const int pieces = runOnStores(operation, settings, *in, dropInput, shape,
+                                   [&]() -> PixelStore & { return out; });
     file.commit();
-    return;
+    return {settings, pieces};
   }
   Raster outRaster;
-  shapeRaster(outRaster, shape.width, shape.height, shape.channels, outType);
-  RasterStore out(outRaster);
-  runOnStores(operation, settings, *in, out);
+  std::unique_ptr<RasterStore> out;
+  const int pieces = runOnStores(
+      operation, settings, *in, dropInput, shape, [&]() -> PixelStore & {
+        shapeRaster(outRaster, shape.width, shape.height, shape.channels,
+                    outType);
+        out = std::make_unique<RasterStore>(outRaster);
+        return *out;
+      });
   writeImage(output, outRaster);
+  return {settings, pieces};
+}
+
+namespace {
+
+const char *splitName(Split split) {
+  switch (split) {
+    case Split::Whole:
+      break;
+    case Split::Regions:
+      return "regions";
+    case Split::Views:
+      return "views";
+    case Split::Channels:
+      return "channels";
+  }
+  return "one call";
+}
+
+// The peak of the memory the process has held since it started (its own
+// image, not its parent's before exec).
+double peakMebibytes() {
+  std::FILE *status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kilobytes = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+  std::fclose(status);
+  return kilobytes / 1024.0;
+}
+
+}  // namespace
+
+std::string statsLine(const Operation &operation, const RunStats &stats) {
+  const Settings &s = stats.settings;
+  const std::string tiles =
+      s.tiled ? sizeText(s.tileWidth, s.tileHeight) + " tiles" : "untiled";
+  char work[96] = "one call";
+  if (stats.pieces > 0) {
+    const int threads = std::min(s.threads, stats.pieces);
+    std::snprintf(work, sizeof work, "%d thread%s, %d pieces by %s", threads,
+                  threads == 1 ? "" : "s", stats.pieces,
+                  splitName(operation.split));
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "%s, %s, peak memory %.1f MiB",
+                tiles.c_str(), work, peakMebibytes());
+  return line;
 }
 
 Raster runInMemory(const Operation &operation, const Settings &given,
@@ -268,7 +445,9 @@ Raster runInMemory(const Operation &operation, const Settings &given,
   Raster result;
   shapeRaster(result, shape.width, shape.height, shape.channels, input.type);
   RasterStore out(result);
-  runOnStores(operation, settings, in, out);
+  runOnStores(
+      operation, settings, in, [] {}, shape,
+      [&]() -> PixelStore & { return out; });
   return result;
 }
 

@@ -70,6 +70,7 @@ class TileHost {
   // runs, when it is a terminal.
   void showProgress(bool show) { progress_ = show; }
   int tileWidth() const { return info_.width; }
+  size_t tileBytes() const { return tileBytes_; }
   int tileHeight() const { return info_.height; }
   int columns() const { return columns_; }
   int rows() const { return rows_; }

@@ -37,7 +37,10 @@ int runCommand(const Command &command, const std::vector<std::string> &args) {
                     command.name + " --help)");
   const Settings settings = readSettings(options);
   const Operation operation = prepareOperation(command, options);
-  runOnFiles(operation, settings, options.operands[0], options.operands[1]);
+  const RunStats stats =
+      runOnFiles(operation, settings, options.operands[0], options.operands[1]);
+  if (options.has("stats"))
+    std::fprintf(stderr, "vek: %s\n", statsLine(operation, stats).c_str());
   return kExitOk;
 }
 

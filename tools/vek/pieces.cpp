@@ -6,8 +6,9 @@ namespace {
 
 // Pieces per thread, so that threads that finish early find more work.
 constexpr int kPiecesPerThread = 4;
-// The destination bytes of all pieces that run at once stay near this.
-constexpr size_t kBytesAtOnce = size_t(64) << 20;
+// The destination bytes of all pieces that run at once stay near this, and
+// with them the library's scratch memory, which grows with a call's area.
+constexpr size_t kBytesAtOnce = size_t(16) << 20;
 constexpr size_t kLeastPieceBytes = size_t(256) << 10;
 
 size_t pieceCount(const PieceGrid &grid, int threads) {
@@ -15,8 +16,9 @@ size_t pieceCount(const PieceGrid &grid, int threads) {
                        grid.shape.channels * grid.sampleBytes;
   const size_t pieceBytes =
       std::max(kLeastPieceBytes, kBytesAtOnce / size_t(threads));
-  return std::max(size_t(threads) * kPiecesPerThread,
-                  (bytes + pieceBytes - 1) / pieceBytes);
+  const size_t forThreads =
+      threads > 1 ? size_t(threads) * kPiecesPerThread : 1;
+  return std::max(forThreads, (bytes + pieceBytes - 1) / pieceBytes);
 }
 
 std::vector<Piece> rowBands(const PieceGrid &grid, size_t count) {
@@ -53,10 +55,10 @@ std::vector<Piece> tileRuns(const PieceGrid &grid, size_t count) {
 }  // namespace
 
 std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int threads) {
-  if (threads <= 1 || split == Split::Whole) return {};
+  if (split == Split::Whole) return {};
   // In pixel order a call on one channel strides over the others and costs
   // about as much as one on all of them: only planes are worth it.
-  if (split == Split::Channels && !grid.planar) return {};
+  if (split == Split::Channels && (!grid.planar || threads <= 1)) return {};
   if (split == Split::Channels) {
     std::vector<Piece> pieces;
     for (int c = 1; grid.shape.channels > 1 && c <= grid.shape.channels; ++c)

@@ -16,11 +16,13 @@ struct PieceGrid {
   int tileHeight;
 };
 
-// The pieces for a run on threads threads; none for one whole call (one
-// thread, an operation that cannot be split, a split that the images do not
-// allow). Rectangles are bands of whole rows untiled and whole tiles tiled,
-// several for each thread, and small enough that the calls running at once
-// hold a bounded amount of scratch memory whatever the number of threads.
+// The pieces for a run on threads threads; none for one whole call (an
+// operation that cannot be split, a split that the images do not allow, a
+// small picture on one thread). Rectangles are bands of whole rows untiled
+// and runs of whole tiles tiled, several for each thread, and small enough
+// that the calls running at once hold a bounded amount of the library's
+// scratch memory whatever the number of threads; channels are worth it on
+// several threads only.
 std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int threads);
 
 #endif

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,84 @@ TEST_F(RunTest, ThreadsGiveTheBytesOfOneCall) {
         EXPECT_TRUE(readBytes("out.ppm") == expected);
       }
     }
+}
+
+// What --stats tells of a run: "vek: untiled, 8 threads, 32 pieces by
+// regions, peak memory 23.1 MiB".
+struct Stats {
+  std::string way;  // "untiled" or "WxH tiles"
+  int pieces = 0;   // 0 for one call
+  double peakMebibytes = 0;
+};
+
+Stats statsOf(const std::string &err) {
+  Stats stats;
+  const size_t start = err.rfind("vek: ");
+  EXPECT_NE(start, std::string::npos) << err;
+  if (start == std::string::npos) return stats;
+  const std::string line = err.substr(start + 5);
+  stats.way = line.substr(0, line.find(','));
+  int threads = 0;
+  std::sscanf(line.c_str() + line.find(',') + 2, "%d threads, %d pieces",
+              &threads, &stats.pieces);
+  std::sscanf(line.c_str() + line.find("peak memory"), "peak memory %lf",
+              &stats.peakMebibytes);
+  return stats;
+}
+
+// An untiled run holds the input and the output picture and little more:
+// pieces of the destination keep the library's scratch within 16 MiB, and
+// a thread takes a little of its own. Measured against the same run on a
+// tiny picture.
+TEST_F(RunTest, UntiledRunsHoldTwoPictures) {
+  const Raster picture = makePicture(3000, 2000, 3, SampleType::U8, 5, true);
+  const double pictureMebibytes = picture.data.size() / 1048576.0;
+  writeImage(path("big.png"), picture);
+  writeImage(path("big.ppm"), picture);
+  writeImage(path("tiny.png"), makePicture(8, 8, 3, SampleType::U8, 6));
+  for (const char *input : {"big.png", "big.ppm"})
+    for (const char *output : {"out.png", "out.ppm"})
+      for (const int threads : {1, 8}) {
+        const std::string threadOption = "--threads=" + std::to_string(threads);
+        SCOPED_TRACE(std::string(input) + " " + output + " " + threadOption);
+        const RunResult tiny =
+            run({"blur", "--stats", threadOption, "tiny.png", output});
+        ASSERT_EQ(tiny.exitCode, 0) << tiny.err;
+        const RunResult big = run(
+            {"blur", "--stats", "--box", "5x5", threadOption, input, output});
+        ASSERT_EQ(big.exitCode, 0) << big.err;
+        EXPECT_EQ(statsOf(big.err).way, "untiled");
+        EXPECT_LE(
+            statsOf(big.err).peakMebibytes - statsOf(tiny.err).peakMebibytes,
+            2 * pictureMebibytes + 16 + 2 + threads);
+      }
+}
+
+// Past the memory budget a run goes through tiles on its own: less memory,
+// the same bytes, and no word about it when stderr is not a terminal.
+TEST_F(RunTest, RunsPastTheBudgetGoThroughTiles) {
+  writeImage(path("big.ppm"), makePicture(2000, 1500, 3, SampleType::U8, 7));
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{
+           {"blur", "--box", "5x5"},
+           {"resize", "--factor", "1/2", "--inter", "cubic"}}) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> plain = args, budget = args;
+    plain.insert(plain.end(), {"--stats", "big.ppm", "plain.ppm"});
+    budget.insert(budget.end(),
+                  {"--memory", "4M", "--stats", "big.ppm", "budget.ppm"});
+    const RunResult untiled = run(plain);
+    ASSERT_EQ(untiled.exitCode, 0) << untiled.err;
+    const RunResult tiled = run(budget);
+    ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+    EXPECT_EQ(tiled.err.find('\n'), tiled.err.size() - 1) << tiled.err;
+    EXPECT_EQ(statsOf(untiled.err).way, "untiled");
+    EXPECT_EQ(statsOf(tiled.err).way, "256x256 tiles");
+    EXPECT_TRUE(readBytes("plain.ppm") == readBytes("budget.ppm"));
+    // Within about the budget of the untiled run's constant part.
+    EXPECT_LT(statsOf(tiled.err).peakMebibytes,
+              statsOf(untiled.err).peakMebibytes - 4);
+  }
 }
 
 TEST_F(RunTest, ThreadsMustBeAtLeastOne) {
