@@ -186,8 +186,7 @@ Command warpCommand() {
       "(vekWarpPerspective) or by the four vertices of a quadrangle "
       "(vekWarpPerspectiveQ); pixels outside the warped picture are 0.";
   command.example =
-      "vek warp --quad 40,20,600,60,560,440,20,400 --inter cubic --smooth "
-      "in.png out.png";
+      "vek warp --quad 40,20,600,60,560,440,20,400 --smooth in.png out.png";
   command.options = {
       {"matrix", "a,b,c,d,e,f,g,h,i",
        "the transform's matrix, row by row: (x, y) goes to ((ax+by+c)/w, "

@@ -31,8 +31,7 @@ Command benchCommand() {
   command.summary =
       "Time every operation on a synthetic 8-bit RGB picture and print "
       "nanoseconds per pixel.";
-  command.usage =
-      "[--size WxH] [--threads N] [--tile WxH] [--planar] [--only COMMAND]";
+  command.usage = "[options]";
   command.example = "vek bench --size 1920x1080 --threads 4";
   command.options = {
       {"size", "WxH", "size of the picture (default 1024x768)"},

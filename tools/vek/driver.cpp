@@ -453,11 +453,44 @@ Raster runInMemory(const Operation &operation, const Settings &given,
 
 namespace {
 
+constexpr size_t kHelpColumn = 27;  // where the help of an option starts
+constexpr size_t kLineWidth = 79;
+
+// Words of text in lines that start at column and end by kLineWidth; the
+// first line goes after head, or on a line of its own below a head that
+// reaches the column.
+void printWrapped(const std::string &head, const std::string &text,
+                  size_t column = kHelpColumn) {
+  std::string line = head;
+  if (!line.empty() && line.size() + 1 > column) {
+    std::printf("%s\n", line.c_str());
+    line.clear();
+  }
+  line.resize(column, ' ');
+  size_t start = 0;
+  bool empty = true;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!empty && line.size() + 1 + word.size() > kLineWidth) {
+      std::printf("%s\n", line.c_str());
+      line.assign(column, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
 void printOptionList(const std::vector<OptionRule> &options) {
   for (const OptionRule &rule : options) {
-    std::string left = std::string("--") + rule.name;
+    std::string left = std::string("  --") + rule.name;
     if (rule.valueName != nullptr) left += std::string(" ") + rule.valueName;
-    std::printf("  %-24s %s\n", left.c_str(), rule.help);
+    printWrapped(left, rule.help);
   }
 }
 
@@ -465,14 +498,15 @@ void printOptionList(const std::vector<OptionRule> &options) {
 
 void printCommandHelp(const Command &command) {
   if (command.main) {
-    std::printf("Usage: vek %s %s\n%s\n\nOptions:\n", command.name,
-                command.usage, command.summary);
+    std::printf("Usage: vek %s %s\n", command.name, command.usage);
+    printWrapped("", command.summary, 0);
+    std::printf("\nOptions:\n");
     printOptionList(command.options);
     std::printf("\nExample:\n  %s\n", command.example);
     return;
   }
-  std::printf("Usage: vek %s [options] INPUT OUTPUT\n%s\n", command.name,
-              command.summary);
+  std::printf("Usage: vek %s [options] INPUT OUTPUT\n", command.name);
+  printWrapped("", command.summary, 0);
   std::printf("\nOptions:\n");
   printOptionList(command.options);
   printOptionList(kCommonOptions);

@@ -591,3 +591,32 @@ TEST(LibraryRefusal, InternalNamesShowTheCommand) {
         },
         ::testing::ExitedWithCode(0), c.message);
 }
+
+// Every command's help fits 79 columns, and each option's text starts in
+// one column, below a name too long to leave room for it.
+TEST_F(CommandLineTest, HelpIsAligned) {
+  for (const char *command : {"copy", "blur", "yuv2rgb", "warp", "decimate",
+                              "resize", "decimate-blur", "demo", "bench"}) {
+    SCOPED_TRACE(command);
+    const RunResult help = run({command, "--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    size_t start = 0, options = 0;
+    while (start < help.out.size()) {
+      const size_t end = help.out.find('\n', start);
+      const std::string line = help.out.substr(start, end - start);
+      start = end + 1;
+      EXPECT_LE(line.size(), 79u) << line;
+      if (line.compare(0, 4, "  --") != 0 &&
+          line.compare(0, 27, std::string(27, ' ')) != 0)
+        continue;
+      ++options;
+      // The text, when on the line, begins at column 27 after a space; a
+      // long name stands alone.
+      const bool alone = line.find("  ", 2) == std::string::npos;
+      if (line.size() > 27 && !alone) {
+        EXPECT_TRUE(line[26] == ' ' && line[27] != ' ') << line;
+      }
+    }
+    EXPECT_GE(options, 1u);
+  }
+}

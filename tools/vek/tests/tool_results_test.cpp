@@ -915,3 +915,30 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels that text sets on a black canvas.
+Raster drawnText(const std::string &text) {
+  Raster canvas;
+  shapeRaster(canvas, textWidth(text) + 2, kGlyphHeight + 2, 3, SampleType::U8);
+  drawText(canvas, 1, 1, text, {255, 255, 255});
+  return canvas;
+}
+
+// Labels are drawn in the case the options are written in: every letter has
+// a glyph of each case, and the two differ.
+TEST(DemoLabels, LettersKeepTheirCase) {
+  const Raster blank = drawnText(" ");
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    SCOPED_TRACE(letter);
+    const char capital = char(letter - 'a' + 'A');
+    const Raster lower = drawnText(std::string(1, letter));
+    const Raster upper = drawnText(std::string(1, capital));
+    EXPECT_FALSE(sameRaster(lower, blank));
+    EXPECT_FALSE(sameRaster(lower, upper));
+  }
+  EXPECT_FALSE(sameRaster(drawnText("--box 9x9"), drawnText("--BOX 9X9")));
+}
+
+}  // namespace
