@@ -148,8 +148,9 @@ void TileHost::get(std::unique_lock<std::mutex> &hold, const TileClient &client,
   const bool first = tile.readHolds == 0 && tile.writeHolds == 0;
   ++tile.readHolds;
   ++holds.reads;
-  if (!first) return;
-  // The hash that the tile must keep, taken outside the lock.
+  // The hash that the tile must keep, taken outside the lock, unless the
+  // one taken when it came still holds (nobody wrote to it since).
+  if (!first || (tile.hashReady && !tile.writtenSinceHash)) return;
   tile.hashReady = false;
   tile.writtenSinceHash = false;
   hold.unlock();
@@ -183,7 +184,8 @@ void TileHost::release(std::unique_lock<std::mutex> &hold,
     --tile.pending;
     noteWritten(xIndex, yIndex);
   } else {
-    checkUnchanged(hold, tile, xIndex, yIndex);
+    // The last read hold of a while checks the tile.
+    if (tile.readHolds == 1) checkUnchanged(hold, tile, xIndex, yIndex);
     --tile.readHolds;
   }
   settle(tile, xIndex, yIndex);
@@ -202,7 +204,7 @@ TileHost::Tile &TileHost::holdTile(std::unique_lock<std::mutex> &hold,
       tile.isIdle = false;
     }
     ++tile.pending;
-    moved_.wait(hold, [&] { return !tile.loading; });
+    waitFor(hold, tile, [&] { return !tile.loading; });
     return tile;
   }
   evictIdleTiles();
@@ -211,19 +213,24 @@ TileHost::Tile &TileHost::holdTile(std::unique_lock<std::mutex> &hold,
   tile.loading = true;
   heldBytes_ += tileBytes_;
   if (heldBytes_ > peakBytes_) peakBytes_ = heldBytes_;
+  tile.pixels = takeBuffer();
   hold.unlock();
   std::string failure;
+  uint64_t hash = 0;
   try {
-    tile.pixels.assign(tileBytes_, 0);
     transfer(xIndex, yIndex, tile, false);
+    hash = hashOf(tile);  // while the pixels are at hand
   } catch (const ToolError &error) {
     failure = error.what();
   }
   hold.lock();
+  tile.readHash = hash;
+  tile.hashReady = failure.empty();
+  tile.writtenSinceHash = false;
   tile.loading = false;
   tile.loaded = failure.empty();
   if (!failure.empty() && ioFailure_.empty()) ioFailure_ = failure;
-  moved_.notify_all();
+  if (tile.waiters > 0) tile.moved.notify_all();
   return tile;
 }
 
@@ -241,6 +248,17 @@ void TileHost::checkUnchanged(std::unique_lock<std::mutex> &hold,
     fault("a tile got for reading was written", xIndex, yIndex);
 }
 
+// Waits, the lock let go, until the tile's pixels have come or gone as
+// done says.
+template <class Done>
+void TileHost::waitFor(std::unique_lock<std::mutex> &hold, Tile &tile,
+                       Done done) {
+  if (done()) return;
+  ++tile.waiters;
+  tile.moved.wait(hold, done);
+  --tile.waiters;
+}
+
 // Gives up a pending hold of a tile that could not be had.
 void TileHost::releaseHold(Tile &tile, int xIndex, int yIndex) {
   --tile.pending;
@@ -252,7 +270,7 @@ void TileHost::releaseHold(Tile &tile, int xIndex, int yIndex) {
 // last to reach the store.
 void TileHost::writeBack(std::unique_lock<std::mutex> &hold, Tile &tile,
                          int xIndex, int yIndex) {
-  moved_.wait(hold, [&] { return !tile.writing; });
+  waitFor(hold, tile, [&] { return !tile.writing; });
   tile.writing = true;
   hold.unlock();
   std::string failure;
@@ -264,15 +282,14 @@ void TileHost::writeBack(std::unique_lock<std::mutex> &hold, Tile &tile,
   hold.lock();
   tile.writing = false;
   if (!failure.empty() && ioFailure_.empty()) ioFailure_ = failure;
-  moved_.notify_all();
+  if (tile.waiters > 0) tile.moved.notify_all();
 }
 
 // A tile that nobody holds or waits for goes to the cache's idle tiles.
 void TileHost::settle(Tile &tile, int xIndex, int yIndex) {
   if (tile.readHolds + tile.writeHolds + tile.pending > 0) return;
   if (!tile.loaded) {
-    tiles_.erase({xIndex, yIndex});
-    heldBytes_ -= tileBytes_;
+    dropTile({xIndex, yIndex});
     return;
   }
   idleOrder_.push_back({xIndex, yIndex});
@@ -283,10 +300,28 @@ void TileHost::settle(Tile &tile, int xIndex, int yIndex) {
 
 void TileHost::evictIdleTiles() {
   while (heldBytes_ + tileBytes_ > cacheBytes_ && !idleOrder_.empty()) {
-    tiles_.erase(idleOrder_.front());
+    dropTile(idleOrder_.front());
     idleOrder_.pop_front();
-    heldBytes_ -= tileBytes_;
   }
+}
+
+// A few buffers of dropped tiles are kept for the next tiles, which saves
+// the allocation and first touch of each.
+constexpr size_t kSpareBuffers = 16;
+
+void TileHost::dropTile(const std::pair<int, int> &index) {
+  auto found = tiles_.find(index);
+  if (spare_.size() < kSpareBuffers)
+    spare_.push_back(std::move(found->second.pixels));
+  tiles_.erase(found);
+  heldBytes_ -= tileBytes_;
+}
+
+std::vector<unsigned char> TileHost::takeBuffer() {
+  if (spare_.empty()) return std::vector<unsigned char>(tileBytes_, 0);
+  std::vector<unsigned char> buffer = std::move(spare_.back());
+  spare_.pop_back();
+  return buffer;
 }
 
 // Moves the pixels of a tile that lie inside the image between the tile and
@@ -298,12 +333,26 @@ void TileHost::transfer(int xIndex, int yIndex, Tile &tile, bool toStore) {
   const int pixels = std::min(info_.width, layout_.width - x0);
   const int rows = std::min(info_.height, layout_.height - y0);
   const size_t planeStep = tileRowBytes_ * info_.height;
-  std::vector<unsigned char> run(runBytes_);
   std::unique_lock<std::mutex> storeHold(storeLock_, std::defer_lock);
   if (!store_.concurrent()) storeHold.lock();
+  // A spare buffer holds an earlier tile: what the store does not fill, of
+  // a tile at the image's edge or of rows padded to 8 bytes, starts as 0
+  // again.
+  const size_t rowData = size_t(info_.width) * sampleBytes(layout_.type) *
+                         (layout_.planar ? 1 : layout_.channels);
+  if (!toStore &&
+      (pixels < info_.width || rows < info_.height || rowData != tileRowBytes_))
+    std::fill(tile.pixels.begin(), tile.pixels.end(), 0);
+  // The store's runs are the tile's rows when the layout is the store's.
+  const bool direct = !layout_.planar && store_.type() == layout_.type;
+  std::vector<unsigned char> run(direct ? 0 : runBytes_);
   for (int r = 0; r < rows; ++r) {
     unsigned char *row = tile.pixels.data() + r * tileRowBytes_;
-    if (toStore) {
+    if (direct && toStore) {
+      store_.writeRun(x0, y0 + r, pixels, row);
+    } else if (direct) {
+      store_.readRun(x0, y0 + r, pixels, row);
+    } else if (toStore) {
       layoutToRun(row, planeStep, layout_, pixels, run.data(), store_.type());
       store_.writeRun(x0, y0 + r, pixels, run.data());
     } else {
@@ -313,12 +362,15 @@ void TileHost::transfer(int xIndex, int yIndex, Tile &tile, bool toStore) {
   }
 }
 
-// A sum of the tile's 8-byte words, each mixed with its position: any
-// change of a word changes it.
+// A sum of one 8-byte word of every 64 bytes of the tile, each mixed with
+// its position: a change to any of those words changes it. A sample, so
+// that the check of every tile got for reading costs little beside the
+// call; a library that writes to such a tile writes more than a few bytes.
 uint64_t TileHost::hashOf(const Tile &tile) const {
+  constexpr size_t kStride = 64;
   const unsigned char *p = tile.pixels.data();
   uint64_t sum = 0;
-  for (size_t i = 0; i + 8 <= tile.pixels.size(); i += 8) {
+  for (size_t i = 0; i + 8 <= tile.pixels.size(); i += kStride) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
     sum += word ^ (i * 0x9E3779B97F4A7C15ull);

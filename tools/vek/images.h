@@ -89,10 +89,12 @@ class TileHost {
     bool writtenSinceHash = false;                  // the hash no longer holds
     std::list<std::pair<int, int>>::iterator idle;  // valid when not held
     bool isIdle = false;
-    int pending = 0;       // gets and releases under way
-    bool loading = false;  // its pixels are coming from the store
-    bool loaded = false;   // they came
-    bool writing = false;  // they are going to the store
+    int pending = 0;                // gets and releases under way
+    bool loading = false;           // its pixels are coming from the store
+    bool loaded = false;            // they came
+    bool writing = false;           // they are going to the store
+    std::condition_variable moved;  // they came or went
+    int waiters = 0;                // threads waiting for that
   };
 
   friend class TileView;
@@ -114,6 +116,10 @@ class TileHost {
   void writeBack(std::unique_lock<std::mutex> &hold, Tile &tile, int xIndex,
                  int yIndex);
   void settle(Tile &tile, int xIndex, int yIndex);
+  template <class Done>
+  void waitFor(std::unique_lock<std::mutex> &hold, Tile &tile, Done done);
+  void dropTile(const std::pair<int, int> &index);
+  std::vector<unsigned char> takeBuffer();
   void evictIdleTiles();
   void transfer(int xIndex, int yIndex, Tile &tile, bool toStore);
   uint64_t hashOf(const Tile &tile) const;
@@ -134,13 +140,13 @@ class TileHost {
   bool writable_;
   bool progress_ = false;
   std::map<std::pair<int, int>, Tile> tiles_;
+  std::vector<std::vector<unsigned char>> spare_;  // buffers of dropped tiles
   std::map<std::tuple<const TileClient *, int, int>, Holds> holds_;
   std::list<std::pair<int, int>> idleOrder_;  // least recently used first
   size_t heldBytes_ = 0;
   size_t peakBytes_ = 0;
-  std::mutex lock_;                // held by the callback but while pixels move
-  std::condition_variable moved_;  // a tile came or went
-  std::mutex storeLock_;           // for stores that take one call at a time
+  std::mutex lock_;       // held by the callback but while pixels move
+  std::mutex storeLock_;  // for stores that take one call at a time
   std::vector<bool> written_;
   int writtenCount_ = 0;
   std::chrono::steady_clock::time_point started_;

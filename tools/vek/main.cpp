@@ -1,4 +1,6 @@
 // vek: runs the library's operations on picture files.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +49,11 @@ int runCommand(const Command &command, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The library's scratch buffers of a piece or a tile come and go by the
+  // thousand: kept in the heap for the next ones rather than mapped and
+  // unmapped, which costs a page fault for each page every time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   installErrorHandler();
   installInterruptHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);

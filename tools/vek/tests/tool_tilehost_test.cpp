@@ -7,6 +7,7 @@
 #include "images.h"
 #include "report.h"
 #include "store.h"
+#include "threads.h"
 #include "toolrun.h"
 
 namespace {
@@ -112,6 +113,38 @@ TEST(TileHostTest, CacheStaysBounded) {
   // Held tiles may go past the bound; here one row of ten 1.5 kB tiles.
   EXPECT_LE(src.peakCacheBytes(), cache + 10 * 1536);
   EXPECT_LE(dst.peakCacheBytes(), cache + 10 * 1536);
+}
+
+// Threads that each blur bands of rows through headers of their own over
+// two shared hosts with a small cache: the result is the untiled one, and
+// every thread installs the handler that keeps the library's faults.
+TEST(TileHostTest, SharedByThreads) {
+  Raster picture = makePicture(200, 150, 3, SampleType::U8, 3);
+  Raster untiled = picture, tiled = picture;
+  const VekLayout layout{200, 150, 3, SampleType::U8, false};
+  {
+    RasterStore in(picture), out(untiled);
+    UntiledImage src(layout), dst(layout);
+    src.load(in);
+    vekBlur(src.image(), dst.image(), 7, 3, 3, 1);
+    dst.save(out);
+  }
+  RasterStore in(picture), out(tiled);
+  TileHost src(in, layout, 16, 8, 8 * 1024, false);
+  TileHost dst(out, layout, 16, 8, 8 * 1024, true);
+  constexpr int kBands = 25;  // of 6 rows, across tile rows
+  runPieces(8, kBands, [&](int band) {
+    TileView s(src), d(dst);
+    VekROI region;
+    vekSetROI(&region, 0, 0, band * 6, 200, 6);
+    s.image()->roi = &region;
+    d.image()->roi = &region;
+    vekBlur(s.image(), d.image(), 7, 3, 3, 1);
+  });
+  src.finish();
+  dst.finish();
+  checkLibrary();
+  EXPECT_TRUE(sameRaster(tiled, untiled));
 }
 
 }  // namespace
