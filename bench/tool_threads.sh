@@ -36,7 +36,7 @@ fi
 
 echo "${width}x${height} 8-bit RGB, ms per run (speed-up over 1 thread)"
 printf '%-18s %-9s' case way
-for t in "${threads[@]}"; do printf ' %15s' "$t threads"; done
+for t in "${threads[@]}"; do printf ' %15s' "$t thread$([ "$t" = 1 ] || echo s)"; done
 printf ' %14s\n' "OpenCV default"
 for way in untiled 256x256; do
   tile=()
@@ -47,7 +47,8 @@ for way in untiled 256x256; do
       while IFS= read -r line; do
         for c in "${cases[@]}"; do
           IFS='|' read -r name _ _ label <<<"$c"
-          if [[ "$line" =~ ^"$label" +[0-9] ]]; then
+          rest=${line#"$label"}
+          if [ "$rest" != "$line" ] && [[ "$rest" =~ ^\ +[0-9] ]]; then
             ms["$name,$t"]=$(awk '{print $(NF-1)}' <<<"$line")
           fi
         done

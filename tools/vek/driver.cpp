@@ -64,7 +64,7 @@ int runOnImages(const Operation &operation, const Settings &settings,
     return 0;
   }
   const bool views = operation.split == Split::Views;
-  runPieces(settings.threads, int(pieces.size()), [&](int i) {
+  runPieces(threadsAtOnce(settings.threads), int(pieces.size()), [&](int i) {
     const Piece *band = views ? &pieces[i] : nullptr;
     UntiledViews s(src, band), d(dst, band);
     operation.run(s.image(), d.image(), views ? nullptr : &pieces[i]);
@@ -86,7 +86,7 @@ int runOnImages(const Operation &operation, const Settings &given,
     operation.run(src.image(), dst.image(), nullptr);
     return 0;
   }
-  runPieces(settings.threads, int(pieces.size()), [&](int i) {
+  runPieces(threadsAtOnce(settings.threads), int(pieces.size()), [&](int i) {
     const Piece &p = pieces[i];
     if (operation.split != Split::Views) {
       TileView s(src), d(dst);
@@ -119,8 +119,8 @@ const std::vector<OptionRule> kCommonOptions = {
     {"stats", nullptr,
      "tell on stderr how the run went: tiles, threads, pieces, peak memory"},
     {"threads", "N",
-     "run on N threads (default: the cores the process may use); the result "
-     "is the same for every N"},
+     "run on N threads, at most 64 (default: the cores the process may use); "
+     "the result is the same for every N"},
     {"help", nullptr, "show this help"},
 };
 
@@ -425,7 +425,7 @@ std::string statsLine(const Operation &operation, const RunStats &stats) {
       s.tiled ? sizeText(s.tileWidth, s.tileHeight) + " tiles" : "untiled";
   char work[96] = "one call";
   if (stats.pieces > 0) {
-    const int threads = std::min(s.threads, stats.pieces);
+    const int threads = std::min(threadsAtOnce(s.threads), stats.pieces);
     std::snprintf(work, sizeof work, "%d thread%s, %d pieces by %s", threads,
                   threads == 1 ? "" : "s", stats.pieces,
                   splitName(operation.split));

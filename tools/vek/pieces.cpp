@@ -54,8 +54,13 @@ std::vector<Piece> tileRuns(const PieceGrid &grid, size_t count) {
 
 }  // namespace
 
-std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int threads) {
+int threadsAtOnce(int threads) {
+  return std::min<int>(threads, int(kBytesAtOnce / kLeastPieceBytes));
+}
+
+std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int wanted) {
   if (split == Split::Whole) return {};
+  const int threads = threadsAtOnce(wanted);
   // In pixel order a call on one channel strides over the others and costs
   // about as much as one on all of them: only planes are worth it.
   if (split == Split::Channels && (!grid.planar || threads <= 1)) return {};

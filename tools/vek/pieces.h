@@ -25,4 +25,8 @@ struct PieceGrid {
 // several threads only.
 std::vector<Piece> planPieces(Split split, const PieceGrid &grid, int threads);
 
+// The threads that run pieces at once, at most 64: pieces of at least 256
+// kB on all of them keep within the bound of scratch memory.
+int threadsAtOnce(int threads);
+
 #endif
