@@ -25,15 +25,22 @@ Operation prepareDecimate(const Options &options) {
                       sizeText(size.width, size.height) + " pixels");
     return Shape{size.width, size.height, in.channels};
   };
-  // Positions are sampled from the region's origin: pieces are channels.
-  operation.split = Split::Channels;
+  // Positions are sampled from the region's origin: pieces are rectangles
+  // when each output pixel takes whole source pixels (factors 1/N, whose
+  // positions are whole numbers), else channels.
+  operation.split =
+      takesWholePixels(request) ? Split::Regions : Split::Channels;
   operation.run = [request](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
     const int channel = piece != nullptr ? piece->channel : 0;
     VekROI srcRoi{}, dstRoi{};
-    attachRegion(request, area, channel, &srcRoi, src);
-    attachChannel(channel, &dstRoi, dst);
+    if (piece != nullptr && channel == 0) {
+      attachPieceRegions(area, f, *piece, &srcRoi, src, &dstRoi, dst);
+    } else {
+      attachRegion(request, area, channel, &srcRoi, src);
+      attachChannel(channel, &dstRoi, dst);
+    }
     vekDecimate(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc,
                 request.interpolation);
     src->roi = nullptr;

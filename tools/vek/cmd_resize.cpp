@@ -47,15 +47,22 @@ Operation prepareResize(const Options &options) {
                     "the result");
     }
   };
-  // Positions are sampled from the region's origin: pieces are channels.
-  operation.split = Split::Channels;
+  // Positions are sampled from the region's origin: pieces are channels,
+  // or rectangles for a super-sampling by factors 1/N, which takes whole
+  // source pixels (it runs as decimate does; it takes no masks).
+  operation.split =
+      super && takesWholePixels(request) ? Split::Regions : Split::Channels;
   operation.run = [=](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
     const int channel = piece != nullptr ? piece->channel : 0;
     VekROI srcRoi{}, dstRoi{}, maskRoi{};
-    attachRegion(request, area, channel, &srcRoi, src);
-    attachChannel(channel, &dstRoi, dst);
+    if (piece != nullptr && channel == 0) {
+      attachPieceRegions(area, f, *piece, &srcRoi, src, &dstRoi, dst);
+    } else {
+      attachRegion(request, area, channel, &srcRoi, src);
+      attachChannel(channel, &dstRoi, dst);
+    }
     // The source mask covers the source's region; each call has a header
     // of its own for it.
     VekImage srcMask{};

@@ -170,3 +170,20 @@ void attachChannel(int channel, VekROI *roi, VekImage *image) {
   vekSetROI(roi, channel, 0, 0, image->width, image->height);
   image->roi = roi;
 }
+
+bool takesWholePixels(const ScaleRequest &request) {
+  const Factors &f = request.factors;
+  return !request.bySize && f.xSrc % f.xDst == 0 && f.ySrc % f.yDst == 0;
+}
+
+void attachPieceRegions(const Area &area, const Factors &factors,
+                        const Piece &piece, VekROI *srcRoi, VekImage *src,
+                        VekROI *dstRoi, VekImage *dst) {
+  const int xStep = factors.xSrc / factors.xDst;
+  const int yStep = factors.ySrc / factors.yDst;
+  vekSetROI(srcRoi, 0, area.x + piece.x * xStep, area.y + piece.y * yStep,
+            piece.width * xStep, piece.height * yStep);
+  vekSetROI(dstRoi, 0, piece.x, piece.y, piece.width, piece.height);
+  src->roi = srcRoi;
+  dst->roi = dstRoi;
+}

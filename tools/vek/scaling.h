@@ -77,4 +77,14 @@ void attachRegion(const ScaleRequest &request, const Area &area, int channel,
 // Points image at roi holding all of it and the channel, when one is given.
 void attachChannel(int channel, VekROI *roi, VekImage *image);
 
+// Whether each output pixel of a shrink samples whole source pixels: given
+// factors 1/N (N/M with M a multiple of N) on both axes, whose positions are
+// whole numbers, so that a piece of the result is the shrink of a region.
+bool takesWholePixels(const ScaleRequest &request);
+// Points the two images at regions for the piece of the result and the
+// source pixels it shrinks, for a request that takesWholePixels.
+void attachPieceRegions(const Area &area, const Factors &factors,
+                        const Piece &piece, VekROI *srcRoi, VekImage *src,
+                        VekROI *dstRoi, VekImage *dst);
+
 #endif
