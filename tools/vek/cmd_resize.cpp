@@ -48,10 +48,13 @@ Operation prepareResize(const Options &options) {
     }
   };
   // Positions are sampled from the region's origin: pieces are channels,
-  // or rectangles for a super-sampling by factors 1/N, which takes whole
-  // source pixels (it runs as decimate does; it takes no masks).
+  // or rectangles for super-sampling and nearest neighbour by factors 1/N
+  // without masks, which take whole source pixels (a mask would be brought
+  // to the size of each piece).
+  const bool byPixels =
+      super || (request.interpolation == VEK_INTER_NN && !mask && !dstMask);
   operation.split =
-      super && takesWholePixels(request) ? Split::Regions : Split::Channels;
+      byPixels && takesWholePixels(request) ? Split::Regions : Split::Channels;
   operation.run = [=](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
