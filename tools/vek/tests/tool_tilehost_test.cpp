@@ -115,6 +115,28 @@ TEST(TileHostTest, CacheStaysBounded) {
   EXPECT_LE(dst.peakCacheBytes(), cache + 10 * 1536);
 }
 
+// Progress, when shown, is the share of tiles written and the time left,
+// on one line that each step rewrites, ended once all is done.
+TEST(TileHostTest, ProgressShowsTheShareAndTheTimeLeft) {
+  Raster picture = makePicture(40, 24, 3, SampleType::U8, 4);
+  Raster result = picture;
+  const VekLayout layout{40, 24, 3, SampleType::U8, false};
+  RasterStore in(picture), out(result);
+  TileHost src(in, layout, 8, 8, size_t(1) << 20, false);
+  TileHost dst(out, layout, 8, 8, size_t(1) << 20, true);
+  dst.showProgress(true);
+  ::testing::internal::CaptureStderr();
+  vekBlur(src.image(), dst.image(), 3, 3, 1, 1);
+  src.finish();
+  dst.finish();
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  // 15 tiles: the first step shows 6%, the last 100% and 0 s left.
+  EXPECT_EQ(shown.find("\rvek:   6% done, "), 0u) << shown;
+  EXPECT_NE(shown.find("\rvek: 100% done, 0 s left  \n"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.back(), '\n');
+}
+
 // Threads that each blur bands of rows through headers of their own over
 // two shared hosts with a small cache: the result is the untiled one, and
 // every thread installs the handler that keeps the library's faults.
