@@ -362,12 +362,14 @@ void TileHost::transfer(int xIndex, int yIndex, Tile &tile, bool toStore) {
   }
 }
 
-// A sum of one 8-byte word of every 64 bytes of the tile, each mixed with
+// A sum of one 8-byte word of every 256 bytes of the tile, each mixed with
 // its position: a change to any of those words changes it. A sample, so
 // that the check of every tile got for reading costs little beside the
-// call; a library that writes to such a tile writes more than a few bytes.
+// call; a library that writes to such a tile writes more than a few bytes
+// (a row of a tile holds at least one word of the sample when it is 256
+// bytes or more).
 uint64_t TileHost::hashOf(const Tile &tile) const {
-  constexpr size_t kStride = 64;
+  constexpr size_t kStride = 256;
   const unsigned char *p = tile.pixels.data();
   uint64_t sum = 0;
   for (size_t i = 0; i + 8 <= tile.pixels.size(); i += kStride) {
