@@ -292,9 +292,15 @@ size_t rasterBytes(const Shape &shape, SampleType type) {
          sampleBytes(type);
 }
 
-std::string gibText(size_t bytes) {
+// "1.4 MiB", "2.0 GiB", "256 kiB".
+std::string bytesText(size_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / (1u << 30));
+  if (bytes >= (size_t(1) << 30))
+    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / (1u << 30));
+  else if (bytes >= (size_t(1) << 20))
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1u << 20));
+  else
+    std::snprintf(text, sizeof text, "%.0f kiB", double(bytes) / (1u << 10));
   return text;
 }
 
@@ -316,8 +322,8 @@ Settings withinBudget(Settings settings, size_t untiledBytes,
     std::fprintf(stderr,
                  "vek: the run would hold %s untiled, more than the %s of "
                  "--memory: it goes through tiles of %dx%d pixels\n",
-                 gibText(untiledBytes).c_str(),
-                 gibText(settings.memoryBytes).c_str(), kDefaultTile,
+                 bytesText(untiledBytes).c_str(),
+                 bytesText(settings.memoryBytes).c_str(), kDefaultTile,
                  kDefaultTile);
   return settings;
 }

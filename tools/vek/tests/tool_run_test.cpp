@@ -1,5 +1,8 @@
 // How a run goes: interrupted, on several threads, within a memory budget.
+#include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +13,8 @@
 
 #include "imagefile.h"
 #include "toolrun.h"
+
+extern char **environ;
 
 namespace {
 
@@ -193,6 +198,52 @@ TEST_F(RunTest, RunsPastTheBudgetGoThroughTiles) {
     EXPECT_LT(statsOf(tiled.err).peakMebibytes,
               statsOf(untiled.err).peakMebibytes - 4);
   }
+}
+
+// Runs the tool with its standard error on a terminal, and gives what it
+// showed there.
+std::string shownOnTerminal(const std::vector<std::string> &args,
+                            const std::string &dir) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
+  std::vector<std::string> words = {VEK_TOOL_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string shown;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(master, buffer, sizeof buffer)) > 0)
+      shown.append(buffer, size_t(got));
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  return shown;
+}
+
+// On a terminal a run that goes through tiles past the budget says so, and
+// a tiled run shows its progress.
+TEST_F(RunTest, TerminalHearsOfTilesAndProgress) {
+  writeImage(path("big.ppm"), makePicture(600, 400, 3, SampleType::U8, 8));
+  const std::string budget =
+      shownOnTerminal({"blur", "--memory", "256k", "big.ppm", "out.ppm"}, dir_);
+  EXPECT_NE(budget.find("vek: the run would hold 1.4 MiB untiled, more than "
+                        "the 256 kiB of --memory: it goes through tiles of "
+                        "256x256 pixels"),
+            std::string::npos)
+      << budget;
+  EXPECT_NE(budget.find("100% done, 0 s left"), std::string::npos) << budget;
 }
 
 TEST_F(RunTest, ThreadsMustBeAtLeastOne) {
