@@ -1,6 +1,7 @@
 // vek decimate: vekDecimate by factors of at most 1, or to a target size.
 #include <memory>
 
+#include "checks.h"
 #include "command.h"
 #include "report.h"
 #include "scaling.h"
@@ -10,31 +11,40 @@ namespace {
 Operation prepareDecimate(const Options &options) {
   const ScaleRequest request =
       readScaleRequest("decimate", options, VEK_INTER_SUPER);
-  auto roi = std::make_shared<VekROI>();
   Operation operation;
-  operation.keep = {roi};
+  operation.check = [request](const Shape &in, SampleType) {
+    checkScaleRequest("decimate", request, in, true);
+  };
+  operation.sizeSource = request.optionText;
   operation.outputShape = [request](const Shape &in) {
     const Area area = sourceArea(request, in.width, in.height);
     const Factors factors = factorsFor(request, area);
-    // A call the library refuses keeps the input's shape: the library says
-    // what is wrong.
-    if (isRefusedArea(area) || !factors.positive() || !factors.shrinking())
-      return in;
     const Size size = decimatedSize(area, factors);
     if (size.width <= 0 || size.height <= 0)
-      throw ToolError("decimate: the result would be " +
-                      std::to_string(size.width) + " x " +
-                      std::to_string(size.height) + " pixels");
+      throw ToolError(request.optionText + ": the result would be " +
+                      sizeText(size.width, size.height) + " pixels");
     return Shape{size.width, size.height, in.channels};
   };
-  VekROI *record = roi.get();
-  operation.run = [request, record](VekImage *src, VekImage *dst) {
+  // Positions are sampled from the region's origin: pieces are rectangles
+  // when each output pixel takes whole source pixels (factors 1/N, whose
+  // positions are whole numbers), else channels.
+  operation.split =
+      takesWholePixels(request) ? Split::Regions : Split::Channels;
+  operation.run = [request](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
-    attachRegion(request, area, record, src);
+    const int channel = piece != nullptr ? piece->channel : 0;
+    VekROI srcRoi{}, dstRoi{};
+    if (piece != nullptr && channel == 0) {
+      attachPieceRegions(area, f, *piece, &srcRoi, src, &dstRoi, dst);
+    } else {
+      attachRegion(request, area, channel, &srcRoi, src);
+      attachChannel(channel, &dstRoi, dst);
+    }
     vekDecimate(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc,
                 request.interpolation);
     src->roi = nullptr;
+    dst->roi = nullptr;
   };
   return operation;
 }

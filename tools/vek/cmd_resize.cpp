@@ -2,27 +2,13 @@
 // masks on the source and the destination.
 #include <memory>
 
+#include "checks.h"
 #include "command.h"
 #include "maskfile.h"
 #include "report.h"
 #include "scaling.h"
 
 namespace {
-
-std::string sizeText(int width, int height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// A mask must cover its image exactly.
-void checkMaskSize(const char *option, const std::string &path,
-                   const VekImage *mask, const Shape &image,
-                   const char *imageName) {
-  if (mask != nullptr &&
-      (mask->width != image.width || mask->height != image.height))
-    throw ToolError(std::string("--") + option + ": " + path + " is " +
-                    sizeText(mask->width, mask->height) + " pixels, " +
-                    imageName + " " + sizeText(image.width, image.height));
-}
 
 Operation prepareResize(const Options &options) {
   const ScaleRequest request =
@@ -32,51 +18,68 @@ Operation prepareResize(const Options &options) {
     throw ToolError(
         "resize: --mask and --dst-mask do not apply to super-sampling");
   std::shared_ptr<VekImage> mask, dstMask;
-  const std::string maskPath = options.has("mask") ? options.value("mask") : "";
-  const std::string dstMaskPath =
-      options.has("dst-mask") ? options.value("dst-mask") : "";
-  if (!maskPath.empty()) mask = loadMask(maskPath);
-  if (!dstMaskPath.empty()) dstMask = loadMask(dstMaskPath);
-  auto roi = std::make_shared<VekROI>();
-  auto maskRoi = std::make_shared<VekROI>();
+  if (options.has("mask")) mask = loadMask(options.value("mask"));
+  if (options.has("dst-mask")) dstMask = loadMask(options.value("dst-mask"));
   Operation operation;
-  operation.keep = {roi, maskRoi, mask, dstMask};
+  operation.keep = {mask, dstMask};
   VekImage *maskImage = mask.get();
   VekImage *dstMaskImage = dstMask.get();
   operation.outputShape = [=](const Shape &in) {
-    checkMaskSize("mask", maskPath, maskImage, in, "the input");
     const Area area = sourceArea(request, in.width, in.height);
     const Factors factors = factorsFor(request, area);
-    // A call the library refuses keeps the input's shape: the library says
-    // what is wrong.
-    if (isRefusedArea(area) || !factors.positive() ||
-        (super && !factors.shrinking()))
-      return in;
     const Size size =
         super ? decimatedSize(area, factors) : zoomedSize(area, factors);
     if (size.width <= 0 || size.height <= 0)
-      throw ToolError("resize: the result would be " +
+      throw ToolError(request.optionText + ": the result would be " +
                       sizeText(size.width, size.height) + " pixels");
-    const Shape out{size.width, size.height, in.channels};
-    checkMaskSize("dst-mask", dstMaskPath, dstMaskImage, out, "the result");
-    return out;
+    return Shape{size.width, size.height, in.channels};
   };
-  VekROI *roiRecord = roi.get();
-  VekROI *maskRoiRecord = maskRoi.get();
-  operation.run = [=](VekImage *src, VekImage *dst) {
+  operation.sizeSource = request.optionText;
+  operation.check = [=, shapeOf = operation.outputShape](const Shape &in,
+                                                         SampleType) {
+    checkScaleRequest("--inter super", request, in, super);
+    if (maskImage != nullptr)
+      checkMaskSize("mask", maskImage->width, maskImage->height, in,
+                    "the picture");
+    if (dstMaskImage != nullptr) {
+      const Shape out = shapeOf(in);
+      checkMaskSize("dst-mask", dstMaskImage->width, dstMaskImage->height, out,
+                    "the result");
+    }
+  };
+  // Positions are sampled from the region's origin: pieces are channels,
+  // or rectangles for super-sampling and nearest neighbour by factors 1/N
+  // without masks, which take whole source pixels (a mask would be brought
+  // to the size of each piece).
+  const bool byPixels =
+      super || (request.interpolation == VEK_INTER_NN && !mask && !dstMask);
+  operation.split =
+      byPixels && takesWholePixels(request) ? Split::Regions : Split::Channels;
+  operation.run = [=](VekImage *src, VekImage *dst, const Piece *piece) {
     const Area area = sourceArea(request, src->width, src->height);
     const Factors f = factorsFor(request, area);
-    attachRegion(request, area, roiRecord, src);
-    // The source mask covers the source's region.
-    if (maskImage != nullptr)
-      attachRegion(request, area, maskRoiRecord, maskImage);
-    src->maskImage = maskImage;
+    const int channel = piece != nullptr ? piece->channel : 0;
+    VekROI srcRoi{}, dstRoi{}, maskRoi{};
+    if (piece != nullptr && channel == 0) {
+      attachPieceRegions(area, f, *piece, &srcRoi, src, &dstRoi, dst);
+    } else {
+      attachRegion(request, area, channel, &srcRoi, src);
+      attachChannel(channel, &dstRoi, dst);
+    }
+    // The source mask covers the source's region; each call has a header
+    // of its own for it.
+    VekImage srcMask{};
+    if (maskImage != nullptr) {
+      srcMask = *maskImage;
+      attachRegion(request, area, 0, &maskRoi, &srcMask);
+      src->maskImage = &srcMask;
+    }
     dst->maskImage = dstMaskImage;
     vekResize(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, request.interpolation);
     src->roi = nullptr;
+    dst->roi = nullptr;
     src->maskImage = nullptr;
     dst->maskImage = nullptr;
-    if (maskImage != nullptr) maskImage->roi = nullptr;
   };
   return operation;
 }
@@ -115,7 +118,8 @@ Command resizeCommand() {
         {"--roi", "40,96,48,32", "--factor", "4", "--inter", interpolation});
   command.demoPanels = {down, up};
   command.benchArgs = {"--factor", "1/2", "--inter", "linear"};
-  command.moreBenchArgs = {{"--factor", "2", "--inter", "linear"},
+  command.moreBenchArgs = {{"--factor", "1/2", "--inter", "cubic"},
+                           {"--factor", "2", "--inter", "linear"},
                            {"--factor", "2", "--inter", "cubic"}};
   return command;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "report.h"
 
 namespace {
 
@@ -64,7 +65,17 @@ Operation prepareYuv2Rgb(const Options &options) {
   operation.outputShape = [](const Shape &in) {
     return Shape{in.width, in.height, 3};
   };
-  operation.run = [bgr](VekImage *src, VekImage *dst) {
+  operation.chromaSource = true;
+  operation.check = [](const Shape &in, SampleType) {
+    if (in.channels < 3)
+      throw ToolError("yuv2rgb: the picture has " +
+                      std::to_string(in.channels) +
+                      (in.channels == 1 ? " channel" : " channels") +
+                      "; Y, U and V take 3");
+  };
+  // The conversion takes no regions: pieces are images of their own.
+  operation.split = Split::Views;
+  operation.run = [bgr](VekImage *src, VekImage *dst, const Piece *) {
     // The input's first three channels are Y, U and V.
     const Relabel model(src->colorModel, "YUV");
     const Relabel sequence(src->channelSeq, "YUV");
@@ -102,7 +113,7 @@ Command yuv2rgbCommand() {
   command.summary =
       "Convert a picture whose first three channels hold Y, U and V into RGB "
       "(vekYUV2RGB); U and V are centred on 127 (8 bits), 32767 (16 bits) or "
-      "0 (float).";
+      "0 (float), and --depth keeps that centre.";
   command.example = "vek yuv2rgb --planar frame-yuv.ppm frame.png";
   command.options = {
       {"bgr", nullptr, "write the channels in the order B, G, R"},

@@ -5,6 +5,7 @@
 #ifndef VEK_TOOL_COMMAND_H
 #define VEK_TOOL_COMMAND_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,14 +23,50 @@ struct Shape {
   int channels;
 };
 
+// A rectangle of the destination that one call writes, and the channel
+// that it writes (1-based; 0 for all).
+struct Piece {
+  int x;
+  int y;
+  int width;
+  int height;
+  int channel;
+};
+
+// How an operation's destination may be cut into pieces that calls on
+// several threads write apart, each giving the bytes of one whole call.
+enum class Split {
+  Whole,     // one call: the positions it samples depend on the regions
+  Regions,   // rectangles, by regions of the destination and the source
+  Views,     // rectangles, shown to the library as images of their own
+  Channels,  // one channel per call, by channels of interest
+};
+
 // What one run of an operation does, once its options are read.
 struct Operation {
   // The destination's shape from the source's (the same by default).
   std::function<Shape(const Shape &)> outputShape = [](const Shape &s) {
     return s;
   };
-  // Sets regions, borders and masks on the two images and calls the library.
-  std::function<void(VekImage *src, VekImage *dst)> run;
+  // Checks the options against the input's shape and the working depth
+  // before the library is called; throws ToolError.
+  std::function<void(const Shape &, SampleType)> check = [](const Shape &,
+                                                            SampleType) {};
+  // What sets the result's size, named when it is too large.
+  std::string sizeSource = "the result";
+  // Set when an option has its effect only on a tiled run: the run then
+  // goes through tiles.
+  bool needsTiles = false;
+  // Set when the source's channels 1 and 2 hold U and V: a change of depth
+  // then keeps their centre.
+  bool chromaSource = false;
+  Split split = Split::Whole;
+  // Set when pieces of float samples give other bytes than one call (sums
+  // rounded from where each piece starts): float runs take one call.
+  bool floatInOneCall = false;
+  // Sets regions, borders and masks on the two images and calls the library
+  // for the piece of the destination (the whole of it when null).
+  std::function<void(VekImage *src, VekImage *dst, const Piece *piece)> run;
   // Keeps whatever run refers to (region records, mask images) alive.
   std::vector<std::shared_ptr<void>> keep;
 };
@@ -83,6 +120,9 @@ struct Settings {
   int tileHeight = 0;
   size_t tileCacheBytes = size_t(64) << 20;
   WriteOptions output;
+  int threads = 1;
+  // An untiled run that would hold more goes through tiles.
+  size_t memoryBytes = SIZE_MAX;
 };
 Settings readSettings(const Options &options);
 
@@ -91,10 +131,20 @@ Operation prepareOperation(const Command &command, const Options &options);
 Options parseCommandOptions(const Command &command,
                             const std::vector<std::string> &args);
 
+// How a run went: its settings (tiled on its own past the memory budget)
+// and the pieces it took (0 for one call).
+struct RunStats {
+  Settings settings;
+  int pieces;
+};
+
 // Runs an operation from file to file ("-" for standard input or output);
 // throws ToolError or LibraryRefusal.
-void runOnFiles(const Operation &operation, const Settings &settings,
-                const std::string &input, const std::string &output);
+RunStats runOnFiles(const Operation &operation, const Settings &settings,
+                    const std::string &input, const std::string &output);
+// "vek: 256x256 tiles, 8 threads, 32 pieces by regions, peak memory 24.1
+// MiB", for --stats.
+std::string statsLine(const Operation &operation, const RunStats &stats);
 // Runs an operation on pixels in memory; the result has the input's type.
 Raster runInMemory(const Operation &operation, const Settings &settings,
                    const Raster &input);

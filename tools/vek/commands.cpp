@@ -31,10 +31,18 @@ Command benchCommand() {
   command.summary =
       "Time every operation on a synthetic 8-bit RGB picture and print "
       "nanoseconds per pixel.";
-  command.usage = "[--size WxH]";
-  command.example = "vek bench --size 1920x1080";
-  command.options = {{"size", "WxH", "size of the picture (default 1024x768)"},
-                     {"help", nullptr, "show this help"}};
+  command.usage = "[options]";
+  command.example = "vek bench --size 1920x1080 --threads 4";
+  command.options = {
+      {"size", "WxH", "size of the picture (default 1024x768)"},
+      {"threads", "N",
+       "run on N threads (default: the cores the process may "
+       "use)"},
+      {"tile", "WxH", "run through tiles of WxH pixels"},
+      {"planar", nullptr, "run on planar images"},
+      {"tile-cache", "BYTES", "bound of the tile cache (default 64M)"},
+      {"only", "COMMAND", "time the cases of this command only"},
+      {"help", nullptr, "show this help"}};
   command.main = benchMain;
   return command;
 }

@@ -13,8 +13,9 @@ struct Rgb {
 
 // Gradients, fine lines, a checkerboard, text strokes and a circle.
 Raster testPicture(int width, int height);
-// Writes text (upper case; lower-case letters are drawn as capitals) with
-// its top-left corner at (x, y), each font pixel scale x scale pixels.
+// Writes text (letters of either case, digits and - . , : = / ( ) _ +;
+// other characters are spaces) with its top-left corner at (x, y), each
+// font pixel scale x scale pixels.
 void drawText(Raster &canvas, int x, int y, const std::string &text, Rgb color,
               int scale = 1);
 int textWidth(const std::string &text, int scale = 1);

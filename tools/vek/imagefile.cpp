@@ -127,6 +127,7 @@ class ChannelMapStore : public PixelStore {
   SampleType type() const override { return file_.type(); }
   void readRun(int x, int y, int pixels, void *samples) override;
   void writeRun(int x, int y, int pixels, const void *samples) override;
+  bool concurrent() const override { return file_.concurrent(); }
 
  private:
   bool identity() const { return !gray_ && channels_ == file_.channels(); }
@@ -134,15 +135,15 @@ class ChannelMapStore : public PixelStore {
   void toFile(const T *in, T *out, int pixels) const;
   template <class T>
   void fromFile(const T *in, T *out, int pixels) const;
-  unsigned char *runOf(int pixels) {
-    run_.resize(size_t(pixels) * file_.channels() * sampleBytes(type()));
-    return run_.data();
+  // A run of the file's pixels, one per call so that threads share none.
+  std::vector<unsigned char> runOf(int pixels) const {
+    return std::vector<unsigned char>(size_t(pixels) * file_.channels() *
+                                      sampleBytes(type()));
   }
 
   PixelStore &file_;
   int channels_;
   bool gray_;
-  std::vector<unsigned char> run_;
 };
 
 template <class T>
@@ -167,7 +168,8 @@ void ChannelMapStore::fromFile(const T *in, T *out, int pixels) const {
 
 void ChannelMapStore::writeRun(int x, int y, int pixels, const void *samples) {
   if (identity()) return file_.writeRun(x, y, pixels, samples);
-  unsigned char *run = runOf(pixels);
+  std::vector<unsigned char> buffer = runOf(pixels);
+  unsigned char *run = buffer.data();
   switch (type()) {
     case SampleType::U8:
       toFile(static_cast<const uint8_t *>(samples),
@@ -187,7 +189,8 @@ void ChannelMapStore::writeRun(int x, int y, int pixels, const void *samples) {
 
 void ChannelMapStore::readRun(int x, int y, int pixels, void *samples) {
   if (identity()) return file_.readRun(x, y, pixels, samples);
-  unsigned char *run = runOf(pixels);
+  std::vector<unsigned char> buffer = runOf(pixels);
+  unsigned char *run = buffer.data();
   file_.readRun(x, y, pixels, run);
   switch (type()) {
     case SampleType::U8:

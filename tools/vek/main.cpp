@@ -1,10 +1,13 @@
 // vek: runs the library's operations on picture files.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "interrupt.h"
 #include "report.h"
 
 namespace {
@@ -24,6 +27,7 @@ void printUsage() {
 
 int runCommand(const Command &command, const std::vector<std::string> &args) {
   if (command.main) return command.main(args);
+  setCommandName(command.name);
   const Options options = parseCommandOptions(command, args);
   if (options.has("help")) {
     printCommandHelp(command);
@@ -35,14 +39,23 @@ int runCommand(const Command &command, const std::vector<std::string> &args) {
                     command.name + " --help)");
   const Settings settings = readSettings(options);
   const Operation operation = prepareOperation(command, options);
-  runOnFiles(operation, settings, options.operands[0], options.operands[1]);
+  const RunStats stats =
+      runOnFiles(operation, settings, options.operands[0], options.operands[1]);
+  if (options.has("stats"))
+    std::fprintf(stderr, "vek: %s\n", statsLine(operation, stats).c_str());
   return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The library's scratch buffers of a piece or a tile come and go by the
+  // thousand: kept in the heap for the next ones rather than mapped and
+  // unmapped, which costs a page fault for each page every time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   installErrorHandler();
+  installInterruptHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fprintf(stderr, "vek: no command (see vek --help)\n");

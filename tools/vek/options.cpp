@@ -147,9 +147,13 @@ size_t parseBytes(const std::string &option, const std::string &text) {
              (digits.back() == 'M' || digits.back() == 'm')) {
     unit = size_t(1) << 20;
     digits.pop_back();
+  } else if (!digits.empty() &&
+             (digits.back() == 'G' || digits.back() == 'g')) {
+    unit = size_t(1) << 30;
+    digits.pop_back();
   }
   int value;
   if (!readInt(digits, value) || value <= 0)
-    badValue(option, text, "a positive size such as 65536, 256k or 64M");
+    badValue(option, text, "a positive size such as 65536, 256k, 64M or 2G");
   return size_t(value) * unit;
 }

@@ -49,7 +49,7 @@ std::vector<int> parseInts(const std::string &option, const std::string &text,
 std::vector<double> parseDoubles(const std::string &option,
                                  const std::string &text, size_t count,
                                  const char *syntax);
-// A byte count with an optional k or M suffix.
+// A byte count with an optional k, M or G suffix.
 size_t parseBytes(const std::string &option, const std::string &text);
 
 #endif

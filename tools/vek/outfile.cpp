@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "interrupt.h"
 #include "report.h"
 
 int anonymousFile() {
@@ -40,6 +41,7 @@ OutputFile::OutputFile(const std::string &path)
   if (fd_ < 0)
     throw ToolError("cannot create " + path + ": " + std::strerror(errno));
   tempPath_ = name.data();
+  interruptSlot_ = rememberTemporary(tempPath_);
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
@@ -53,6 +55,7 @@ OutputFile::~OutputFile() {
     return;
   }
   if (!committed_) unlink(tempPath_.c_str());
+  forgetTemporary(interruptSlot_);
 }
 
 int OutputFile::releaseFd() {
@@ -69,9 +72,12 @@ void OutputFile::commit() {
       throw ToolError("cannot write " + path_ + ": " + std::strerror(errno));
   }
   if (spoolFd_ >= 0) return copyToStandardOutput();
+  const InterruptsHeld held;
   if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
     throw ToolError("cannot write " + path_ + ": " + std::strerror(errno));
   committed_ = true;
+  forgetTemporary(interruptSlot_);
+  interruptSlot_ = -1;
 }
 
 void OutputFile::copyToStandardOutput() {

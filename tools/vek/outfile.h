@@ -1,7 +1,7 @@
 // An output file written under a temporary name beside its final one and
-// renamed into place only when complete, so that a failed run leaves nothing.
-// Standard output ("-") is written into an unlinked temporary file first and
-// copied out when complete.
+// renamed into place only when complete, so that a failed or interrupted run
+// leaves nothing. Standard output ("-") is written into an unlinked temporary
+// file first and copied out when complete.
 #ifndef VEK_TOOL_OUTFILE_H
 #define VEK_TOOL_OUTFILE_H
 
@@ -34,6 +34,7 @@ class OutputFile {
   int fd_ = -1;
   int spoolFd_ = -1;  // standard output's temporary file
   bool committed_ = false;
+  int interruptSlot_ = -1;  // removes the file on an interrupt
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -146,6 +147,70 @@ void convertSamples(const void *src, SampleType from, ptrdiff_t srcStride,
       return convertFrom<uint16_t>(src, srcStride, dst, to, dstStride, n);
     case SampleType::F32:
       return convertFrom<float>(src, srcStride, dst, to, dstStride, n);
+  }
+}
+
+namespace {
+
+// Where chroma samples of a type have their 0 and their full range.
+struct ChromaScale {
+  double centre;
+  double range;
+};
+
+ChromaScale chromaScale(SampleType type) {
+  switch (type) {
+    case SampleType::U8:
+      return {127, 255};
+    case SampleType::U16:
+      return {32767, 65535};
+    case SampleType::F32:
+      break;
+  }
+  return {0, 1};
+}
+
+double loadSample(const void *samples, SampleType type, size_t i) {
+  switch (type) {
+    case SampleType::U8:
+      return static_cast<const uint8_t *>(samples)[i];
+    case SampleType::U16:
+      return static_cast<const uint16_t *>(samples)[i];
+    case SampleType::F32:
+      break;
+  }
+  return static_cast<const float *>(samples)[i];
+}
+
+void storeSample(double v, void *samples, SampleType type, size_t i) {
+  switch (type) {
+    case SampleType::U8:
+      static_cast<uint8_t *>(samples)[i] =
+          uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+      return;
+    case SampleType::U16:
+      static_cast<uint16_t *>(samples)[i] =
+          uint16_t(std::lround(std::clamp(v, 0.0, 65535.0)));
+      return;
+    case SampleType::F32:
+      break;
+  }
+  static_cast<float *>(samples)[i] = float(v);
+}
+
+}  // namespace
+
+void convertChromaSamples(const void *src, SampleType from, ptrdiff_t srcStride,
+                          void *dst, SampleType to, ptrdiff_t dstStride,
+                          size_t n) {
+  if (from == to)
+    return convertSamples(src, from, srcStride, dst, to, dstStride, n);
+  const ChromaScale a = chromaScale(from), b = chromaScale(to);
+  for (size_t i = 0; i < n; ++i) {
+    const double v = loadSample(src, from, i * srcStride);
+    // NaN stays out of the integers, as in convertSamples.
+    const double offset = v == v ? (v - a.centre) / a.range : 0.0;
+    storeSample(offset * b.range + b.centre, dst, to, i * dstStride);
   }
 }
 

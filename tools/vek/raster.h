@@ -41,6 +41,13 @@ void shapeRaster(Raster &raster, int width, int height, int channels,
 void convertSamples(const void *src, SampleType from, ptrdiff_t srcStride,
                     void *dst, SampleType to, ptrdiff_t dstStride, size_t n);
 
+// The same for the chroma samples of a YUV picture, which have their 0 in
+// the middle of the range (127 for 8 bits, 32767 for 16 bits, 0 for float):
+// the offsets from it are scaled, so that the colour stays the same.
+void convertChromaSamples(const void *src, SampleType from, ptrdiff_t srcStride,
+                          void *dst, SampleType to, ptrdiff_t dstStride,
+                          size_t n);
+
 // A raster of the same pixels in another sample type.
 Raster convertRaster(const Raster &raster, SampleType to);
 

@@ -1,10 +1,40 @@
 #include "report.h"
 
+#include <cstring>
+#include <mutex>
+
 #include "vek.h"
 
 namespace {
 
+// The first fault of the run, from whichever thread reported it.
+std::mutex faultLock;
 std::string firstFault;  // empty until the library reports a fault
+std::string commandName = "vek";
+
+// The library's exported functions; other names are its internal ones.
+constexpr const char *kExportedNames[] = {
+    "vekCreateImageHeader",
+    "vekAllocateImage",
+    "vekDeallocate",
+    "vekSetBorderMode",
+    "vekCopy",
+    "vekBlur",
+    "vekDecimateBlur",
+    "vekDecimate",
+    "vekResize",
+    "vekWarpPerspective",
+    "vekWarpPerspectiveQ",
+    "vekYUV2RGB",
+};
+
+// An internal name ("Decimate", "vekZoom") means nothing to the user: the
+// command stands for it.
+std::string shownName(const char *funcName) {
+  for (const char *name : kExportedNames)
+    if (std::strcmp(funcName, name) == 0) return funcName;
+  return commandName;
+}
 
 constexpr const char *kPlainTexts[] = {
     "No Error",
@@ -58,11 +88,11 @@ std::string statusLabel(int status) {
 
 int keepFirstFault(int status, const char *funcName, const char *context,
                    const char *, int) {
-  if (status == VEK_STS_BACKTRACE || status == VEK_STS_AUTOTRACE ||
-      !firstFault.empty())
-    return 0;
-  firstFault =
-      std::string(funcName) + ": " + statusLabel(status) + ": " + context;
+  if (status == VEK_STS_BACKTRACE || status == VEK_STS_AUTOTRACE) return 0;
+  const std::lock_guard<std::mutex> hold(faultLock);
+  if (firstFault.empty())
+    firstFault =
+        shownName(funcName) + ": " + statusLabel(status) + ": " + context;
   return 0;
 }
 
@@ -79,6 +109,14 @@ std::string statusText(int status) {
 
 void installErrorHandler() { vekRedirectError(keepFirstFault); }
 
+void setCommandName(const std::string &name) { commandName = name; }
+
+bool libraryRefused() {
+  const std::lock_guard<std::mutex> hold(faultLock);
+  return !firstFault.empty();
+}
+
 void checkLibrary() {
+  const std::lock_guard<std::mutex> hold(faultLock);
   if (!firstFault.empty()) throw LibraryRefusal(firstFault);
 }

@@ -23,9 +23,14 @@ struct LibraryRefusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Installs the handler that keeps the first fault the library reports and
-// returns to the library, which then gives up the call.
+// Installs, for the calling thread, the handler that keeps the first fault
+// the library reports in any thread and returns to the library, which then
+// gives up the call.
 void installErrorHandler();
+// The command the user typed, shown for the library's internal names.
+void setCommandName(const std::string &name);
+// Whether the library has reported a fault in any thread.
+bool libraryRefused();
 // Throws LibraryRefusal once the library has reported a fault.
 void checkLibrary();
 // The library's wording of a status code.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "checks.h"
 #include "report.h"
 
 namespace {
@@ -78,7 +79,10 @@ Factors parseFactors(const std::string &text) {
   const Fraction y = comma == std::string::npos
                          ? x
                          : readFraction(text.substr(comma + 1), text);
-  return {x.numerator, x.denominator, y.numerator, y.denominator};
+  const Factors factors{x.numerator, x.denominator, y.numerator, y.denominator};
+  if (!factors.positive())
+    throw ToolError("--factor " + text + ": numbers must be at least 1");
+  return factors;
 }
 
 ScaleRequest readScaleRequest(const std::string &command,
@@ -89,9 +93,12 @@ ScaleRequest readScaleRequest(const std::string &command,
     throw ToolError(command + ": give either --factor or --size");
   if (options.has("factor")) {
     request.factors = parseFactors(options.value("factor"));
+    request.optionText = "--factor " + options.value("factor");
   } else {
     request.bySize = true;
     request.size = parseSize("size", options.value("size"));
+    checkExtents("size", request.size, 1);
+    request.optionText = "--size " + options.value("size");
   }
   request.interpolation = options.has("inter")
                               ? parseInterpolation(options.value("inter"))
@@ -101,22 +108,37 @@ ScaleRequest readScaleRequest(const std::string &command,
         parseInts("roi", options.value("roi"), 4, "x,y,w,h");
     request.hasRegion = true;
     request.region = {v[0], v[1], v[2], v[3]};
+    request.regionText = options.value("roi");
   }
   return request;
 }
 
-bool isRefusedArea(const Area &area) {
-  return area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0;
+void checkShrinking(const std::string &command, const std::string &optionText,
+                    const Factors &factors) {
+  if (!factors.shrinking())
+    throw ToolError(optionText + ": " + command +
+                    " shrinks only (factors of at most 1)");
+}
+
+void checkScaleRequest(const std::string &command, const ScaleRequest &request,
+                       const Shape &picture, bool shrinkOnly) {
+  const Area &r = request.region;
+  if (request.hasRegion)
+    checkRegion(request.regionText, r.x, r.y, r.width, r.height, picture);
+  if (!shrinkOnly) return;
+  const Area area = sourceArea(request, picture.width, picture.height);
+  if (request.bySize &&
+      (request.size.width > area.width || request.size.height > area.height))
+    throw ToolError(request.optionText + ": " + command +
+                    " shrinks only, and the " +
+                    (request.hasRegion ? "region" : "picture") + " is " +
+                    sizeText(area.width, area.height));
+  checkShrinking(command, request.optionText, request.factors);
 }
 
 Area sourceArea(const ScaleRequest &request, int width, int height) {
   if (!request.hasRegion) return {0, 0, width, height};
   const Area &r = request.region;
-  if (isRefusedArea(r)) return r;
-  if (r.x >= width || r.y >= height)
-    throw ToolError("--roi: the region starts outside the " +
-                    std::to_string(width) + " x " + std::to_string(height) +
-                    " image");
   return {r.x, r.y, std::min(r.width, width - r.x),
           std::min(r.height, height - r.y)};
 }
@@ -136,9 +158,32 @@ Size zoomedSize(const Area &area, const Factors &factors) {
           zoomedExtent(area.height, factors.yDst, factors.ySrc)};
 }
 
-void attachRegion(const ScaleRequest &request, const Area &area, VekROI *roi,
-                  VekImage *image) {
-  if (!request.hasRegion) return;
-  vekSetROI(roi, 0, area.x, area.y, area.width, area.height);
+void attachRegion(const ScaleRequest &request, const Area &area, int channel,
+                  VekROI *roi, VekImage *image) {
+  if (!request.hasRegion && channel == 0) return;
+  vekSetROI(roi, channel, area.x, area.y, area.width, area.height);
   image->roi = roi;
+}
+
+void attachChannel(int channel, VekROI *roi, VekImage *image) {
+  if (channel == 0) return;
+  vekSetROI(roi, channel, 0, 0, image->width, image->height);
+  image->roi = roi;
+}
+
+bool takesWholePixels(const ScaleRequest &request) {
+  const Factors &f = request.factors;
+  return !request.bySize && f.xSrc % f.xDst == 0 && f.ySrc % f.yDst == 0;
+}
+
+void attachPieceRegions(const Area &area, const Factors &factors,
+                        const Piece &piece, VekROI *srcRoi, VekImage *src,
+                        VekROI *dstRoi, VekImage *dst) {
+  const int xStep = factors.xSrc / factors.xDst;
+  const int yStep = factors.ySrc / factors.yDst;
+  vekSetROI(srcRoi, 0, area.x + piece.x * xStep, area.y + piece.y * yStep,
+            piece.width * xStep, piece.height * yStep);
+  vekSetROI(dstRoi, 0, piece.x, piece.y, piece.width, piece.height);
+  src->roi = srcRoi;
+  dst->roi = dstRoi;
 }

@@ -18,32 +18,52 @@ size_t VekLayout::rowBytes(int pixels) const {
   return (bytes + 7) & ~size_t(7);
 }
 
+namespace {
+
+// Converts one channel of a run; chroma channels of a chroma layout keep
+// their colour.
+void convertChannel(const VekLayout &layout, int channel, const void *src,
+                    SampleType from, ptrdiff_t srcStride, void *dst,
+                    SampleType to, ptrdiff_t dstStride, size_t n) {
+  if (layout.chroma && (channel == 1 || channel == 2))
+    convertChromaSamples(src, from, srcStride, dst, to, dstStride, n);
+  else
+    convertSamples(src, from, srcStride, dst, to, dstStride, n);
+}
+
+}  // namespace
+
 void runToLayout(const void *run, SampleType runType, int pixels,
                  const VekLayout &layout, unsigned char *row,
                  size_t planeStep) {
-  if (!layout.planar) {
+  if (!layout.planar && (!layout.chroma || runType == layout.type)) {
     convertSamples(run, runType, 1, row, layout.type, 1,
                    size_t(pixels) * layout.channels);
     return;
   }
   const size_t bytes = sampleBytes(runType);
+  // Pixel order: channel c starts c samples into the row, planes apart.
+  const size_t step = layout.planar ? planeStep : sampleBytes(layout.type);
+  const ptrdiff_t stride = layout.planar ? 1 : layout.channels;
   for (int c = 0; c < layout.channels; ++c)
-    convertSamples(static_cast<const unsigned char *>(run) + c * bytes, runType,
-                   layout.channels, row + c * planeStep, layout.type, 1,
-                   pixels);
+    convertChannel(
+        layout, c, static_cast<const unsigned char *>(run) + c * bytes, runType,
+        layout.channels, row + c * step, layout.type, stride, pixels);
 }
 
 void layoutToRun(const unsigned char *row, size_t planeStep,
                  const VekLayout &layout, int pixels, void *run,
                  SampleType runType) {
-  if (!layout.planar) {
+  if (!layout.planar && (!layout.chroma || runType == layout.type)) {
     convertSamples(row, layout.type, 1, run, runType, 1,
                    size_t(pixels) * layout.channels);
     return;
   }
   const size_t bytes = sampleBytes(runType);
+  const size_t step = layout.planar ? planeStep : sampleBytes(layout.type);
+  const ptrdiff_t stride = layout.planar ? 1 : layout.channels;
   for (int c = 0; c < layout.channels; ++c)
-    convertSamples(row + c * planeStep, layout.type, 1,
+    convertChannel(layout, c, row + c * step, layout.type, stride,
                    static_cast<unsigned char *>(run) + c * bytes, runType,
                    layout.channels, pixels);
 }

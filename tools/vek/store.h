@@ -19,6 +19,11 @@ class PixelStore {
   // Completes an output's file once every run is written (a TIFF writes
   // its remaining tiles and its directory).
   virtual void finish() {}
+  // Whether runs of different pixels may be read and written from several
+  // threads at once.
+  virtual bool concurrent() const { return false; }
+  // Bytes the store holds itself at most, beside the caller's runs.
+  virtual size_t heldBytes() const { return 0; }
 };
 
 class RasterStore : public PixelStore {
@@ -30,6 +35,7 @@ class RasterStore : public PixelStore {
   SampleType type() const override { return raster_.type; }
   void readRun(int x, int y, int pixels, void *samples) override;
   void writeRun(int x, int y, int pixels, const void *samples) override;
+  bool concurrent() const override { return true; }
 
  private:
   Raster &raster_;
@@ -48,6 +54,8 @@ class FileStore : public PixelStore {
   void writeRun(int x, int y, int pixels, const void *samples) override {
     file_.writeRun(x, y, pixels, samples);
   }
+  // Runs are read and written at their offsets (pread, pwrite).
+  bool concurrent() const override { return true; }
 
  private:
   PnmFile file_;
@@ -60,6 +68,9 @@ struct VekLayout {
   int channels = 0;
   SampleType type = SampleType::U8;
   bool planar = false;
+  // Channels 1 and 2 hold chroma (U and V), converted by
+  // convertChromaSamples.
+  bool chroma = false;
 
   // Bytes of one row (of one plane in planar order) of a width-pixel
   // stretch, rows aligned to 8 bytes.

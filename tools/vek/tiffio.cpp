@@ -152,6 +152,8 @@ class TiffReader {
   // Throws when the file cannot hold the pixels that it declares.
   void checkDeclaredSize() const;
   void readRun(int x, int y, int pixels, void *samples);
+  // The most bytes its cache of decoded strips or tiles holds.
+  size_t cacheBytes() const;
 
  private:
   [[noreturn]] void fail(const std::string &why) const {
@@ -189,6 +191,13 @@ TiffReader::TiffReader(const InputFile &input, int bandRows)
   const size_t bands =
       (size_t(bandRows) + layout_.chunkHeight - 1) / layout_.chunkHeight + 1;
   cacheChunks_ = bands * layout_.chunksAcross() * layout_.planes();
+}
+
+size_t TiffReader::cacheBytes() const {
+  const size_t chunks = TIFFIsTiled(handle_.get()) != 0
+                            ? TIFFNumberOfTiles(handle_.get())
+                            : TIFFNumberOfStrips(handle_.get());
+  return std::min(cacheChunks_, chunks) * chunkBytes_;
 }
 
 void TiffReader::readLayout() {
@@ -364,6 +373,7 @@ class TiffReadStore : public PixelStore {
   void writeRun(int, int, int, const void *) override {
     throw ToolError(name_ + ": opened for reading");
   }
+  size_t heldBytes() const override { return reader_.cacheBytes(); }
 
  private:
   TiffReader reader_;
@@ -401,6 +411,9 @@ const char *writeMode(uint64_t pixelBytes) {
 // An uncompressed tiled TIFF written tile by tile. Runs go into pending
 // tiles, each encoded once all its pixels inside the picture are written; a
 // tile written again starts from what the file holds, read back in place.
+// Tiles take their places in the file in index order, a tile that comes
+// before the ones ahead of it held by zeros that it overwrites later, so
+// that the file's bytes do not depend on the order the tiles come in.
 class TiffWriteStore : public PixelStore {
  public:
   TiffWriteStore(OutputFile &out, int width, int height, int channels,
@@ -424,6 +437,7 @@ class TiffWriteStore : public PixelStore {
   uint64_t pixelsInside(uint32_t index) const;
   Pending &pendingTile(uint32_t index);
   void encode(uint32_t index, const unsigned char *pixels);
+  void placeUpTo(uint32_t index);
   void readBack(uint32_t index, size_t offset, size_t bytes, void *to);
 
   OutputFile &out_;
@@ -436,6 +450,7 @@ class TiffWriteStore : public PixelStore {
   TiffHandle handle_;
   std::map<uint32_t, Pending> pending_;
   std::vector<bool> encoded_;
+  uint32_t placed_ = 0;  // tiles before it have their place in the file
 };
 
 int roundUpTo16(int n) { return (n + 15) / 16 * 16; }
@@ -489,7 +504,20 @@ TiffWriteStore::Pending &TiffWriteStore::pendingTile(uint32_t index) {
   return tile;
 }
 
+// Tiles rewritten in place keep their offsets: libtiff puts a tile of the
+// same size where it was.
+void TiffWriteStore::placeUpTo(uint32_t index) {
+  if (placed_ >= index) return;
+  std::vector<unsigned char> zeros(tileBytes_, 0);
+  for (; placed_ < index; ++placed_)
+    if (TIFFWriteEncodedTile(handle_.get(), placed_, zeros.data(),
+                             tmsize_t(tileBytes_)) != tmsize_t(tileBytes_))
+      failWrite(out_, handle_);
+}
+
 void TiffWriteStore::encode(uint32_t index, const unsigned char *pixels) {
+  placeUpTo(index);
+  placed_ = std::max(placed_, index + 1);
   if (TIFFWriteEncodedTile(handle_.get(), index,
                            const_cast<unsigned char *>(pixels),
                            tmsize_t(tileBytes_)) != tmsize_t(tileBytes_))
@@ -540,9 +568,7 @@ void TiffWriteStore::readRun(int x, int y, int pixels, void *samples) {
 void TiffWriteStore::finish() {
   for (const auto &[index, tile] : pending_) encode(index, tile.pixels.data());
   pending_.clear();
-  const std::vector<unsigned char> zeros(tileBytes_, 0);
-  for (uint32_t index = 0; index < encoded_.size(); ++index)
-    if (!encoded_[index]) encode(index, zeros.data());
+  placeUpTo(uint32_t(encoded_.size()));
   if (!handle_.close()) failWrite(out_, handle_);
 }
 

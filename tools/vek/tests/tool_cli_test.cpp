@@ -1,10 +1,14 @@
 // Command lines and what the tool answers: exit status, message, and no
 // output file (nor a temporary one) left behind by a failed run.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "imagefile.h"
+#include "report.h"
 #include "toolrun.h"
+#include "vek.h"
 
 namespace {
 
@@ -38,16 +42,17 @@ class CommandLineTest : public ToolTest {
   }
 };
 
-const char *const kYuvChannelsRefused =
-    "vek: vekYUV2RGB: Bad argument: (src->nChannels < 3 ) || "
-    "(dst->nChannels != 3 ) || (src->depth != dst->depth) || "
-    "(src->dataOrder != dst->dataOrder) || (src->origin != dst->origin)\n";
+const char *const kYuvGray =
+    "vek: yuv2rgb: the picture has 1 channel; Y, U and V take 3\n";
 
 const char *const kDegenerateQuad =
-    "vek: vekWarpPerspectiveQ: Bad argument: Quadrangle is degenerate to "
-    "triangle or length or point\n";
+    "vek: --quad: the vertices make no quadrangle (three corners on a line, "
+    "two in one place, or one at infinity)\n";
 const char *const kConcaveQuad =
-    "vek: vekWarpPerspectiveQ: Bad argument: Quadrangle is concave\n";
+    "vek: --quad: the vertices make a concave or crossed quadrangle\n";
+const char *const kDegenerateMatrix =
+    "vek: --matrix: it turns the picture's corners into no quadrangle (three "
+    "corners on a line, two in one place, or one at infinity)\n";
 const char *const kSquare = "2,2,30,2,30,28,2,28";
 
 const CommandCase kCases[] = {
@@ -62,30 +67,74 @@ const CommandCase kCases[] = {
     {{"frobnicate", "in.png", "out.png"},
      1,
      "vek: unknown command 'frobnicate'"},
-    // Refused by the library: its message, status 2.
+    // Options the tool refuses before the library sees them: status 1 and a
+    // message naming the option.
     {{"blur", "--box", "3x3", "--anchor", "5,0", "in.png", "out.png"},
-     2,
-     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
+     1,
+     "vek: --anchor 5,0 lies outside the 3x3 box (columns and rows count "
+     "from 0)\n"},
     {{"blur", "--box", "3x3", "--anchor", "-1,0", "in.png", "out.png"},
-     2,
-     "vek: vekBlur: Bad argument: (anchorX<0||anchorY<0)\n"},
+     1,
+     "vek: --anchor -1,0 lies outside the 3x3 box"},
     {{"blur", "--box", "0x3", "in.png", "out.png"},
-     2,
-     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
-    {{"copy", "--coi", "4", "in.png", "out.png"},
-     2,
-     "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
-    {{"copy", "--roi", "-1,0,5,5", "in.png", "out.png"},
-     2,
-     "vek: vekCopy: Incorrect offset of ROI of the image: Incorrect Image\n"},
-    {{"copy", "--roi", "0,0,0,5", "in.png", "out.png"},
-     2,
-     "vek: vekCopy: Incorrect size of ROI in the image header: Incorrect "
-     "Image\n"},
+     1,
+     "vek: --box: width and height must be at least 1\n"},
     {{"blur", "--tile", "16x16", "--box", "3x3", "--anchor", "3,3", "in.png",
       "out.ppm"},
-     2,
-     "vek: vekBlur: Bad argument: (anchorX>=nCols||anchorY>=nRows)\n"},
+     1,
+     "vek: --anchor 3,3 lies outside the 3x3 box"},
+    {{"blur", "--border", "all=const:300", "in.png", "out.png"},
+     1,
+     "vek: --border: const:300 lies outside 0..255, the range of 8-bit "
+     "samples\n"},
+    {{"blur", "--border", "top=const:-1", "--depth", "16u", "in.png",
+      "out.png"},
+     1,
+     "vek: --border: const:-1 lies outside 0..65535, the range of 16-bit "
+     "samples\n"},
+    {{"blur", "--border", "left=const:2", "--depth", "32f", "in.png",
+      "out.png"},
+     0,
+     ""},
+    {{"blur", "--border", "all=const:65535", "--depth", "16u", "in.png",
+      "out.png"},
+     0,
+     ""},
+    {{"copy", "--coi", "4", "in.png", "out.png"},
+     1,
+     "vek: --coi 4, but the picture has 3 channels\n"},
+    {{"copy", "--coi", "0", "in.png", "out.png"},
+     1,
+     "vek: --coi: channels are numbered from 1, got '0'\n"},
+    {{"copy", "--roi", "-1,0,5,5", "in.png", "out.png"},
+     1,
+     "vek: --roi -1,0,5,5: offsets must be at least 0\n"},
+    {{"copy", "--roi", "0,0,0,5", "in.png", "out.png"},
+     1,
+     "vek: --roi 0,0,0,5: width and height must be at least 1\n"},
+    {{"copy", "--roi", "40,2,10,10", "in.png", "out.png"},
+     1,
+     "vek: --roi 40,2,10,10 lies outside the 40x30 picture\n"},
+    {{"copy", "--roi", "30,20,20,20", "in.png", "out.png"}, 0, ""},
+    {{"copy", "--mask", "small.png", "in.png", "out.png"},
+     1,
+     "vek: --mask: 8x6, but the picture is 40x30\n"},
+    {{"copy", "--mask", "small.png", "--roi", "3,3,8,7", "in.png", "out.png"},
+     1,
+     "vek: --mask: 8x6, but the region is 8x7\n"},
+    {{"copy", "--mask", "small.png", "--roi", "35,27,8,7", "in.png", "out.png"},
+     1,
+     "vek: --mask: 8x6, but the region is 5x3\n"},
+    {{"copy", "--mask", "small.png", "--roi", "3,3,8,6", "in.png", "out.png"},
+     0,
+     ""},
+    {{"warp", "--quad", kSquare, "--size", "50000x50000", "in.png", "out.png"},
+     1,
+     "vek: --size 50000x50000: the result would take 7.0 GiB, more than the 2 "
+     "GiB that one image holds\n"},
+    {{"resize", "--factor", "1000", "--tile", "64x64", "in.png", "out.ppm"},
+     1,
+     "vek: --factor 1000: the result would take"},
     // Bad options: status 1 and a message naming the option.
     {{"blur", "--box", "3", "in.png", "out.png"},
      1,
@@ -144,8 +193,8 @@ const CommandCase kCases[] = {
      "vek: out.pgm: PGM holds gray pictures and the result is in colour "
      "(make it gray with --gray, or write PPM)\n"},
     {{"copy", "--coi", "2", "gray.pgm", "out.png"},
-     2,
-     "vek: vekCopy: Incorrect COI of the image: Incorrect Image\n"},
+     1,
+     "vek: --coi 2, but the picture has 1 channel\n"},
     // yuv2rgb: the input's first three channels are Y, U and V.
     {{"yuv2rgb", "in.png", "out.png"}, 0, ""},
     {{"yuv2rgb", "--bgr", "--planar", "--depth", "32f", "in.png", "out.ppm"},
@@ -154,11 +203,13 @@ const CommandCase kCases[] = {
     {{"yuv2rgb", "--tile", "16x16", "--depth", "16u", "rgba.png", "out.ppm"},
      0,
      ""},  // a fourth channel is left out
-    {{"yuv2rgb", "gray.pgm", "out.png"}, 2, kYuvChannelsRefused},
-    {{"yuv2rgb", "graya.png", "out.png"}, 2, kYuvChannelsRefused},
+    {{"yuv2rgb", "gray.pgm", "out.png"}, 1, kYuvGray},
+    {{"yuv2rgb", "graya.png", "out.png"},
+     1,
+     "vek: yuv2rgb: the picture has 2 channels; Y, U and V take 3\n"},
     {{"yuv2rgb", "--tile", "16x16", "--planar", "gray.pgm", "out.ppm"},
-     2,
-     kYuvChannelsRefused},
+     1,
+     kYuvGray},
     {{"yuv2rgb", "--bgr=yes", "in.png", "out.png"},
      1,
      "vek: yuv2rgb: option '--bgr' takes no value\n"},
@@ -187,28 +238,32 @@ const CommandCase kCases[] = {
     // Shrunk to one column: the library writes nothing, the output is 0.
     {{"decimate-blur", "--factor", "1/64", "in.png", "out.png"}, 0, ""},
     {{"decimate-blur", "--factor", "3/2", "in.png", "out.png"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: (xDst>xSrc||yDst>ySrc)\n"},
+     1,
+     "vek: --factor 3/2: decimate-blur shrinks only (factors of at most 1)\n"},
     {{"decimate-blur", "--factor", "1/2,5/4", "--planar", "in.png", "out.png"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: (xDst>xSrc||yDst>ySrc)\n"},
+     1,
+     "vek: --factor 1/2,5/4: decimate-blur shrinks only"},
     {{"decimate-blur", "--factor", "1/0", "in.png", "out.png"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: (xDst>xSrc||yDst>ySrc)\n"},
+     1,
+     "vek: --factor 1/0: numbers must be at least 1\n"},
     {{"decimate-blur", "--factor", "0/3", "in.png", "out.png"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: ((xDst <= 0)||(yDst<=0))\n"},
+     1,
+     "vek: --factor 0/3: numbers must be at least 1\n"},
     {{"decimate-blur", "--factor", "1/2,-1/2", "--tile", "16x16", "in.png",
       "out.ppm"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: ((xDst <= 0)||(yDst<=0))\n"},
+     1,
+     "vek: --factor 1/2,-1/2: numbers must be at least 1\n"},
     {{"decimate-blur", "--factor", "1/2", "--box", "-1x2", "in.png", "out.png"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: (xMaskSize<0||yMaskSize<0)\n"},
+     1,
+     "vek: --box: width and height must be at least 0\n"},
     {{"decimate-blur", "--factor", "1/2", "--box", "2x-3", "--tile", "16x16",
       "--depth", "32f", "in.png", "out.ppm"},
-     2,
-     "vek: vekDecimateBlur: Bad argument: (xMaskSize<0||yMaskSize<0)\n"},
+     1,
+     "vek: --box: width and height must be at least 0\n"},
+    {{"decimate-blur", "--factor", "1/2", "--border", "all=const:256", "in.png",
+      "out.png"},
+     1,
+     "vek: --border: const:256 lies outside 0..255"},
     {{"decimate-blur", "in.png", "out.png"},
      1,
      "vek: decimate-blur: give --factor (see vek decimate-blur --help)\n"},
@@ -260,30 +315,53 @@ const CommandCase kCases[] = {
      0,
      ""},
     {{"warp", "--quad", "0,0,10,0,20,0,5,5", "in.png", "out.png"},
-     2,
+     1,
      kDegenerateQuad},
     {{"warp", "--quad", "0,0,30,0,5,5,0,30", "in.png", "out.png"},
-     2,
+     1,
      kConcaveQuad},
     {{"warp", "--quad", "0,0,30,30,30,0,0,30", "--direction", "inverse",
       "in.png", "out.png"},
-     2,
+     1,
      kConcaveQuad},  // crossed
     {{"warp", "--tile", "16x16", "--quad", "4,4,4,4,4,4,4,4", "in.png",
       "out.ppm"},
-     2,
+     1,
      kDegenerateQuad},
     // Matrices that give no usable quadrangle.
     {{"warp", "--matrix", "nan,0,0,0,1,0,0,0,1", "in.png", "out.png"},
-     2,
-     kDegenerateQuad},
+     1,
+     kDegenerateMatrix},
+    {{"warp", "--matrix", "1,0,0,0,1,0,0,0,0", "in.png", "out.png"},
+     1,
+     kDegenerateMatrix},
     {{"warp", "--matrix", "0,0,0,0,0,0,0,0,0", "--direction", "inverse",
       "in.png", "out.png"},
-     2,
-     kDegenerateQuad},
+     1,
+     "vek: --matrix: it turns the output's corners into no quadrangle"},
+    {{"warp", "--matrix", "-1,0,39,0,1,0,0,0,1", "in.png", "out.png"},
+     0,
+     ""},  // mirrored
+    {{"warp", "--matrix", "1,0,0,0,1,0,-0.05,0,1", "in.png", "out.png"},
+     1,
+     "vek: --matrix: it turns the picture's corners into a concave or crossed "
+     "quadrangle\n"},
+    {{"warp", "--quad", kSquare, "--smooth", "--direction", "inverse", "in.png",
+      "out.png"},
+     1,
+     "vek: --smooth blends the edges of the quadrangle that a forward warp "
+     "draws; it has no effect with --direction inverse\n"},
+    {{"warp", "--quad", kSquare, "small.png", "out.png"}, 0, ""},
+    {{"warp", "--quad", kSquare, "--size", "1x9", "--direction", "inverse",
+      "in.png", "out.png"},
+     1,
+     "vek: warp: the output is 1x9; a warp needs at least 2x2 pixels\n"},
+    // A refusal of the library that passes the tool's checks: status 2 and
+    // the library's report (the turns are too large for a double).
     {{"warp", "--matrix", "1e200,0,0,0,1e200,0,0,0,1", "in.png", "out.png"},
      2,
-     kDegenerateQuad},  // turns too large for a double
+     "vek: vekWarpPerspectiveQ: Bad argument: Quadrangle is degenerate to "
+     "triangle or length or point\n"},
     {{"warp", "in.png", "out.png"},
      1,
      "vek: warp: give either --matrix or --quad (see vek warp --help)\n"},
@@ -313,11 +391,11 @@ const CommandCase kCases[] = {
      "vek: --size: expected WxH, got '5'\n"},
     {{"warp", "--quad", kSquare, "--size", "0x5", "in.png", "out.png"},
      1,
-     "vek: image of 0 x 5 pixels holds nothing\n"},
+     "vek: --size: width and height must be at least 1\n"},
     {{"warp", "--quad", kSquare, "--size", "8x0", "--tile", "8x8", "in.png",
       "out.ppm"},
      1,
-     "vek: output of 8 x 0 pixels holds nothing\n"},
+     "vek: --size: width and height must be at least 1\n"},
     // decimate: factors of at most 1 or a target size.
     {{"decimate", "--help"}, 0, "--inter nn|linear|cubic|super"},
     {{"decimate", "--factor", "1/2", "in.png", "out.png"}, 0, ""},
@@ -334,26 +412,29 @@ const CommandCase kCases[] = {
      0,
      ""},
     {{"decimate", "--factor", "3/2", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: xDst > xSrc\n"},
+     1,
+     "vek: --factor 3/2: decimate shrinks only (factors of at most 1)\n"},
     {{"decimate", "--factor", "1/2,3/2", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: yDst > ySrc\n"},
+     1,
+     "vek: --factor 1/2,3/2: decimate shrinks only"},
     {{"decimate", "--factor", "0/1", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: xDst <= 0\n"},
+     1,
+     "vek: --factor 0/1: numbers must be at least 1\n"},
     {{"decimate", "--factor", "1/2,1/-2", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: ySrc <= 0\n"},
+     1,
+     "vek: --factor 1/2,1/-2: numbers must be at least 1\n"},
     {{"decimate", "--size", "41x30", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: xDst > xSrc\n"},
+     1,
+     "vek: --size 41x30: decimate shrinks only, and the picture is 40x30\n"},
+    {{"decimate", "--size", "20x20", "--roi", "0,0,10,50", "in.png", "out.png"},
+     1,
+     "vek: --size 20x20: decimate shrinks only, and the region is 10x30\n"},
     {{"decimate", "--size", "20x0", "--tile", "16x16", "in.png", "out.ppm"},
-     2,
-     "vek: Decimate: Bad argument: yDst <= 0\n"},
+     1,
+     "vek: --size: width and height must be at least 1\n"},
     {{"decimate", "--roi", "-1,0,5,5", "--factor", "1/2", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Incorrect offset of ROI of the image: Incorrect Image\n"},
+     1,
+     "vek: --roi -1,0,5,5: offsets must be at least 0\n"},
     {{"decimate", "in.png", "out.png"},
      1,
      "vek: decimate: give either --factor or --size\n"},
@@ -375,10 +456,10 @@ const CommandCase kCases[] = {
      "vek: --inter: expected nn, linear, cubic or super, got 'area'\n"},
     {{"decimate", "--factor", "1/100", "in.png", "out.png"},
      1,
-     "vek: decimate: the result would be 0 x 0 pixels\n"},
+     "vek: --factor 1/100: the result would be 0x0 pixels\n"},
     {{"decimate", "--roi", "40,0,5,5", "--factor", "1/2", "in.png", "out.png"},
      1,
-     "vek: --roi: the region starts outside the 40 x 30 image\n"},
+     "vek: --roi 40,0,5,5 lies outside the 40x30 picture\n"},
     {{"decimate", "--mask", "gray.pgm", "--factor", "1/2", "in.png", "out.png"},
      1,
      "vek: decimate: unknown option '--mask'"},
@@ -403,25 +484,27 @@ const CommandCase kCases[] = {
      0,
      ""},  // at least one pixel
     {{"resize", "--factor", "0", "in.png", "out.png"},
-     2,
-     "vek: vekZoom: Bad argument: xDst <= 0 || xSrc <= 0\n"},
+     1,
+     "vek: --factor 0: numbers must be at least 1\n"},
     {{"resize", "--factor", "2,1/0", "in.png", "out.png"},
-     2,
-     "vek: vekZoom: Bad argument: yDst <= 0 || ySrc <= 0\n"},
+     1,
+     "vek: --factor 2,1/0: numbers must be at least 1\n"},
     {{"resize", "--inter", "super", "--factor", "2", "in.png", "out.png"},
-     2,
-     "vek: vekResize: Bad argument: (xDst > xSrc || yDst > ySrc)\n"},
+     1,
+     "vek: --factor 2: --inter super shrinks only (factors of at most 1)\n"},
     {{"resize", "--inter", "super", "--factor", "1/2,0/1", "in.png", "out.png"},
-     2,
-     "vek: Decimate: Bad argument: yDst <= 0\n"},
+     1,
+     "vek: --factor 1/2,0/1: numbers must be at least 1\n"},
     {{"resize", "--roi", "0,0,0,5", "--factor", "2", "--tile", "8x8", "in.png",
       "out.ppm"},
-     2,
-     "vek: vekZoom: Incorrect size of ROI in the image header: Incorrect "
-     "Image\n"},
+     1,
+     "vek: --roi 0,0,0,5: width and height must be at least 1\n"},
+    {{"resize", "--roi", "0,30,5,5", "--factor", "2", "in.png", "out.png"},
+     1,
+     "vek: --roi 0,30,5,5 lies outside the 40x30 picture\n"},
     {{"resize", "--inter", "super", "--factor", "1/100", "in.png", "out.png"},
      1,
-     "vek: resize: the result would be 0 x 0 pixels\n"},
+     "vek: --factor 1/100: the result would be 0x0 pixels\n"},
     {{"resize", "--inter", "super", "--mask", "gray.pgm", "--factor", "1/2",
       "in.png", "out.png"},
      1,
@@ -429,10 +512,10 @@ const CommandCase kCases[] = {
     {{"resize", "--dst-mask", "gray.pgm", "--factor", "1/2", "in.png",
       "out.png"},
      1,
-     "vek: --dst-mask: gray.pgm is 40 x 30 pixels, the result 20 x 15\n"},
+     "vek: --dst-mask: 40x30, but the result is 20x15\n"},
     {{"resize", "--mask", "small.png", "--factor", "2", "in.png", "out.png"},
      1,
-     "vek: --mask: small.png is 8 x 6 pixels, the input 40 x 30\n"},
+     "vek: --mask: 8x6, but the picture is 40x30\n"},
     {{"resize", "--mask", "half.png", "--factor", "2", "in.png", "out.png"},
      1,
      "half.png: not a readable PNG file"},
@@ -466,3 +549,75 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
 }
 
 }  // namespace
+
+// A refusal under one of the library's internal names shows the command the
+// user typed; exported names stay. In a child process, since the library's
+// thread status is never cleared.
+TEST(LibraryRefusal, InternalNamesShowTheCommand) {
+  struct Case {
+    const char *command;
+    int xDst;
+    int interpolate;
+    const char *message;
+  };
+  const Case kCases[] = {
+      {"decimate", 0, VEK_INTER_SUPER, "^decimate: Bad argument: xDst <= 0\n"},
+      {"resize", 0, VEK_INTER_LINEAR,
+       "^resize: Bad argument: xDst <= 0 [|][|] xSrc <= 0\n"},
+      {"resize", 3, VEK_INTER_SUPER,
+       "^vekResize: Bad argument: [(]xDst > xSrc [|][|] yDst > ySrc[)]\n"},
+  };
+  for (const Case &c : kCases)
+    EXPECT_EXIT(
+        {
+          installErrorHandler();
+          setCommandName(c.command);
+          VekImage *src = vekCreateImageHeader(
+              1, 0, VEK_DEPTH_8U, "GRAY", "G", VEK_DATA_ORDER_PIXEL,
+              VEK_ORIGIN_TL, VEK_ALIGN_8BYTES, 8, 8, nullptr, nullptr, nullptr,
+              nullptr);
+          VekImage *dst = vekCreateImageHeader(
+              1, 0, VEK_DEPTH_8U, "GRAY", "G", VEK_DATA_ORDER_PIXEL,
+              VEK_ORIGIN_TL, VEK_ALIGN_8BYTES, 8, 8, nullptr, nullptr, nullptr,
+              nullptr);
+          vekAllocateImage(src, 1, 0);
+          vekAllocateImage(dst, 1, 0);
+          vekResize(src, dst, c.xDst, 2, 1, 2, c.interpolate);
+          try {
+            checkLibrary();
+          } catch (const LibraryRefusal &refusal) {
+            std::fprintf(stderr, "%s\n", refusal.what());
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), c.message);
+}
+
+// Every command's help fits 79 columns, and each option's text starts in
+// one column, below a name too long to leave room for it.
+TEST_F(CommandLineTest, HelpIsAligned) {
+  for (const char *command : {"copy", "blur", "yuv2rgb", "warp", "decimate",
+                              "resize", "decimate-blur", "demo", "bench"}) {
+    SCOPED_TRACE(command);
+    const RunResult help = run({command, "--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    size_t start = 0, options = 0;
+    while (start < help.out.size()) {
+      const size_t end = help.out.find('\n', start);
+      const std::string line = help.out.substr(start, end - start);
+      start = end + 1;
+      EXPECT_LE(line.size(), 79u) << line;
+      if (line.compare(0, 4, "  --") != 0 &&
+          line.compare(0, 27, std::string(27, ' ')) != 0)
+        continue;
+      ++options;
+      // The text, when on the line, begins at column 27 after a space; a
+      // long name stands alone.
+      const bool alone = line.find("  ", 2) == std::string::npos;
+      if (line.size() > 27 && !alone) {
+        EXPECT_TRUE(line[26] == ' ' && line[27] != ' ') << line;
+      }
+    }
+    EXPECT_GE(options, 1u);
+  }
+}

@@ -2,18 +2,22 @@
 // formats known by content, JPEG quality, and results whose channels the
 // output format cannot hold as they are.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -189,6 +193,86 @@ TEST_F(TiffTest, TiledRunEqualsUntiledRun) {
   }
 }
 
+// TIFFs, read and written one thread at a time, and PNM files written from
+// several threads with alpha left out or made gray, give the bytes of one
+// thread, untiled and through tiles.
+TEST_F(TiffTest, ThreadsGiveTheOneThreadBytes) {
+  const Raster picture = makePicture(83, 66, 4, SampleType::U16, 14);
+  writeTiffAs(path("strips.tif"), picture, kTiffKinds[1]);
+  writeTiffAs(path("tiles.tif"), picture, kTiffKinds[3]);
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"blur", "--box", "5x5"},
+      {"resize", "--factor", "1/2", "--inter", "cubic"},
+      {"copy", "--gray"},
+  };
+  for (const char *input : {"strips.tif", "tiles.tif"})
+    for (const std::vector<std::string> &runArgs : kRuns)
+      for (const char *output : {"out.tif", "out.ppm"})
+        for (const char *tile : {"--tile=0", "--tile=16x16"}) {
+          SCOPED_TRACE(std::string(input) + " " + runArgs[0] + " " + output +
+                       " " + tile);
+          std::vector<std::string> args = runArgs;
+          args.insert(args.begin() + 1, "--threads=1");
+          if (std::string(tile) != "--tile=0") args.push_back(tile);
+          args.insert(args.end(), {input, output});
+          ASSERT_EQ(run(args).exitCode, 0);
+          const std::string expected = readBytes(output);
+          args[1] = "--threads=4";
+          ASSERT_EQ(run(args).exitCode, 0);
+          EXPECT_TRUE(readBytes(output) == expected);
+        }
+}
+
+// SIGTERM to a job that writes a tiled TIFF: neither its temporary file nor
+// the output is left.
+TEST_F(TiffTest, InterruptedTiledWriteLeavesNothing) {
+  writeImage(path("in.tif"), makePicture(1000, 800, 3, SampleType::U8, 15));
+  const StartedTool tool =
+      startTool({"resize", "--factor", "3", "--inter", "cubic", "--tile", "8x8",
+                 "in.tif", "out.tif"},
+                dir_);
+  ASSERT_GE(tool.pid, 0);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(leftovers().size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(tool.pid, SIGTERM);
+  const RunResult result = finishTool(tool);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_FALSE(exists("out.tif"));
+}
+
+// The peak memory that --stats tells, in MiB.
+double peakOf(const std::string &err) {
+  double mebibytes = -1;
+  const size_t at = err.rfind("peak memory ");
+  if (at != std::string::npos)
+    std::sscanf(err.c_str() + at, "peak memory %lf", &mebibytes);
+  return mebibytes;
+}
+
+// Past the memory budget a run from a tiled TIFF goes through tiles and
+// reads the file a band of its tiles at a time: the bytes of the untiled
+// run, in far less than the untiled run's two pictures.
+TEST_F(TiffTest, RunPastTheBudgetReadsTheFileInPlace) {
+  const Raster picture = makePicture(3000, 2000, 3, SampleType::U8, 16);
+  const double pictureMebibytes = picture.data.size() / 1048576.0;
+  writeTiffAs(path("in.tif"), picture, kTiffKinds[3]);
+  const RunResult untiled =
+      run({"blur", "--box", "5x5", "--stats", "in.tif", "plain.ppm"});
+  ASSERT_EQ(untiled.exitCode, 0) << untiled.err;
+  const RunResult tiled = run({"blur", "--box", "5x5", "--stats", "--memory",
+                               "2M", "in.tif", "budget.ppm"});
+  ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+  EXPECT_EQ(untiled.err.rfind("vek: untiled, ", 0), 0u) << untiled.err;
+  EXPECT_EQ(tiled.err.rfind("vek: 256x256 tiles, ", 0), 0u) << tiled.err;
+  EXPECT_TRUE(readBytes("plain.ppm") == readBytes("budget.ppm"));
+  EXPECT_LT(peakOf(tiled.err), peakOf(untiled.err) - 1.5 * pictureMebibytes);
+}
+
 // A tile of the written file that is written again keeps the pixels that
 // the second write leaves alone, read back from the file.
 TEST_F(TiffTest, TileWrittenTwiceKeepsItsOtherPixels) {
@@ -333,8 +417,8 @@ TEST_F(StreamTest, FailedRunWritesNothingToStandardOutput) {
        "vek: writing to standard output needs --format\n"},
       {{"blur", "--box", "3x3", "--anchor", "5,0", "-", "-", "--format", "png"},
        png,
-       2,
-       "vek: vekBlur: Bad argument"},
+       1,
+       "vek: --anchor 5,0 lies outside the 3x3 box"},
       {{"copy", "-", "out.png"},
        png.substr(0, 100),
        1,

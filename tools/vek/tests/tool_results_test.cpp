@@ -42,6 +42,13 @@ Raster rasterOf(const VekImage *image, SampleType type = SampleType::U8) {
   return raster;
 }
 
+// args followed by more.
+std::vector<std::string> withFiles(std::vector<std::string> args,
+                                   const std::vector<std::string> &more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 class ResultTest : public ToolTest {
  protected:
   void SetUp() override {
@@ -202,6 +209,35 @@ TEST_F(ResultTest, YuvPictureConvertsBackToThePicture) {
   }
   EXPECT_LE(worst, 2);
   EXPECT_LT(clipped, picture.width * picture.height / 8);
+}
+
+// A YUV picture comes out as the same colours at every working depth, in
+// memory and through tiles: U and V keep their centre when the depth changes.
+TEST_F(ResultTest, YuvPictureIsTheSameAtEveryDepth) {
+  writeImage(path("yuv.png"), yuvFromRgb8u(testPicture(96, 64)));
+  ASSERT_EQ(run({"yuv2rgb", "yuv.png", "rgb.png"}).exitCode, 0);
+  const Raster plain = readImage(path("rgb.png"));
+  for (const std::vector<std::string> &options :
+       std::vector<std::vector<std::string>>{
+           {"--depth", "16u"},
+           {"--depth", "32f"},
+           {"--depth", "32f", "--planar"},
+           {"--depth", "16u", "--tile=16x16"},
+           {"--depth", "32f", "--tile=16x16", "--planar"}}) {
+    std::string line;
+    for (const std::string &arg : options) line += arg + " ";
+    SCOPED_TRACE(line);
+    ASSERT_EQ(
+        run(withFiles(withFiles({"yuv2rgb"}, options), {"yuv.png", "deep.png"}))
+            .exitCode,
+        0);
+    const Raster deep = readImage(path("deep.png"));
+    ASSERT_EQ(deep.data.size(), plain.data.size());
+    int worst = 0;
+    for (size_t i = 0; i < deep.data.size(); ++i)
+      worst = std::max(worst, std::abs(deep.data[i] - plain.data[i]));
+    EXPECT_LE(worst, 2);
+  }
 }
 
 struct DecimateBlurCall {
@@ -559,12 +595,6 @@ const std::vector<std::vector<std::string>> kOperations = {
      "--direction", "inverse", "--depth", "16u", "--planar", "--size", "70x40"},
 };
 
-std::vector<std::string> withFiles(std::vector<std::string> args,
-                                   const std::vector<std::string> &more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
 TEST_F(ResultTest, TiledEqualsUntiled) {
   struct Files {
     const char *in;
@@ -777,8 +807,9 @@ TEST_F(ResultTest, DecimateBlurTiledAgreesInsideTheEdges) {
   }
 }
 
-// A constant picture: tiled with replicated borders every pixel keeps the
-// constant; untiled the edges the boxes overhang come out darker.
+// A constant picture: with replicated borders every pixel keeps the
+// constant, since --border takes the run through tiles; untiled without it
+// the edges the boxes overhang come out darker.
 TEST_F(ResultTest, DecimateBlurUntiledEdgesAreDarker) {
   Raster flat;
   shapeRaster(flat, 61, 43, 3, SampleType::U8);
@@ -787,17 +818,26 @@ TEST_F(ResultTest, DecimateBlurUntiledEdgesAreDarker) {
   for (const char *inter : {"nn", "linear", "cubic"}) {
     SCOPED_TRACE(inter);
     const std::vector<std::string> args = {
-        "decimate-blur", "--factor", "1/3,1/2",  "--box",        "5x5",
-        "--inter",       inter,      "--border", "all=replicate"};
+        "decimate-blur", "--factor", "1/3,1/2", "--box",
+        "5x5",           "--inter",  inter};
     ASSERT_EQ(run(withFiles(args, {"flat.ppm", "plain.ppm"})).exitCode, 0);
-    ASSERT_EQ(run(withFiles(args, {"--tile", "8x8", "flat.ppm", "tiled.ppm"}))
-                  .exitCode,
-              0);
+    for (const char *tile : {"--tile=8x8", "--tile=256x256"}) {
+      SCOPED_TRACE(tile);
+      ASSERT_EQ(run(withFiles(args, {"--border", "all=replicate", tile,
+                                     "flat.ppm", "tiled.ppm"}))
+                    .exitCode,
+                0);
+      ASSERT_EQ(run(withFiles(args, {"--border", "all=replicate", "flat.ppm",
+                                     "bordered.ppm"}))
+                    .exitCode,
+                0);
+      EXPECT_EQ(readBytes("bordered.ppm"), readBytes("tiled.ppm"));
+    }
     const Raster plain = readImage(path("plain.ppm"));
     Raster constant;
     shapeRaster(constant, plain.width, plain.height, 3, SampleType::U8);
     std::fill(constant.data.begin(), constant.data.end(), 200);
-    EXPECT_TRUE(sameRaster(readImage(path("tiled.ppm")), constant));
+    EXPECT_TRUE(sameRaster(readImage(path("bordered.ppm")), constant));
     // Darker along all four edges, the constant in the middle.
     const int w = plain.width, h = plain.height;
     for (const auto &[x, y] : {std::pair{0, h / 2}, std::pair{w - 1, h / 2},
@@ -872,6 +912,33 @@ TEST_F(ResultTest, DemoWritesEveryFile) {
                            "warp-2", "warp-3", "warp-4", "demo"})
     unlink((path("sheet/") + name + ".png").c_str());
   rmdir(path("sheet").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels that text sets on a black canvas.
+Raster drawnText(const std::string &text) {
+  Raster canvas;
+  shapeRaster(canvas, textWidth(text) + 2, kGlyphHeight + 2, 3, SampleType::U8);
+  drawText(canvas, 1, 1, text, {255, 255, 255});
+  return canvas;
+}
+
+// Labels are drawn in the case the options are written in: every letter has
+// a glyph of each case, and the two differ.
+TEST(DemoLabels, LettersKeepTheirCase) {
+  const Raster blank = drawnText(" ");
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    SCOPED_TRACE(letter);
+    const char capital = char(letter - 'a' + 'A');
+    const Raster lower = drawnText(std::string(1, letter));
+    const Raster upper = drawnText(std::string(1, capital));
+    EXPECT_FALSE(sameRaster(lower, blank));
+    EXPECT_FALSE(sameRaster(lower, upper));
+  }
+  EXPECT_FALSE(sameRaster(drawnText("--box 9x9"), drawnText("--BOX 9X9")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "images.h"
 #include "report.h"
 #include "store.h"
+#include "threads.h"
 #include "toolrun.h"
 
 namespace {
@@ -112,6 +113,60 @@ TEST(TileHostTest, CacheStaysBounded) {
   // Held tiles may go past the bound; here one row of ten 1.5 kB tiles.
   EXPECT_LE(src.peakCacheBytes(), cache + 10 * 1536);
   EXPECT_LE(dst.peakCacheBytes(), cache + 10 * 1536);
+}
+
+// Progress, when shown, is the share of tiles written and the time left,
+// on one line that each step rewrites, ended once all is done.
+TEST(TileHostTest, ProgressShowsTheShareAndTheTimeLeft) {
+  Raster picture = makePicture(40, 24, 3, SampleType::U8, 4);
+  Raster result = picture;
+  const VekLayout layout{40, 24, 3, SampleType::U8, false};
+  RasterStore in(picture), out(result);
+  TileHost src(in, layout, 8, 8, size_t(1) << 20, false);
+  TileHost dst(out, layout, 8, 8, size_t(1) << 20, true);
+  dst.showProgress(true);
+  ::testing::internal::CaptureStderr();
+  vekBlur(src.image(), dst.image(), 3, 3, 1, 1);
+  src.finish();
+  dst.finish();
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  // 15 tiles: the first step shows 6%, the last 100% and 0 s left.
+  EXPECT_EQ(shown.find("\rvek:   6% done, "), 0u) << shown;
+  EXPECT_NE(shown.find("\rvek: 100% done, 0 s left  \n"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.back(), '\n');
+}
+
+// Threads that each blur bands of rows through headers of their own over
+// two shared hosts with a small cache: the result is the untiled one, and
+// every thread installs the handler that keeps the library's faults.
+TEST(TileHostTest, SharedByThreads) {
+  Raster picture = makePicture(200, 150, 3, SampleType::U8, 3);
+  Raster untiled = picture, tiled = picture;
+  const VekLayout layout{200, 150, 3, SampleType::U8, false};
+  {
+    RasterStore in(picture), out(untiled);
+    UntiledImage src(layout), dst(layout);
+    src.load(in);
+    vekBlur(src.image(), dst.image(), 7, 3, 3, 1);
+    dst.save(out);
+  }
+  RasterStore in(picture), out(tiled);
+  TileHost src(in, layout, 16, 8, 8 * 1024, false);
+  TileHost dst(out, layout, 16, 8, 8 * 1024, true);
+  constexpr int kBands = 25;  // of 6 rows, across tile rows
+  runPieces(8, kBands, [&](int band) {
+    TileView s(src), d(dst);
+    VekROI region;
+    vekSetROI(&region, 0, 0, band * 6, 200, 6);
+    s.image()->roi = &region;
+    d.image()->roi = &region;
+    vekBlur(s.image(), d.image(), 7, 3, 3, 1);
+  });
+  src.finish();
+  dst.finish();
+  checkLibrary();
+  EXPECT_TRUE(sameRaster(tiled, untiled));
 }
 
 }  // namespace

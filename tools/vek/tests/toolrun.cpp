@@ -25,9 +25,9 @@ std::string slurp(const std::string &path) {
 
 }  // namespace
 
-RunResult runTool(const std::vector<std::string> &args,
-                  const std::string &dir) {
-  const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+StartedTool startTool(const std::vector<std::string> &args,
+                      const std::string &dir) {
+  StartedTool tool{-1, dir + "/.stdout", dir + "/.stderr"};
   std::vector<std::string> words = {VEK_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -35,24 +35,34 @@ RunResult runTool(const std::vector<std::string> &args,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+  posix_spawn_file_actions_addopen(&actions, 1, tool.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+  posix_spawn_file_actions_addopen(&actions, 2, tool.errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The child runs in the test's folder so that relative names land there.
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid;
-  const int spawned =
-      posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(), environ);
+  if (posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(),
+                  environ) == 0)
+    tool.pid = pid;
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1, "", "spawn failed"};
+  return tool;
+}
+
+RunResult finishTool(const StartedTool &tool) {
+  if (tool.pid < 0) return {-1, "", "spawn failed"};
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(tool.pid, &status, 0);
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  RunResult result{code, slurp(outPath), slurp(errPath)};
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
+  RunResult result{code, slurp(tool.outPath), slurp(tool.errPath)};
+  unlink(tool.outPath.c_str());
+  unlink(tool.errPath.c_str());
   return result;
+}
+
+RunResult runTool(const std::vector<std::string> &args,
+                  const std::string &dir) {
+  return finishTool(startTool(args, dir));
 }
 
 Raster makePicture(int width, int height, int channels, SampleType type,

@@ -18,6 +18,16 @@ struct RunResult {
 // Runs the tool with args, from the folder dir.
 RunResult runTool(const std::vector<std::string> &args, const std::string &dir);
 
+// The same in two steps, for tests that act on the running tool.
+struct StartedTool {
+  int pid;  // -1 when it could not be started
+  std::string outPath;
+  std::string errPath;
+};
+StartedTool startTool(const std::vector<std::string> &args,
+                      const std::string &dir);
+RunResult finishTool(const StartedTool &tool);
+
 // A deterministic picture: smooth enough for JPEG when smooth is set.
 Raster makePicture(int width, int height, int channels, SampleType type,
                    unsigned seed, bool smooth = false);
