@@ -52,6 +52,7 @@ TEST_F(RunTest, InterruptRemovesTheTemporaryOutput) {
 TEST_F(RunTest, ThreadsGiveTheBytesOfOneCall) {
   writeImage(path("in.ppm"), makePicture(97, 71, 3, SampleType::U8, 21));
   writeImage(path("in16.png"), makePicture(97, 71, 3, SampleType::U16, 22));
+  writeImage(path("in.pfm"), makePicture(97, 71, 3, SampleType::F32, 25));
   Raster mask = makePicture(97, 71, 1, SampleType::U8, 23);
   for (unsigned char &v : mask.data) v = v > 100 ? 255 : 0;
   writeImage(path("mask.pgm"), mask);
@@ -64,6 +65,8 @@ TEST_F(RunTest, ThreadsGiveTheBytesOfOneCall) {
        "top=reflect,left=const:9,bottom=wrap,right=replicate", "--planar",
        "in.ppm"},
       {"blur", "--box", "3x3", "--depth", "32f", "in.ppm"},
+      {"blur", "--box", "5x3", "--anchor", "1,2", "--border", "all=reflect",
+       "in.pfm"},
       {"copy", "--roi", "5,3,80,60", "--coi", "2", "in.ppm"},
       {"copy", "--mask", "mask.pgm", "--planar", "in16.png"},
       {"yuv2rgb", "in.ppm"},
