@@ -47,9 +47,12 @@ void ownScanPolygon(const double polygon[][2], int count, int orientation,
                     int *firstColumns, int *lastColumns);
 
 // Source positions of a run of n pixels: buffer[k] the x and buffer[n + k]
-// the y of pixel k, with one division per four pixels.
+// the y of pixel k, with one division per four pixels (the level's kernel).
 void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
                        double xNum0, double dXNum, double yNum0, double dYNum);
+using VekPerspectiveRow = void (*)(double *buffer, int n, double den0,
+                                   double dDen, double xNum0, double dXNum,
+                                   double yNum0, double dYNum);
 
 // Q14 weights of the first two of four cubic sample points at offsets
 // i / 512 (i = 0..1536); the other two are entries 1536 - i reversed.
@@ -127,8 +130,10 @@ using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
 struct VekWarpRowTable {
   VekWarpLinearRow8u linear8u;
   VekWarpLinearRow8u cubic8u;  // the same run with cubic samples
+  VekPerspectiveRow perspective;
 };
 const VekWarpRowTable &ownWarpRowTable();
+void ownFillWarpRowsSse2(VekWarpRowTable *table);
 void ownFillWarpRowsAvx2(VekWarpRowTable *table);
 
 // Blends the destination pixels just outside the slanted edges of the

@@ -228,54 +228,16 @@ constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
 
 void ownPerspectiveRow(double *buffer, int n, double den0, double dDen,
                        double xNum0, double dXNum, double yNum0, double dYNum) {
-  double *xs = buffer;
-  double *ys = buffer + n;
-  const double dDen4 = 4.0 * dDen;
-  double groupDen = den0;
-  double xn = xNum0;
-  double yn = yNum0;
-  int k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const double d0 = groupDen;
-    const double d1 = d0 + dDen;
-    const double d2 = d1 + dDen;
-    const double d3 = d2 + dDen;
-    const double p01 = d0 * d1;
-    const double p23 = d2 * d3;
-    const double q = 1.0 / (p01 * p23);
-    const double r[4] = {d1 * p23 * q, d0 * p23 * q, d3 * p01 * q,
-                         d2 * p01 * q};
-    for (int i = 0; i < 4; ++i) {
-      xs[k + i] = xn * r[i];
-      ys[k + i] = yn * r[i];
-      xn += dXNum;
-      yn += dYNum;
-    }
-    groupDen += dDen4;
-  }
-  const int rest = n - k;
-  if (rest <= 0) return;
-  double d[3] = {groupDen, groupDen + dDen, groupDen + 2.0 * dDen};
-  double product = d[0];
-  for (int i = 1; i < rest; ++i) product *= d[i];
-  const double q = 1.0 / product;
-  for (int i = 0; i < rest; ++i) {
-    double others = q;
-    for (int j = 0; j < rest; ++j) {
-      if (j != i) others *= d[j];
-    }
-    xs[k + i] = xn * others;
-    ys[k + i] = yn * others;
-    xn += dXNum;
-    yn += dYNum;
-  }
+  ownWarpRowTable().perspective(buffer, n, den0, dDen, xNum0, dXNum, yNum0,
+                                dYNum);
 }
 
 const VekWarpRowTable &ownWarpRowTable() {
   static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
       ownBuildLevelTables<VekWarpRowTable>(
-          {ownLinearRow8uScalar, ownCubicRow8uScalar},
-          {nullptr, nullptr, VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
+          {ownLinearRow8uScalar, ownCubicRow8uScalar, ownPerspectiveRowScalar},
+          {nullptr, VEK_SSE2_FILL(ownFillWarpRowsSse2),
+           VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
   return ownTableForLevel(kTables);
 }
 

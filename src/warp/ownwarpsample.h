@@ -10,7 +10,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#else
+#elif !defined(__i386__) && !(defined(__arm__) && defined(__ARM_FP))
 #include <cmath>
 #endif
 
@@ -20,18 +20,49 @@
 // its own instruction set.
 namespace {
 
-// Round to nearest, ties to even (the rounding mode in force).
+// Round to nearest, ties to even (the rounding mode in force), done inline:
+// a library call per sample costs more than the sampling. Out of range, x86
+// gives INT_MIN and ARM saturates, as their conversions do.
 inline int ownRoundNearest(double v) {
 #if defined(__SSE2__)
   return _mm_cvtsd_si32(_mm_set_sd(v));
+#elif defined(__i386__)
+  int r;
+  __asm__("fistpl %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#elif defined(__arm__) && defined(__ARM_FP)
+  float r;
+  __asm__("vcvtr.s32.f64 %0, %P1" : "=t"(r) : "w"(v));
+  int i;
+  std::memcpy(&i, &r, sizeof i);
+  return i;
 #else
   return static_cast<int>(std::lrint(v));
 #endif
 }
 
+// The same for values of 0 .. 2^51 rounded to a wider integer. Without a
+// 64-bit conversion, adding 2^52 leaves the rounded value in the low bits of
+// the sum.
 inline int64_t ownRoundWide(double v) {
 #if defined(__SSE2__) && defined(__x86_64__)
   return _mm_cvtsd_si64(_mm_set_sd(v));
+#elif defined(__SSE2__)
+  const __m128d sum = _mm_add_sd(_mm_set_sd(v), _mm_set_sd(0x1p52));
+  int64_t r;
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(&r),
+                   _mm_sub_epi64(_mm_castpd_si128(sum),
+                                 _mm_castpd_si128(_mm_set_sd(0x1p52))));
+  return r;
+#elif defined(__i386__)
+  int64_t r;
+  __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#elif defined(__arm__) && defined(__ARM_FP)
+  const double sum = v + 0x1p52;
+  int64_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  return bits - (int64_t{0x433} << 52);
 #else
   return static_cast<int64_t>(std::llrint(v));
 #endif
@@ -245,6 +276,53 @@ void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
 
 inline bool ownInsideClip(const double *clip, double x, double y) {
   return clip[0] <= x && x <= clip[2] && clip[1] <= y && y <= clip[3];
+}
+
+// Source positions of a run of n pixels (see ownPerspectiveRow).
+inline void ownPerspectiveRowScalar(double *buffer, int n, double den0,
+                                    double dDen, double xNum0, double dXNum,
+                                    double yNum0, double dYNum) {
+  double *xs = buffer;
+  double *ys = buffer + n;
+  const double dDen4 = 4.0 * dDen;
+  double groupDen = den0;
+  double xn = xNum0;
+  double yn = yNum0;
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const double d0 = groupDen;
+    const double d1 = d0 + dDen;
+    const double d2 = d1 + dDen;
+    const double d3 = d2 + dDen;
+    const double p01 = d0 * d1;
+    const double p23 = d2 * d3;
+    const double q = 1.0 / (p01 * p23);
+    const double r[4] = {d1 * p23 * q, d0 * p23 * q, d3 * p01 * q,
+                         d2 * p01 * q};
+    for (int i = 0; i < 4; ++i) {
+      xs[k + i] = xn * r[i];
+      ys[k + i] = yn * r[i];
+      xn += dXNum;
+      yn += dYNum;
+    }
+    groupDen += dDen4;
+  }
+  const int rest = n - k;
+  if (rest <= 0) return;
+  double d[3] = {groupDen, groupDen + dDen, groupDen + 2.0 * dDen};
+  double product = d[0];
+  for (int i = 1; i < rest; ++i) product *= d[i];
+  const double q = 1.0 / product;
+  for (int i = 0; i < rest; ++i) {
+    double others = q;
+    for (int j = 0; j < rest; ++j) {
+      if (j != i) others *= d[j];
+    }
+    xs[k + i] = xn * others;
+    ys[k + i] = yn * others;
+    xn += dXNum;
+    yn += dYNum;
+  }
 }
 
 template <int kChannels>
