@@ -14,8 +14,9 @@ jobs=${VEK_BENCH_JOBS:-6}
 build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DVEK_BUILD_TESTS=OFF \
-    -DVEK_BUILD_EXAMPLES=OFF -DVEK_BUILD_TOOL=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+    -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_EXAMPLES=OFF -DVEK_BUILD_TOOL=OFF "$@" \
+    >/dev/null
   cmake --build "$dir" -j "$jobs" --target vek_bench >/dev/null
 }
 echo "building build-bench64 and build-bench32 ..." >&2
