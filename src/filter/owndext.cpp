@@ -389,7 +389,7 @@ void ownStoreSample(char *at, Sample value) {
 template <typename Sample>
 Sample ownFloorClamped(double value, float inv, double top) {
   auto r = ownRoundToType<double>;
-  const double v = std::floor(r(r(value * inv) + 0.00001));
+  const double v = ownFloor(r(r(value * inv) + 0.00001));
   return static_cast<Sample>(v < 0 ? 0 : v > top ? top : v);
 }
 
@@ -421,7 +421,7 @@ Sample ownInterpolated(const VekDextMix s, const Value *v) {
       return static_cast<Sample>((static_cast<uint32_t>(sum) * s.m) >>
                                  (s.k + 8));
     } else if constexpr (std::is_same_v<Sample, uint16_t>) {
-      return static_cast<Sample>(std::floor(ownRoundToType<double>(
+      return static_cast<Sample>(ownFloor(ownRoundToType<double>(
           ownRoundToType<double>(static_cast<double>(sum) * inv) + 0.5)));
     } else {
       return static_cast<Sample>(ownRoundToType<double>(sum * inv));

@@ -4,6 +4,7 @@
 #define VEK_OWNFRAME_H
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -194,5 +195,16 @@ inline T ownRoundToType(T value) {
     return value;
   }
 }
+
+// floor(v) inline, where the library's floor is a call (x87, 32-bit ARM):
+// exact through truncation for |v| < 2^31, the library's floor beyond.
+inline double ownFloor(double v) {
+  if (!(v > -0x1p31 && v < 0x1p31)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<int32_t>(v));
+  if (t == v) return v;
+  return t > v ? t - 1.0 : t;
+}
+
+inline double ownCeil(double v) { return -ownFloor(-v); }
 
 #endif

@@ -104,9 +104,9 @@ bool ownSmoothEdge(const VekSmoothArea &area, const double *from,
     const int j1 = static_cast<int>(std::floor(std::fmax(from[0], to[0])));
     for (int j = j0; j <= j1; ++j) {
       const double yv = (j - from[0]) * slope + from[1];
-      const double below = std::floor(yv);
+      const double below = ownFloor(yv);
       if (below == yv) continue;
-      const double above = std::ceil(yv);
+      const double above = ownCeil(yv);
       const double out = outsideAbove ? below : above;
       const double in = outsideAbove ? above : below;
       if (!ownBlendPair(area, j, static_cast<int>(out), j, static_cast<int>(in),
@@ -121,9 +121,9 @@ bool ownSmoothEdge(const VekSmoothArea &area, const double *from,
   const int j1 = static_cast<int>(std::floor(std::fmax(from[1], to[1])));
   for (int j = j0; j <= j1; ++j) {
     const double xv = (j - from[1]) * slope + from[0];
-    const double low = std::floor(xv);
+    const double low = ownFloor(xv);
     if (low == xv) continue;
-    const double high = std::ceil(xv);
+    const double high = ownCeil(xv);
     const double out = outsideRight ? high : low;
     const double in = outsideRight ? low : high;
     if (!ownBlendPair(area, static_cast<int>(out), j, static_cast<int>(in), j,
