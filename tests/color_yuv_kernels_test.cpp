@@ -124,8 +124,9 @@ class GuardedChannels {
             static_cast<size_t>(std::max(1, ((width - 1) * step + 3) * bytes))),
         memory_(size_) {
     for (size_t i = 0; i < size_; ++i) {
-      const auto byte = static_cast<char>(rng());
-      memory_.data()[i] = edges ? static_cast<char>(byte < 0 ? -1 : 0) : byte;
+      const auto byte = static_cast<unsigned char>(rng());
+      memory_.data()[i] =
+          static_cast<char>(edges ? (byte & 0x80 ? 0xFF : 0) : byte);
     }
     if (bytes == 4) tameFloats();
   }

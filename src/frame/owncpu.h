@@ -6,13 +6,21 @@
 
 #include <array>
 
-// Dispatch levels, each including the ones below it.
+// Dispatch levels. A vector level builds on a level below it of its own
+// processor family (ownLevelBase): AVX2 on SSE2 on scalar for x86. A level of
+// another family goes after these and builds on the scalar level; levels of
+// other families stay at the scalar tables in a build.
 enum VekCpuLevel : int {
   VEK_CPU_SCALAR = 0,
   VEK_CPU_SSE2 = 1,
   VEK_CPU_AVX2 = 2,
   VEK_CPU_LEVELS = 3
 };
+
+// The level whose tables a level starts from before its own fill.
+constexpr int ownLevelBase(int level) {
+  return level == VEK_CPU_AVX2 ? VEK_CPU_SSE2 : VEK_CPU_SCALAR;
+}
 
 // The best level that both the processor and this build support.
 int ownDetectCpuLevel();
@@ -42,8 +50,8 @@ using VekTableFill = void (*)(Table *table);
 #define VEK_AVX2_FILL(fill) nullptr
 #endif
 
-// The table of every level: the scalar table, then each level's copy of the
-// level below with its fill applied (levels not built have a null fill).
+// The table of every level: the scalar table, then each level's copy of its
+// base level with its fill applied (levels not built have a null fill).
 template <class Table>
 std::array<Table, VEK_CPU_LEVELS> ownBuildLevelTables(
     const Table &scalar,
@@ -51,7 +59,7 @@ std::array<Table, VEK_CPU_LEVELS> ownBuildLevelTables(
   std::array<Table, VEK_CPU_LEVELS> tables{};
   tables[0] = scalar;
   for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
-    tables[level] = tables[level - 1];
+    tables[level] = tables[ownLevelBase(level)];
     if (fills[level] != nullptr) fills[level](&tables[level]);
   }
   return tables;

@@ -1,7 +1,6 @@
 // SSE2 row steps of the zoom: the vertical linear and cubic steps over
-// contiguous samples, giving the scalar rows' results to the bit. The float
-// steps are taken only where the scalar code computes in SSE registers too,
-// since x87 arithmetic keeps other intermediate precisions.
+// contiguous samples, giving the scalar rows' results to the bit (the scalar
+// float steps round every operation, x87 ones included).
 #include <emmintrin.h>
 
 #include <cstring>
@@ -146,7 +145,6 @@ void ownLinearRows16uSse2(const uint16_t *b0, const uint16_t *b1, int wy,
   ownLinearBlendRow<uint16_t>(b0 + k, b1 + k, wy, dst + k, n - k);
 }
 
-#ifdef __SSE2_MATH__
 // left + f x (right - left) on four lanes, in the scalar order.
 __m128 ownLerp(__m128 l, __m128 r, __m128 f) {
   return _mm_add_ps(l, _mm_mul_ps(f, _mm_sub_ps(r, l)));
@@ -326,7 +324,6 @@ void ownCubicRows32fSse2(const float *const rows[4], float t, float *dst,
                                 rows[3] + k};
   ownCubicBlendRow<float>(tail, t, dst + k, n - k);
 }
-#endif
 
 }  // namespace
 
@@ -335,7 +332,6 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.columns8u[1] = ownLinearColumns8u3Sse2;
   table->rows.linear8u = ownLinearRows8uSse2;
   table->rows.linear16u = ownLinearRows16uSse2;
-#ifdef __SSE2_MATH__
   table->rows.columns32f[0] = ownLinearColumns32f1Sse2;
   table->rows.columns32f[1] = ownLinearColumns32f3Sse2;
   table->rows.linear32f = ownLinearRows32fSse2;
@@ -343,5 +339,4 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.cubic8u = ownCubicRows8uSse2;
   table->rows.cubic16u = ownCubicRows16uSse2;
   table->rows.cubic32f = ownCubicRows32fSse2;
-#endif
 }

@@ -50,8 +50,10 @@ void ownScanPolygon(const double polygon[][2], int count, int orientation,
 // row y: buffer[k] the x and buffer[n + k] the y of column x0 + k. Each
 // position depends on its pixel alone, not on where the run starts, so that
 // parts of an area get the positions of the whole: one division per four
-// columns from a multiple of four.
+// columns from a multiple of four (the level's kernel).
 void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0, int y);
+using VekPerspectiveRow = void (*)(double *buffer, int n, const double m[9],
+                                   int x0, int y);
 
 // Q14 weights of the first two of four cubic sample points at offsets
 // i / 512 (i = 0..1536); the other two are entries 1536 - i reversed.
@@ -139,8 +141,10 @@ using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
 struct VekWarpRowTable {
   VekWarpLinearRow8u linear8u;
   VekWarpLinearRow8u cubic8u;  // the same run with cubic samples
+  VekPerspectiveRow perspective;
 };
 const VekWarpRowTable &ownWarpRowTable();
+void ownFillWarpRowsSse2(VekWarpRowTable *table);
 void ownFillWarpRowsAvx2(VekWarpRowTable *table);
 
 // Blends the destination pixels just outside the slanted edges of the

@@ -216,27 +216,6 @@ void ownWarpRectBits(const VekWarpArgs &a) {
   }
 }
 
-// The reciprocals of four denominators with one division; one division
-// each when their product, or its reciprocal, leaves the normal range.
-inline void ownGroupReciprocals(double d0, double d1, double d2, double d3,
-                                double r[4]) {
-  const double p01 = d0 * d1;
-  const double p23 = d2 * d3;
-  const double product = std::fabs(p01 * p23);
-  if (product >= 0x1p-1022 && product <= 0x1p1022) {
-    const double q = 1.0 / (p01 * p23);
-    r[0] = d1 * p23 * q;
-    r[1] = d0 * p23 * q;
-    r[2] = d3 * p01 * q;
-    r[3] = d2 * p01 * q;
-    return;
-  }
-  r[0] = 1.0 / d0;
-  r[1] = 1.0 / d1;
-  r[2] = 1.0 / d2;
-  r[3] = 1.0 / d3;
-}
-
 }  // namespace
 
 constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
@@ -244,52 +223,15 @@ constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
 
 void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0,
                        int y) {
-  double *xs = buffer;
-  double *ys = buffer + n;
-  const double ry = m[7] * y + m[8];
-  const double rx = m[1] * y + m[2];
-  const double rY = m[4] * y + m[5];
-  for (int g = x0 & ~3; g < x0 + n; g += 4) {
-    const double d0 = m[6] * g + ry;
-    const double d1 = d0 + m[6];
-    const double d2 = d1 + m[6];
-    const double d3 = d2 + m[6];
-    double r[4];
-    ownGroupReciprocals(d0, d1, d2, d3, r);
-    const int k = g - x0;
-    double xn = m[0] * g + rx;
-    double yn = m[3] * g + rY;
-    if (k >= 0 && k + 4 <= n) {
-      double *x = xs + k;
-      double *yv = ys + k;
-      x[0] = xn * r[0];
-      yv[0] = yn * r[0];
-      x[1] = (xn + m[0]) * r[1];
-      yv[1] = (yn + m[3]) * r[1];
-      xn = xn + m[0] + m[0];
-      yn = yn + m[3] + m[3];
-      x[2] = xn * r[2];
-      yv[2] = yn * r[2];
-      x[3] = (xn + m[0]) * r[3];
-      yv[3] = (yn + m[3]) * r[3];
-      continue;
-    }
-    // A group that the run enters or leaves part way.
-    const int first = k < 0 ? -k : 0;
-    const int last = n - k < 4 ? n - k : 4;
-    for (int i = 0; i < 4; ++i, xn += m[0], yn += m[3]) {
-      if (i < first || i >= last) continue;
-      xs[k + i] = xn * r[i];
-      ys[k + i] = yn * r[i];
-    }
-  }
+  ownWarpRowTable().perspective(buffer, n, m, x0, y);
 }
 
 const VekWarpRowTable &ownWarpRowTable() {
   static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
       ownBuildLevelTables<VekWarpRowTable>(
-          {ownLinearRow8uScalar, ownCubicRow8uScalar},
-          {nullptr, nullptr, VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
+          {ownLinearRow8uScalar, ownCubicRow8uScalar, ownPerspectiveRowScalar},
+          {nullptr, VEK_SSE2_FILL(ownFillWarpRowsSse2),
+           VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
   return ownTableForLevel(kTables);
 }
 

@@ -4,14 +4,13 @@
 #ifndef VEK_OWNWARPSAMPLE_H
 #define VEK_OWNWARPSAMPLE_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#else
-#include <cmath>
 #endif
 
 #include "warp/ownwarp.h"
@@ -20,18 +19,49 @@
 // its own instruction set.
 namespace {
 
-// Round to nearest, ties to even (the rounding mode in force).
+// Round to nearest, ties to even (the rounding mode in force), done inline:
+// a library call per sample costs more than the sampling. Out of range, x86
+// gives INT_MIN and ARM saturates, as their conversions do.
 inline int ownRoundNearest(double v) {
 #if defined(__SSE2__)
   return _mm_cvtsd_si32(_mm_set_sd(v));
+#elif defined(__i386__)
+  int r;
+  __asm__("fistpl %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#elif defined(__arm__) && defined(__ARM_FP)
+  float r;
+  __asm__("vcvtr.s32.f64 %0, %P1" : "=t"(r) : "w"(v));
+  int i;
+  std::memcpy(&i, &r, sizeof i);
+  return i;
 #else
   return static_cast<int>(std::lrint(v));
 #endif
 }
 
+// The same for values of 0 .. 2^51 rounded to a wider integer. Without a
+// 64-bit conversion, adding 2^52 leaves the rounded value in the low bits of
+// the sum.
 inline int64_t ownRoundWide(double v) {
 #if defined(__SSE2__) && defined(__x86_64__)
   return _mm_cvtsd_si64(_mm_set_sd(v));
+#elif defined(__SSE2__)
+  const __m128d sum = _mm_add_sd(_mm_set_sd(v), _mm_set_sd(0x1p52));
+  int64_t r;
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(&r),
+                   _mm_sub_epi64(_mm_castpd_si128(sum),
+                                 _mm_castpd_si128(_mm_set_sd(0x1p52))));
+  return r;
+#elif defined(__i386__)
+  int64_t r;
+  __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#elif defined(__arm__) && defined(__ARM_FP)
+  const double sum = v + 0x1p52;
+  int64_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  return bits - (int64_t{0x433} << 52);
 #else
   return static_cast<int64_t>(std::llrint(v));
 #endif
@@ -247,6 +277,71 @@ void ownSampleCubic(const VekWarpSource &s, double x, double y, char *dst,
 
 inline bool ownInsideClip(const double *clip, double x, double y) {
   return clip[0] <= x && x <= clip[2] && clip[1] <= y && y <= clip[3];
+}
+
+// The reciprocals of four denominators with one division; one division
+// each when their product, or its reciprocal, leaves the normal range.
+inline void ownGroupReciprocals(double d0, double d1, double d2, double d3,
+                                double r[4]) {
+  const double p01 = d0 * d1;
+  const double p23 = d2 * d3;
+  const double product = std::fabs(p01 * p23);
+  if (product >= 0x1p-1022 && product <= 0x1p1022) {
+    const double q = 1.0 / (p01 * p23);
+    r[0] = d1 * p23 * q;
+    r[1] = d0 * p23 * q;
+    r[2] = d3 * p01 * q;
+    r[3] = d2 * p01 * q;
+    return;
+  }
+  r[0] = 1.0 / d0;
+  r[1] = 1.0 / d1;
+  r[2] = 1.0 / d2;
+  r[3] = 1.0 / d3;
+}
+
+// Source positions of a run of n pixels (see ownPerspectiveRow).
+inline void ownPerspectiveRowScalar(double *buffer, int n, const double m[9],
+                                    int x0, int y) {
+  double *xs = buffer;
+  double *ys = buffer + n;
+  const double ry = m[7] * y + m[8];
+  const double rx = m[1] * y + m[2];
+  const double rY = m[4] * y + m[5];
+  for (int g = x0 & ~3; g < x0 + n; g += 4) {
+    const double d0 = m[6] * g + ry;
+    const double d1 = d0 + m[6];
+    const double d2 = d1 + m[6];
+    const double d3 = d2 + m[6];
+    double r[4];
+    ownGroupReciprocals(d0, d1, d2, d3, r);
+    const int k = g - x0;
+    double xn = m[0] * g + rx;
+    double yn = m[3] * g + rY;
+    if (k >= 0 && k + 4 <= n) {
+      double *x = xs + k;
+      double *yv = ys + k;
+      x[0] = xn * r[0];
+      yv[0] = yn * r[0];
+      x[1] = (xn + m[0]) * r[1];
+      yv[1] = (yn + m[3]) * r[1];
+      xn = xn + m[0] + m[0];
+      yn = yn + m[3] + m[3];
+      x[2] = xn * r[2];
+      yv[2] = yn * r[2];
+      x[3] = (xn + m[0]) * r[3];
+      yv[3] = (yn + m[3]) * r[3];
+      continue;
+    }
+    // A group that the run enters or leaves part way.
+    const int first = k < 0 ? -k : 0;
+    const int last = n - k < 4 ? n - k : 4;
+    for (int i = 0; i < 4; ++i, xn += m[0], yn += m[3]) {
+      if (i < first || i >= last) continue;
+      xs[k + i] = xn * r[i];
+      ys[k + i] = yn * r[i];
+    }
+  }
 }
 
 template <int kChannels>
