@@ -59,12 +59,13 @@ TEST_F(WarpLevels, EveryLevelGivesTheScalarBytes) {
                            {w - 0.6, 1.3},
                            {w - 2.4, h - 0.45},
                            {0.8, h - 1.7}};
-      for (int job = 0; job < 4; ++job) {
+      for (int job = 0; job < 6; ++job) {
         const int warpFlag = job % 2;
-        const int inter = job < 2 ? VEK_INTER_LINEAR : VEK_INTER_CUBIC;
+        const int inter = job / 2;
         SCOPED_TRACE("channels " + std::to_string(c.channels) + " order " +
                      std::to_string(c.order) + " coi " + std::to_string(c.coi) +
-                     " flag " + std::to_string(warpFlag));
+                     " flag " + std::to_string(warpFlag) + " inter " +
+                     std::to_string(inter));
         OwnedImage scalar = OwnedImage::copyOf(dst.get());
         ownLimitCpuLevel(VEK_CPU_SCALAR);
         vekWarpPerspectiveQ(src.get(), scalar.get(), quad, warpFlag, inter);

@@ -1,11 +1,15 @@
-// AVX2 runs of 8-bit linear and cubic warp samples: eight pixels at a time,
-// their positions rounded as the scalar kernel rounds them and the
-// neighbours gathered as words, with the scalar kernel's integer arithmetic
-// lane by lane. Groups that the vector path cannot take (a clipped position,
-// the last source row, a source too large for 32-bit offsets) and the run's
-// tail go through the scalar kernel.
+// AVX2 warp kernels: position rows four groups of four pixels at a time,
+// with the scalar row's operations in its order (the file is built without
+// contraction into fused multiply-adds), and runs of 8-bit nearest, linear
+// and cubic samples eight pixels at a time, their positions rounded as the
+// scalar kernels round them, the neighbours gathered as words and the
+// scalar kernels' integer arithmetic lane by lane (linear in 16-bit lanes).
+// Groups that the vector path cannot take (a clipped position, the last
+// source row for linear, a source too large for 32-bit offsets) and the
+// run's tail go through the scalar kernels.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "warp/ownwarp.h"
@@ -59,28 +63,70 @@ __m256i ownByte(__m256i words, int byte) {
                           _mm256_set1_epi32(0xFF));
 }
 
-// T = 64 a + ((64 (b - a) wx) >> 16), the scalar kernel's row blend.
-__m256i ownBlendRow(__m256i a, __m256i b, __m256i wx) {
-  const __m256i d = _mm256_slli_epi32(_mm256_sub_epi32(b, a), 6);
-  return _mm256_add_epi32(_mm256_slli_epi32(a, 6),
-                          _mm256_srai_epi32(_mm256_mullo_epi32(d, wx), 16));
-}
-
-__m256i ownBlend(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx,
-                 __m256i wy) {
-  const __m256i top = ownBlendRow(a, b, wx);
-  const __m256i bottom = ownBlendRow(c, d, wx);
-  const __m256i v = _mm256_srai_epi32(
-      _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), wy), 16);
-  return _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(32)), v), 6);
-}
-
 void ownStoreGroup(__m256i values, char *dst, intptr_t dstStep) {
   alignas(32) int lanes[kGroup];
   _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), values);
   for (int i = 0; i < kGroup; ++i)
     dst[i * dstStep] = static_cast<char>(lanes[i]);
+}
+
+// The low bytes of eight lanes as eight contiguous bytes.
+void ownStoreBytes(__m256i values, char *dst) {
+  const __m256i low = _mm256_shuffle_epi8(
+      values, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1));
+  const __m256i packed = _mm256_permutevar8x32_epi32(
+      low, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(dst),
+                   _mm256_castsi256_si128(packed));
+}
+
+// Eight pixels of three channels, channel c in byte c of each lane, as 24
+// contiguous bytes.
+void ownStoreTriples(__m256i pixels, char *dst) {
+  const __m256i triples = _mm256_shuffle_epi8(
+      pixels,
+      _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                       0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m256i packed = _mm256_permutevar8x32_epi32(
+      triples, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                   _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 16),
+                   _mm256_extracti128_si256(packed, 1));
+}
+
+// Eight pixels, channel c in byte c of each lane: contiguous pixels of one,
+// three or four channels in one go, other layouts channel by channel.
+void ownStorePixels(__m256i pixels, char *dst, intptr_t dstStep,
+                    intptr_t dstChannelStep, int channels) {
+  if (channels == 1 && dstStep == 1) {
+    ownStoreBytes(pixels, dst);
+    return;
+  }
+  if (dstChannelStep == 1 && dstStep == channels) {
+    if (channels == 3) {
+      ownStoreTriples(pixels, dst);
+      return;
+    }
+    if (channels == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), pixels);
+      return;
+    }
+  }
+  for (int c = 0; c < channels; ++c) {
+    ownStoreGroup(ownByte(pixels, c), dst + c * dstChannelStep, dstStep);
+  }
+}
+
+// One channel's eight values of 0..255 in lanes of 32 bits.
+void ownStoreChannel(__m256i values, char *dst, intptr_t dstStep) {
+  if (dstStep == 1) {
+    ownStoreBytes(values, dst);
+  } else {
+    ownStoreGroup(values, dst, dstStep);
+  }
 }
 
 __m256i ownGather(const char *base, __m256i offsets) {
@@ -101,6 +147,81 @@ bool ownVectorSource(const VekWarpSource &s, int channels) {
   }
   if (s.pixelStride == 1) return true;
   return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
+}
+
+// (d w) >> 16 for words d and weights w of 0..65536 held as their low 16
+// bits: a weight of 32768 or more reads as w - 65536 in the signed product,
+// so d is added back where high is set.
+__m256i ownScaleWords(__m256i d, __m256i w, __m256i high) {
+  return _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, high));
+}
+
+// T = 64 a + ((64 (b - a) wx) >> 16), the scalar kernel's row blend, which
+// stays within 16 bits.
+__m256i ownBlendWords(__m256i a, __m256i b, __m256i w, __m256i high) {
+  const __m256i d = _mm256_slli_epi16(_mm256_sub_epi16(b, a), 6);
+  return _mm256_add_epi16(_mm256_slli_epi16(a, 6), ownScaleWords(d, w, high));
+}
+
+// (top + 32 + (((bottom - top) wy) >> 16)) >> 6, the column blend.
+__m256i ownFinishWords(__m256i top, __m256i bottom, __m256i w, __m256i high) {
+  const __m256i v = ownScaleWords(_mm256_sub_epi16(bottom, top), w, high);
+  return _mm256_srai_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(top, _mm256_set1_epi16(32)), v), 6);
+}
+
+// Weights of 0..65536 in 32-bit lanes: the lanes of 32768 and more.
+__m256i ownHighWeights(__m256i w) {
+  return _mm256_cmpgt_epi32(w, _mm256_set1_epi32(32767));
+}
+
+// Eight pixels of up to four channels blended from the words of their four
+// neighbours (channel c in byte c), the result packed the same way: two
+// pixels of four channels per 128-bit lane of 16-bit samples at a time.
+__m256i ownBlendPixels(__m256i t0, __m256i t1, __m256i b0, __m256i b1,
+                       __m256i wx, __m256i wy) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i hx = ownHighWeights(wx);
+  const __m256i hy = ownHighWeights(wy);
+  const __m256i spreads[2] = {
+      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0,
+                       1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5),
+      _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                       8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)};
+  __m256i halves[2];
+  for (int h = 0; h < 2; ++h) {
+    const auto widen = [&](__m256i v) {
+      return h == 0 ? _mm256_unpacklo_epi8(v, zero)
+                    : _mm256_unpackhi_epi8(v, zero);
+    };
+    const __m256i x = _mm256_shuffle_epi8(wx, spreads[h]);
+    const __m256i xHigh = _mm256_shuffle_epi8(hx, spreads[h]);
+    const __m256i top = ownBlendWords(widen(t0), widen(t1), x, xHigh);
+    const __m256i bottom = ownBlendWords(widen(b0), widen(b1), x, xHigh);
+    halves[h] = ownFinishWords(top, bottom, _mm256_shuffle_epi8(wy, spreads[h]),
+                               _mm256_shuffle_epi8(hy, spreads[h]));
+  }
+  return _mm256_packus_epi16(halves[0], halves[1]);
+}
+
+// Eight pixels of one channel blended from the pairs of samples in the low
+// bytes of their top and bottom words; the results in 32-bit lanes. Each
+// 128-bit lane blends its four pixels' top and bottom rows together.
+__m256i ownBlendSingles(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i pairs = _mm256_packus_epi32(_mm256_and_si256(top, low),
+                                            _mm256_and_si256(bottom, low));
+  const __m256i spread =
+      _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13, 0, 1,
+                       4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
+  const __m256i rows = ownBlendWords(
+      _mm256_and_si256(pairs, _mm256_set1_epi16(0xFF)),
+      _mm256_srli_epi16(pairs, 8), _mm256_shuffle_epi8(wx, spread),
+      _mm256_shuffle_epi8(ownHighWeights(wx), spread));
+  const __m256i v = ownFinishWords(
+      rows, _mm256_shuffle_epi32(rows, 0x4E), _mm256_shuffle_epi8(wy, spread),
+      _mm256_shuffle_epi8(ownHighWeights(wy), spread));
+  return _mm256_unpacklo_epi16(v, _mm256_setzero_si256());
 }
 
 void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
@@ -142,11 +263,9 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
     if (s.pixelStride == 1) {
       for (int c = 0; c < channels; ++c) {
         const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
-        const __m256i t = ownGather(plane, top);
-        const __m256i b = ownGather(plane, bottom);
-        ownStoreGroup(ownBlend(ownByte(t, 0), ownByte(t, 1), ownByte(b, 0),
-                               ownByte(b, 1), wx, wy),
-                      out + c * dstChannelStep, dstStep);
+        ownStoreChannel(ownBlendSingles(ownGather(plane, top),
+                                        ownGather(plane, bottom), wx, wy),
+                        out + c * dstChannelStep, dstStep);
       }
       continue;
     }
@@ -154,14 +273,157 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
     const __m256i t1 = ownGather(s.base, _mm256_add_epi32(top, pixelStride));
     const __m256i b0 = ownGather(s.base, bottom);
     const __m256i b1 = ownGather(s.base, _mm256_add_epi32(bottom, pixelStride));
-    for (int c = 0; c < channels; ++c) {
-      ownStoreGroup(ownBlend(ownByte(t0, c), ownByte(t1, c), ownByte(b0, c),
-                             ownByte(b1, c), wx, wy),
-                    out + c * dstChannelStep, dstStep);
-    }
+    ownStorePixels(ownBlendPixels(t0, t1, b0, b1, wx, wy), out, dstStep,
+                   dstChannelStep, channels);
   }
   ownLinearRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
                        dstStep, dstChannelStep, channels, clip);
+}
+
+// Whether the nearest path can take this source: at least two rows of at
+// least four bytes (a word read on the last row ends at the pixel's last
+// sample instead of starting at its first), offsets within 32 bits, and a
+// pixel's channels in one word.
+bool ownNearestVectorSource(const VekWarpSource &s, int channels) {
+  if (s.maxY <= s.minY || s.rowStep < 4) return false;
+  if (static_cast<int64_t>(s.maxY - s.minY + 1) * s.rowStep >= INT_MAX / 2) {
+    return false;
+  }
+  if (s.pixelStride == 1) return true;
+  return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
+}
+
+// The source pixels of eight positions along one axis, rounded and kept to
+// min..max as the scalar kernel rounds and keeps them.
+__m256i ownNearestGroup(const double *v, int min, int max) {
+  const __m256i i = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_loadu_pd(v + 4)),
+                                     _mm256_cvtpd_epi32(_mm256_loadu_pd(v)));
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_set1_epi32(min)),
+                          _mm256_set1_epi32(max));
+}
+
+void ownNearestRow8uAvx2(const VekWarpSource *source, const double *xs,
+                         const double *ys, int n, char *dst, intptr_t dstStep,
+                         intptr_t dstChannelStep, int channels,
+                         const double *clip) {
+  const VekWarpSource &s = *source;
+  if (!ownNearestVectorSource(s, channels)) {
+    ownNearestRow8uScalar(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                          channels, clip);
+    return;
+  }
+  const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
+  const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
+  const __m256i lastRow = _mm256_set1_epi32(s.maxY);
+  const __m256i minX = _mm256_set1_epi32(s.minX);
+  const __m256i minY = _mm256_set1_epi32(s.minY);
+  const int read = s.pixelStride == 1 ? 1 : channels;
+  const __m256i back = _mm256_set1_epi32(4 - read);
+  int k = 0;
+  for (; k + kGroup <= n; k += kGroup) {
+    char *out = dst + k * dstStep;
+    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+      ownNearestRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
+                            dstChannelStep, channels, clip);
+      continue;
+    }
+    const __m256i ix = ownNearestGroup(xs + k, s.minX, s.maxX);
+    const __m256i iy = ownNearestGroup(ys + k, s.minY, s.maxY);
+    // On the last row the word ends with the pixel's samples.
+    const __m256i shift =
+        _mm256_and_si256(_mm256_cmpeq_epi32(iy, lastRow), back);
+    const __m256i offset = _mm256_sub_epi32(
+        _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_sub_epi32(iy, minY), rowStep),
+            _mm256_mullo_epi32(_mm256_sub_epi32(ix, minX), pixelStride)),
+        shift);
+    const __m256i bits = _mm256_slli_epi32(shift, 3);
+    if (s.pixelStride == 1) {
+      for (int c = 0; c < channels; ++c) {
+        const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
+        const __m256i words = _mm256_srlv_epi32(ownGather(plane, offset), bits);
+        ownStoreChannel(_mm256_and_si256(words, _mm256_set1_epi32(0xFF)),
+                        out + c * dstChannelStep, dstStep);
+      }
+      continue;
+    }
+    ownStorePixels(_mm256_srlv_epi32(ownGather(s.base, offset), bits), out,
+                   dstStep, dstChannelStep, channels);
+  }
+  ownNearestRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
+                        dstStep, dstChannelStep, channels, clip);
+}
+
+// Four groups of four pixels from column g, a multiple of four: lane j of
+// each vector for the group from g + 4 j, the scalar row's operations lane
+// by lane. False, nothing stored, when a group's product of denominators
+// leaves the normal range and its reciprocals take one division each.
+bool ownPerspectiveGroups(double *xs, double *ys, const double m[9], int g,
+                          double rx, double ry, double rY) {
+  const __m256d col = _mm256_cvtepi32_pd(
+      _mm_add_epi32(_mm_set1_epi32(g), _mm_setr_epi32(0, 4, 8, 12)));
+  const __m256d m0 = _mm256_set1_pd(m[0]);
+  const __m256d m3 = _mm256_set1_pd(m[3]);
+  const __m256d m6 = _mm256_set1_pd(m[6]);
+  const __m256d d0 = _mm256_add_pd(_mm256_mul_pd(m6, col), _mm256_set1_pd(ry));
+  const __m256d d1 = _mm256_add_pd(d0, m6);
+  const __m256d d2 = _mm256_add_pd(d1, m6);
+  const __m256d d3 = _mm256_add_pd(d2, m6);
+  const __m256d p01 = _mm256_mul_pd(d0, d1);
+  const __m256d p23 = _mm256_mul_pd(d2, d3);
+  const __m256d product = _mm256_mul_pd(p01, p23);
+  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), product);
+  const __m256d normal =
+      _mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(0x1p-1022), _CMP_GE_OQ),
+                    _mm256_cmp_pd(size, _mm256_set1_pd(0x1p1022), _CMP_LE_OQ));
+  if (_mm256_movemask_pd(normal) != 0xF) return false;
+  const __m256d q = _mm256_div_pd(_mm256_set1_pd(1.0), product);
+  const __m256d r[4] = {_mm256_mul_pd(_mm256_mul_pd(d1, p23), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d0, p23), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d3, p01), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d2, p01), q)};
+  __m256d xn = _mm256_add_pd(_mm256_mul_pd(m0, col), _mm256_set1_pd(rx));
+  __m256d yn = _mm256_add_pd(_mm256_mul_pd(m3, col), _mm256_set1_pd(rY));
+  __m256d x[4], y[4];
+  for (int i = 0; i < 4; ++i) {
+    x[i] = _mm256_mul_pd(xn, r[i]);
+    y[i] = _mm256_mul_pd(yn, r[i]);
+    xn = _mm256_add_pd(xn, m0);
+    yn = _mm256_add_pd(yn, m3);
+  }
+  // Lane j of x[i] is pixel 4 j + i: a 4 x 4 transpose puts them in order.
+  for (int axis = 0; axis < 2; ++axis) {
+    const __m256d *v = axis == 0 ? x : y;
+    double *out = axis == 0 ? xs : ys;
+    const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    _mm256_storeu_pd(out, _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm256_storeu_pd(out + 4, _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm256_storeu_pd(out + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm256_storeu_pd(out + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
+  }
+  return true;
+}
+
+void ownPerspectiveRowAvx2(double *buffer, int n, const double m[9], int x0,
+                           int y) {
+  double *xs = buffer;
+  double *ys = buffer + n;
+  // The pixels before the first multiple of four, and any group the vector
+  // path cannot take, go through the scalar row.
+  int k = std::min(n, (4 - (x0 & 3)) & 3);
+  ownPerspectivePositions(xs, ys, k, m, x0, y);
+  const double ry = m[7] * y + m[8];
+  const double rx = m[1] * y + m[2];
+  const double rY = m[4] * y + m[5];
+  for (; k + 16 <= n; k += 16) {
+    if (!ownPerspectiveGroups(xs + k, ys + k, m, x0 + k, rx, ry, rY)) {
+      ownPerspectivePositions(xs + k, ys + k, 16, m, x0 + k, y);
+    }
+  }
+  ownPerspectivePositions(xs + k, ys + k, n - k, m, x0 + k, y);
 }
 
 // The first sample of the cubic block of eight pixels along one axis, as
@@ -268,7 +530,8 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
                                       ownByte(words, 2), ownByte(words, 3)};
           h[r] = ownCubicRow(wx, samples);
         }
-        ownStoreGroup(ownCubicResult(wy, h), out + c * dstChannelStep, dstStep);
+        ownStoreChannel(ownCubicResult(wy, h), out + c * dstChannelStep,
+                        dstStep);
       }
       continue;
     }
@@ -289,10 +552,11 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
         h[c][r] = ownCubicRow(wx, samples);
       }
     }
-    for (int c = 0; c < 3; ++c) {
-      ownStoreGroup(ownCubicResult(wy, h[c]), out + c * dstChannelStep,
-                    dstStep);
-    }
+    const __m256i pixels = _mm256_or_si256(
+        _mm256_or_si256(ownCubicResult(wy, h[0]),
+                        _mm256_slli_epi32(ownCubicResult(wy, h[1]), 8)),
+        _mm256_slli_epi32(ownCubicResult(wy, h[2]), 16));
+    ownStorePixels(pixels, out, dstStep, dstChannelStep, 3);
   }
   ownCubicRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep, dstStep,
                       dstChannelStep, channels, clip);
@@ -301,6 +565,8 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
 }  // namespace
 
 void ownFillWarpRowsAvx2(VekWarpRowTable *table) {
+  table->nearest8u = ownNearestRow8uAvx2;
   table->linear8u = ownLinearRow8uAvx2;
   table->cubic8u = ownCubicRow8uAvx2;
+  table->perspective = ownPerspectiveRowAvx2;
 }
