@@ -99,8 +99,10 @@ void ownStoreTriples(__m256i pixels, char *dst) {
 
 // Eight pixels, channel c in byte c of each lane: contiguous pixels of one,
 // three or four channels in one go, other layouts channel by channel.
-void ownStorePixels(__m256i pixels, char *dst, intptr_t dstStep,
-                    intptr_t dstChannelStep, int channels) {
+[[gnu::always_inline]] inline void ownStorePixels(__m256i pixels, char *dst,
+                                                  intptr_t dstStep,
+                                                  intptr_t dstChannelStep,
+                                                  int channels) {
   if (channels == 1 && dstStep == 1) {
     ownStoreBytes(pixels, dst);
     return;
@@ -121,7 +123,8 @@ void ownStorePixels(__m256i pixels, char *dst, intptr_t dstStep,
 }
 
 // One channel's eight values of 0..255 in lanes of 32 bits.
-void ownStoreChannel(__m256i values, char *dst, intptr_t dstStep) {
+[[gnu::always_inline]] inline void ownStoreChannel(__m256i values, char *dst,
+                                                   intptr_t dstStep) {
   if (dstStep == 1) {
     ownStoreBytes(values, dst);
   } else {
@@ -134,8 +137,9 @@ __m256i ownGather(const char *base, __m256i offsets) {
                                 1);
 }
 
-// Whether the vector path can take this source: word reads stay inside the
-// rows below the one read, offsets fit 32 bits, the positions' fixed-point
+// Whether the linear path can take this source: reads of 4 (one sample a
+// pixel) or 8 bytes (a pair of pixels) from a row above the last stay
+// inside the rows below it, offsets fit 32 bits, the positions' fixed-point
 // limits fit 32 bits, and a pixel's channels lie in one word.
 bool ownVectorSource(const VekWarpSource &s, int channels) {
   if (s.maxX - s.minX < 1 || s.maxY - s.minY < 1 || s.minX < 0 || s.minY < 0 ||
@@ -175,33 +179,61 @@ __m256i ownHighWeights(__m256i w) {
   return _mm256_cmpgt_epi32(w, _mm256_set1_epi32(32767));
 }
 
-// Eight pixels of up to four channels blended from the words of their four
-// neighbours (channel c in byte c), the result packed the same way: two
-// pixels of four channels per 128-bit lane of 16-bit samples at a time.
-__m256i ownBlendPixels(__m256i t0, __m256i t1, __m256i b0, __m256i b1,
-                       __m256i wx, __m256i wy) {
-  const __m256i zero = _mm256_setzero_si256();
+// Byte shuffles taking, from a pair of neighbouring pixels of pixelStride
+// samples read as 8 bytes (two pairs per 128-bit lane), the samples of the
+// first (second) pixel into 16-bit lanes, four per pixel.
+__m256i ownPairSpread(int pixelStride, int second) {
+  alignas(32) int8_t bytes[32];
+  for (int i = 0; i < 32; i += 2) {
+    const int pair = i / 8 % 2, sample = i / 2 % 4;
+    bytes[i] =
+        sample < pixelStride
+            ? static_cast<int8_t>(8 * pair + second * pixelStride + sample)
+            : -1;
+    bytes[i + 1] = -1;
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes));
+}
+
+// Eight pixels of up to four channels blended from their pairs of top and
+// bottom neighbours, read 8 bytes at a time (four pixels a gather), the
+// result with channel c in byte c of each pixel's lane. firsts and seconds
+// are ownPairSpread's shuffles.
+__m256i ownBlendPairs(const char *base, __m256i top, __m256i bottom, __m256i wx,
+                      __m256i wy, __m256i firsts, __m256i seconds) {
   const __m256i hx = ownHighWeights(wx);
   const __m256i hy = ownHighWeights(wy);
-  const __m256i spreads[2] = {
+  const __m256i spread =
       _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0,
-                       1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5),
-      _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                       8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)};
+                       1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const auto *words = reinterpret_cast<const long long *>(base);
   __m256i halves[2];
   for (int h = 0; h < 2; ++h) {
-    const auto widen = [&](__m256i v) {
-      return h == 0 ? _mm256_unpacklo_epi8(v, zero)
-                    : _mm256_unpackhi_epi8(v, zero);
+    // Pixels 4 h .. 4 h + 3, two per 128-bit lane.
+    const __m256i pick = h == 0 ? _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3)
+                                : _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+    const auto weights = [&](__m256i w) {
+      return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(w, pick), spread);
     };
-    const __m256i x = _mm256_shuffle_epi8(wx, spreads[h]);
-    const __m256i xHigh = _mm256_shuffle_epi8(hx, spreads[h]);
-    const __m256i top = ownBlendWords(widen(t0), widen(t1), x, xHigh);
-    const __m256i bottom = ownBlendWords(widen(b0), widen(b1), x, xHigh);
-    halves[h] = ownFinishWords(top, bottom, _mm256_shuffle_epi8(wy, spreads[h]),
-                               _mm256_shuffle_epi8(hy, spreads[h]));
+    const __m128i t =
+        h == 0 ? _mm256_castsi256_si128(top) : _mm256_extracti128_si256(top, 1);
+    const __m128i b = h == 0 ? _mm256_castsi256_si128(bottom)
+                             : _mm256_extracti128_si256(bottom, 1);
+    const __m256i tp = _mm256_i32gather_epi64(words, t, 1);
+    const __m256i bp = _mm256_i32gather_epi64(words, b, 1);
+    const __m256i x = weights(wx);
+    const __m256i xHigh = weights(hx);
+    const __m256i rowTop =
+        ownBlendWords(_mm256_shuffle_epi8(tp, firsts),
+                      _mm256_shuffle_epi8(tp, seconds), x, xHigh);
+    const __m256i rowBottom =
+        ownBlendWords(_mm256_shuffle_epi8(bp, firsts),
+                      _mm256_shuffle_epi8(bp, seconds), x, xHigh);
+    halves[h] = ownFinishWords(rowTop, rowBottom, weights(wy), weights(hy));
   }
-  return _mm256_packus_epi16(halves[0], halves[1]);
+  // packus leaves pixels 0 1 4 5 | 2 3 6 7.
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(halves[0], halves[1]),
+                                  0xD8);
 }
 
 // Eight pixels of one channel blended from the pairs of samples in the low
@@ -239,6 +271,8 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
   const __m256i lastRow = _mm256_set1_epi32(s.maxY - 1);
   const __m256i minX = _mm256_set1_epi32(s.minX);
   const __m256i minY = _mm256_set1_epi32(s.minY);
+  const __m256i firsts = ownPairSpread(s.pixelStride, 0);
+  const __m256i seconds = ownPairSpread(s.pixelStride, 1);
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
@@ -269,12 +303,8 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
       }
       continue;
     }
-    const __m256i t0 = ownGather(s.base, top);
-    const __m256i t1 = ownGather(s.base, _mm256_add_epi32(top, pixelStride));
-    const __m256i b0 = ownGather(s.base, bottom);
-    const __m256i b1 = ownGather(s.base, _mm256_add_epi32(bottom, pixelStride));
-    ownStorePixels(ownBlendPixels(t0, t1, b0, b1, wx, wy), out, dstStep,
-                   dstChannelStep, channels);
+    ownStorePixels(ownBlendPairs(s.base, top, bottom, wx, wy, firsts, seconds),
+                   out, dstStep, dstChannelStep, channels);
   }
   ownLinearRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
                        dstStep, dstChannelStep, channels, clip);
