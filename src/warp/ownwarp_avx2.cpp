@@ -499,12 +499,34 @@ __m256i ownCubicRow(const __m256i w[4], const __m256i s[4]) {
   return _mm256_srai_epi32(sum, 8);
 }
 
-__m256i ownCubicResult(const __m256i wy[4], const __m256i h[4]) {
-  __m256i v = _mm256_set1_epi32(524288);
-  for (int r = 0; r < 4; ++r) {
-    v = _mm256_add_epi32(v, _mm256_mullo_epi32(wy[r], h[r]));
-  }
-  v = _mm256_srai_epi32(v, 20);
+// Two 16-bit values in each 32-bit lane: a in the low half, b in the high.
+__m256i ownPairWords(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_and_si256(a, _mm256_set1_epi32(0xFFFF)),
+                         _mm256_slli_epi32(b, 16));
+}
+
+// ownCubicRow for the four samples of a word, the weights paired (w0, w2)
+// and (w1, w3): exact sums of 16-bit products (Q14 weights and samples both
+// fit 16 bits).
+__m256i ownCubicRowOfWord(__m256i words, __m256i evenWeights,
+                          __m256i oddWeights) {
+  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i even = _mm256_and_si256(words, mask);
+  const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(words, 8), mask);
+  return _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(even, evenWeights),
+                       _mm256_madd_epi16(odd, oddWeights)),
+      8);
+}
+
+// (524288 + wy0 h0 + wy1 h1 + wy2 h2 + wy3 h3) >> 20 kept to 0..255, with
+// the weights paired (wy0, wy1) and (wy2, wy3). The block rows' sums h lie
+// in -5150..21469 for the table's weights, so they fit 16 bits too.
+__m256i ownCubicResult(const __m256i wyPairs[2], const __m256i h[4]) {
+  __m256i v =
+      _mm256_add_epi32(_mm256_madd_epi16(ownPairWords(h[0], h[1]), wyPairs[0]),
+                       _mm256_madd_epi16(ownPairWords(h[2], h[3]), wyPairs[1]));
+  v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(524288)), 20);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()),
                           _mm256_set1_epi32(255));
 }
@@ -548,19 +570,21 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
                            rowStep),
         _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(s.minX)),
                            pixelStride));
+    const __m256i wyPairs[2] = {ownPairWords(wy[0], wy[1]),
+                                ownPairWords(wy[2], wy[3])};
     if (s.pixelStride == 1) {
+      const __m256i evenWeights = ownPairWords(wx[0], wx[2]);
+      const __m256i oddWeights = ownPairWords(wx[1], wx[3]);
       for (int c = 0; c < channels; ++c) {
         const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
         __m256i h[4];
         __m256i offset = block;
         for (int r = 0; r < 4;
              ++r, offset = _mm256_add_epi32(offset, rowStep)) {
-          const __m256i words = ownGather(plane, offset);
-          const __m256i samples[4] = {ownByte(words, 0), ownByte(words, 1),
-                                      ownByte(words, 2), ownByte(words, 3)};
-          h[r] = ownCubicRow(wx, samples);
+          h[r] = ownCubicRowOfWord(ownGather(plane, offset), evenWeights,
+                                   oddWeights);
         }
-        ownStoreChannel(ownCubicResult(wy, h), out + c * dstChannelStep,
+        ownStoreChannel(ownCubicResult(wyPairs, h), out + c * dstChannelStep,
                         dstStep);
       }
       continue;
@@ -583,9 +607,9 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
       }
     }
     const __m256i pixels = _mm256_or_si256(
-        _mm256_or_si256(ownCubicResult(wy, h[0]),
-                        _mm256_slli_epi32(ownCubicResult(wy, h[1]), 8)),
-        _mm256_slli_epi32(ownCubicResult(wy, h[2]), 16));
+        _mm256_or_si256(ownCubicResult(wyPairs, h[0]),
+                        _mm256_slli_epi32(ownCubicResult(wyPairs, h[1]), 8)),
+        _mm256_slli_epi32(ownCubicResult(wyPairs, h[2]), 16));
     ownStorePixels(pixels, out, dstStep, dstChannelStep, 3);
   }
   ownCubicRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep, dstStep,
