@@ -40,11 +40,14 @@ void ownFixedGroup(const double *v, int min, int max, __m256i *index,
   *weight = _mm256_sub_epi32(f, _mm256_slli_epi32(i, 16));
 }
 
-bool ownGroupInside(const double *clip, const double *xs, const double *ys) {
+// Which of eight positions lie inside the clip rectangle, bit i for
+// position i.
+int ownInsideMask(const double *clip, const double *xs, const double *ys) {
   const __m256d left = _mm256_set1_pd(clip[0]);
   const __m256d top = _mm256_set1_pd(clip[1]);
   const __m256d right = _mm256_set1_pd(clip[2]);
   const __m256d bottom = _mm256_set1_pd(clip[3]);
+  int mask = 0;
   for (int h = 0; h < kGroup; h += 4) {
     const __m256d x = _mm256_loadu_pd(xs + h);
     const __m256d y = _mm256_loadu_pd(ys + h);
@@ -53,9 +56,9 @@ bool ownGroupInside(const double *clip, const double *xs, const double *ys) {
                                     _mm256_cmp_pd(x, right, _CMP_LE_OQ)),
                       _mm256_and_pd(_mm256_cmp_pd(top, y, _CMP_LE_OQ),
                                     _mm256_cmp_pd(y, bottom, _CMP_LE_OQ)));
-    if (_mm256_movemask_pd(in) != 0xF) return false;
+    mask |= _mm256_movemask_pd(in) << h;
   }
-  return true;
+  return mask;
 }
 
 __m256i ownByte(__m256i words, int byte) {
@@ -276,7 +279,12 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
-    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
       ownLinearRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                            dstChannelStep, channels, clip);
       continue;
@@ -352,7 +360,12 @@ void ownNearestRow8uAvx2(const VekWarpSource *source, const double *xs,
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
-    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
       ownNearestRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                             dstChannelStep, channels, clip);
       continue;
@@ -557,7 +570,12 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
-    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
       ownCubicRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                           dstChannelStep, channels, clip);
       continue;
