@@ -3,8 +3,6 @@
 // report and every tile released.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -90,28 +88,6 @@ TiledCase randomCase(std::mt19937 &rng) {
   return c;
 }
 
-// The first difference between two snapshots; float samples may differ by
-// the little that the pieces' own start positions change in the last bits
-// of a fraction.
-std::string firstDifferenceBeyondTolerance(
-    int depth, const std::vector<unsigned char> &expected,
-    const std::vector<unsigned char> &actual) {
-  if (depth != VEK_DEPTH_32F) return firstDifference(expected, actual);
-  if (expected.size() != actual.size()) return "sizes differ";
-  for (size_t i = 0; i + 4 <= expected.size(); i += 4) {
-    if (std::memcmp(&expected[i], &actual[i], 4) == 0) continue;
-    float a;
-    float b;
-    std::memcpy(&a, &expected[i], 4);
-    std::memcpy(&b, &actual[i], 4);
-    if (!(std::fabs(a - b) <= 1e-4f * (1 + std::fabs(a)))) {
-      return "float at byte " + std::to_string(i) + ": expected " +
-             std::to_string(a) + ", got " + std::to_string(b);
-    }
-  }
-  return "";
-}
-
 int resize(VekImage *src, VekImage *dst, const model::Factors &f,
            int interpolate) {
   return vekResize(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, interpolate);
@@ -155,9 +131,7 @@ TEST_F(ZoomTiles, EveryWayGivesTheUntiledResult) {
         EXPECT_TRUE(reports().empty());
         EXPECT_EQ(dst.header()->roi, roi);
         dst.gather();
-        EXPECT_EQ(firstDifferenceBeyondTolerance(c.src.depth, expected,
-                                                 dst.picture().bytes()),
-                  "");
+        EXPECT_EQ(firstDifference(expected, dst.picture().bytes()), "");
         EXPECT_EQ(dst.protocolFaults(), "");
         EXPECT_EQ(src.protocolFaults(), "");
       }
