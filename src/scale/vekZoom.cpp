@@ -21,6 +21,10 @@ constexpr char kAllocationFailure[] = "Allocation failure";
 // small enough that a block's source tiles stay few, large enough that the
 // per-block work is little beside the kernel's.
 constexpr int kZoomBlock = 64;
+// The tile rows of a tiled source that a piece holds at once: three, so that
+// the rows a destination tile reads, with the reach of their windows, seldom
+// need a second band, while a steep shrink still holds few tiles.
+constexpr int kBandTileRows = 3;
 
 // The part of an image that a zoom area covers.
 struct OwnZoomSide {
@@ -643,28 +647,35 @@ bool ownHoldPieceSource(const OwnZoomCall &call, const VekImage *src,
 }
 
 // The kernel's arguments for a piece written into the view `target`.
+// Rows first .. first + height - 1 of the piece.
 VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
-                         const VekImage *target, const VekPiece *p,
-                         const OwnZoomMask &mask, VekZoomTiledSource *tiled) {
+                         const VekImage *target, const VekPiece *p, int first,
+                         int height, const OwnZoomMask &mask,
+                         VekZoomTiledSource *tiled) {
   const OwnZoomSide &from = call.from;
   const OwnZoomTables &t = call.tables;
   const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
   const bool bits = src->depth == VEK_DEPTH_1U;
-  const OwnZoomSide to{
-      target->roi->xOffset, target->roi->yOffset, p->width, p->height,
-      call.to.firstChannel, call.to.channels};
+  const OwnZoomSide to{target->roi->xOffset,
+                       target->roi->yOffset + first,
+                       p->width,
+                       height,
+                       call.to.firstChannel,
+                       call.to.channels};
+  const int y = p->y + first;
   VekZoomArgs args{};
   args.srcStep = call.rowStep;
   args.dst = ownZoomAreaStart(target, to);
   args.dstStep = ownInSamples(target, target->widthStep);
   args.width = p->width;
-  args.height = p->height;
-  args.rows = t.rows + p->y;
+  args.height = height;
+  args.rows = t.rows + y;
   args.columns = t.columns + p->x;
-  args.rowWeights = t.rowWeights + intptr_t{p->y} * t.rowWeightBytes;
+  args.rowWeights = t.rowWeights + intptr_t{y} * t.rowWeightBytes;
   args.columnWeights = t.columnWeights + intptr_t{p->x} * t.columnWeightBytes;
   for (int b = 0; b < 4; ++b) args.buffers[b] = t.buffers[b];
-  args.mask = mask.row;
+  args.mask =
+      mask.row != nullptr ? mask.row + intptr_t{first} * mask.step : nullptr;
   args.maskStep = mask.step;
   args.maskBit = mask.bit;
   args.channels = from.channels;
@@ -690,36 +701,76 @@ VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
   return args;
 }
 
-// One piece: the source tiles it reads held when the source is tiled, the
-// destination's tile got for writing when it is tiled, its mask, and the
-// kernel. false after a report.
+// The end of the band of a piece's rows from `first` on whose source rows
+// lie in kBandTileRows tile rows of a tiled source (at least one row), so
+// that a band holds no more tiles than that many tile rows across the
+// piece's columns.
+int ownBandEnd(const OwnZoomCall &call, const VekImage *src, const VekPiece *p,
+               int first) {
+  const int tileHeight = src->tileInfo->height;
+  const int *rows = call.tables.rows + p->y;
+  const int after = ownReachAfter(call.plan.interpolation);
+  const int top = std::max(call.from.y + rows[first] -
+                               ownReachBefore(call.plan.interpolation),
+                           0) /
+                  tileHeight;
+  int end = first + 1;
+  while (end < p->height &&
+         std::min(call.from.y + rows[end] + after, src->height - 1) /
+                 tileHeight <=
+             top + kBandTileRows - 1) {
+    ++end;
+  }
+  return end;
+}
+
+// The kernel over a piece of an untiled source, or band by band over the
+// tiles of a tiled source that each band reads. false after a report.
+bool ownRunPiece(const OwnZoomCall &call, const VekImage *src,
+                 const VekImage *target, const VekPiece *p,
+                 const OwnZoomMask &mask) {
+  if (!ownIsTiled(src)) {
+    const VekZoomArgs args =
+        ownPieceArgs(call, src, target, p, 0, p->height, mask, nullptr);
+    call.kernel(&args);
+    return true;
+  }
+  for (int first = 0; first < p->height;) {
+    const int end = ownBandEnd(call, src, p, first);
+    const VekPiece band{p->x, p->y + first, p->width, end - first, p->index};
+    VekTileWindow window{};
+    VekZoomTiledSource tiled{};
+    if (!ownHoldPieceSource(call, src, &band, &window, &tiled)) {
+      VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+      return false;
+    }
+    const VekZoomArgs args =
+        ownPieceArgs(call, src, target, p, first, end - first, mask, &tiled);
+    call.kernel(&args);
+    ownReleaseTileWindow(&window);
+    first = end;
+  }
+  return true;
+}
+
+// One piece: the destination's tile got for writing when it is tiled, its
+// mask, and the kernel. false after a report.
 bool ownZoomPiece(const OwnZoomCall &call, VekImage *src, VekImage *dst,
                   const VekPieceWalk *walk, const VekPiece *p) {
-  VekTileWindow window{};
-  VekZoomTiledSource tiled{};
-  const bool tiledSource = ownIsTiled(src);
-  if (tiledSource && !ownHoldPieceSource(call, src, p, &window, &tiled)) {
-    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-    return false;
-  }
   VekOpenPiece open{};
   if (!ownOpenWritten(walk, p, &open)) {
     ownClosePiece(&open);
-    ownReleaseTileWindow(&window);
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
     return false;
   }
   OwnZoomMask mask;
-  const bool masked = ownPieceMask(call, src, dst, p, &mask) >= 0;
-  if (masked) {
-    const VekZoomArgs args = ownPieceArgs(call, src, &open.written.header, p,
-                                          mask, tiledSource ? &tiled : nullptr);
-    call.kernel(&args);
+  bool done = ownPieceMask(call, src, dst, p, &mask) >= 0;
+  if (done) {
+    done = ownRunPiece(call, src, &open.written.header, p, mask);
     ownReleaseZoomMask(&mask);
   }
   ownClosePiece(&open);
-  ownReleaseTileWindow(&window);
-  return masked;
+  return done;
 }
 
 // Plans the call, then walks the destination area piece by piece. A fault
