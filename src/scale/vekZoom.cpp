@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "access/owntiles.h"
 #include "access/ownwindow.h"
@@ -267,6 +268,8 @@ struct OwnZoomTables {
   int sourceRowBytes;
   int *pieceColumns;  // a tiled source's runs of a piece, and its entries
   VekZoomRun *runs;
+  char *maskBits;  // a source mask brought to a piece's size
+  int maskRowBytes;
 };
 
 int64_t ownAlign32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
@@ -325,9 +328,14 @@ bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
       tiled
           ? columnBytes + ownAlign32(int64_t{dW} * int64_t{sizeof(VekZoomRun)})
           : 0;
+  t->maskRowBytes =
+      src->maskImage != nullptr
+          ? ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U, 4, 1, dW)
+          : 0;
+  const int64_t maskBytes = ownAlign32(int64_t{t->maskRowBytes} * dH);
   const int64_t total = bufferCount * bufferBytes + rowBytes + columnBytes +
                         rowWeightBytes + columnWeightBytes + sourceRowBytes +
-                        runBytes;
+                        runBytes + maskBytes;
   if (total > INT_MAX) return false;
   t->block = static_cast<char *>(ownMalloc(static_cast<int>(total)));
   if (t->block == nullptr) return false;
@@ -347,7 +355,9 @@ bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
     at += sourceRowBytes;
     t->pieceColumns = reinterpret_cast<int *>(at);
     t->runs = reinterpret_cast<VekZoomRun *>(at + columnBytes);
+    at += runBytes;
   }
+  t->maskBits = maskBytes > 0 ? at : nullptr;
   return true;
 }
 
@@ -500,6 +510,87 @@ void ownMoveMask(const VekImage *mask, int dx, int dy, VekImage *copy,
   copy->roi = roi;
 }
 
+// Whether a source mask can be brought to a piece's size here, as the
+// nearest-neighbour zoom of the mask and its AND with the destination's
+// mask would bring it: when neither of them would report a fault.
+bool ownSamplesMaskHere(const VekImage *srcMask, const VekImage *dstMask) {
+  return srcMask->dataOrder == VEK_DATA_ORDER_PIXEL &&
+         (dstMask == nullptr || ownRoiCoi(dstMask) > 0 ||
+          dstMask->alphaChannel == 0);
+}
+
+// Clears the bits of a temporary mask whose bit in the destination's mask
+// is clear, over the two masks' common size.
+void ownAndMask(VekImage *temporary, const VekImage *dstMask) {
+  int width = 0;
+  int height = 0;
+  char *from = nullptr;
+  int step = 0;
+  int bit = 0;
+  if (!ownGetCommonRoiSize2(temporary, dstMask, 1, &width, &height) ||
+      !ownGetBitRoiStart(dstMask, &from, &step, &bit)) {
+    return;
+  }
+  for (int r = 0; r < height; ++r) {
+    const char *maskRow = from + intptr_t{r} * step;
+    char *row = temporary->imageData + intptr_t{r} * temporary->widthStep;
+    for (int i = 0; i < width; ++i) {
+      if (!ownTestBit(maskRow, bit + i)) ownClearBit(row, i);
+    }
+  }
+}
+
+VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
+                         const VekImage *target, const VekPiece *p, int first,
+                         int height, const OwnZoomMask &mask,
+                         VekZoomTiledSource *tiled);
+
+// Brings a source mask to a width x height piece in the call's scratch: its
+// region zoomed by nearest neighbour with the factors of the piece's size
+// through the zoom's own plan and kernel, the bits it does not reach clear,
+// then ANDed with the destination's mask. 0, or -1 after a report.
+int ownSamplePieceMask(const OwnZoomTables &t, const VekImage *srcMask,
+                       const VekImage *dstMask, const VekZoomPlan *plan,
+                       int width, int height, OwnZoomMask *m) {
+  std::memset(t.maskBits, 0, static_cast<size_t>(t.maskRowBytes) * height);
+  VekROI whole{0, 0, 0, width, height};
+  VekImage temporary{};
+  temporary.nChannels = 1;
+  temporary.depth = VEK_DEPTH_1U;
+  temporary.dataOrder = VEK_DATA_ORDER_PIXEL;
+  temporary.width = width;
+  temporary.height = height;
+  temporary.widthStep = t.maskRowBytes;
+  temporary.imageData = t.maskBits;
+  temporary.roi = &whole;
+  // A mask is read as it is: its own mask plays no part.
+  VekImage source = *srcMask;
+  source.maskImage = nullptr;
+  if (source.alphaChannel == 0 || source.nChannels != 1) {
+    const VekZoomPlan maskPlan = ownZoomPlan(
+        &source, width, ownZoomMaskExtent(plan->xScale, width), height,
+        ownZoomMaskExtent(plan->yScale, height), VEK_INTER_NN);
+    OwnZoomCall call;
+    const int planned = ownPlanZoomCall(&source, &temporary, &maskPlan, &call);
+    if (planned > 0) {
+      const VekPiece piece{0, 0, call.dW, call.dH, 0};
+      const VekZoomArgs args =
+          ownPieceArgs(call, &source, &temporary, &piece, 0, call.dH,
+                       OwnZoomMask{nullptr, 0, 0, nullptr}, nullptr);
+      call.kernel(&args);
+    }
+    ownFree(call.tables.block);
+    if (planned < 0) {
+      VEK_REPORT(VEK_STS_BACKTRACE, kFuncName, "");
+      return -1;
+    }
+  }
+  if (dstMask != nullptr) ownAndMask(&temporary, dstMask);
+  *m = {reinterpret_cast<const unsigned char *>(t.maskBits), t.maskRowBytes, 0,
+        nullptr};
+  return 0;
+}
+
 // The mask of a piece. The destination's mask alone is viewed at the piece.
 // A source mask is brought to the piece's size from the piece's first source
 // pixel on, as the pieces of tiled calls have always sampled it: the factors
@@ -534,6 +625,11 @@ int ownPieceMask(const OwnZoomCall &call, VekImage *src, VekImage *dst,
     ownMoveMask(dst->maskImage, p->x, p->y, &dstMask, &dstMaskRoi);
     target.maskImage = &dstMask;
   }
+  if (ownSamplesMaskHere(source.maskImage, target.maskImage)) {
+    return ownSamplePieceMask(call.tables, source.maskImage, target.maskImage,
+                              &call.plan, p->width, p->height, m);
+  }
+  // Masks that the zoom or the AND refuse: their own reports tell why.
   return ownPrepareZoomMask(&source, &target, &call.plan, p->width, p->height,
                             m);
 }
