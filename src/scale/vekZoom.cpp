@@ -269,7 +269,6 @@ struct OwnZoomTables {
   int *pieceColumns;  // a tiled source's runs of a piece, and its entries
   VekZoomRun *runs;
   char *maskBits;  // a source mask brought to a piece's size
-  int maskRowBytes;
 };
 
 int64_t ownAlign32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
@@ -328,11 +327,12 @@ bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
       tiled
           ? columnBytes + ownAlign32(int64_t{dW} * int64_t{sizeof(VekZoomRun)})
           : 0;
-  t->maskRowBytes =
+  const int64_t maskBytes =
       src->maskImage != nullptr
-          ? ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U, 4, 1, dW)
+          ? ownAlign32(int64_t{ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U,
+                                           4, 1, dW)} *
+                       dH)
           : 0;
-  const int64_t maskBytes = ownAlign32(int64_t{t->maskRowBytes} * dH);
   const int64_t total = bufferCount * bufferBytes + rowBytes + columnBytes +
                         rowWeightBytes + columnWeightBytes + sourceRowBytes +
                         runBytes + maskBytes;
@@ -552,7 +552,10 @@ VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
 int ownSamplePieceMask(const OwnZoomTables &t, const VekImage *srcMask,
                        const VekImage *dstMask, const VekZoomPlan *plan,
                        int width, int height, OwnZoomMask *m) {
-  std::memset(t.maskBits, 0, static_cast<size_t>(t.maskRowBytes) * height);
+  // Rows as long as the piece's, so that the work follows the piece's size.
+  const int rowBytes =
+      ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U, 4, 1, width);
+  std::memset(t.maskBits, 0, static_cast<size_t>(rowBytes) * height);
   VekROI whole{0, 0, 0, width, height};
   VekImage temporary{};
   temporary.nChannels = 1;
@@ -560,7 +563,7 @@ int ownSamplePieceMask(const OwnZoomTables &t, const VekImage *srcMask,
   temporary.dataOrder = VEK_DATA_ORDER_PIXEL;
   temporary.width = width;
   temporary.height = height;
-  temporary.widthStep = t.maskRowBytes;
+  temporary.widthStep = rowBytes;
   temporary.imageData = t.maskBits;
   temporary.roi = &whole;
   // A mask is read as it is: its own mask plays no part.
@@ -586,7 +589,7 @@ int ownSamplePieceMask(const OwnZoomTables &t, const VekImage *srcMask,
     }
   }
   if (dstMask != nullptr) ownAndMask(&temporary, dstMask);
-  *m = {reinterpret_cast<const unsigned char *>(t.maskBits), t.maskRowBytes, 0,
+  *m = {reinterpret_cast<const unsigned char *>(t.maskBits), rowBytes, 0,
         nullptr};
   return 0;
 }
