@@ -3,8 +3,6 @@
 // depths, and cubic in the difference form over four float rows.
 #include "scale/ownzoom.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -490,11 +488,4 @@ const std::array<VekZoomKernels, VEK_CPU_LEVELS> &ownZoomLevelTables() {
 
 const VekZoomKernels &ownZoomKernels() {
   return ownTableForLevel(ownZoomLevelTables());
-}
-
-int ownZoomFloor(double v) {
-  const double f = std::floor(ownRoundToType(v + 0.00001));
-  if (!(f > INT_MIN)) return INT_MIN;
-  if (f > INT_MAX) return INT_MAX;
-  return static_cast<int>(f);
 }

@@ -4,6 +4,7 @@
 #define VEK_OWNZOOM_H
 
 #include <array>
+#include <climits>
 
 #include "frame/owncpu.h"
 #include "frame/ownframe.h"
@@ -101,7 +102,15 @@ void ownFillZoomSse2(VekZoomKernels *table);
 void ownFillZoomAvx2(VekZoomKernels *table);
 
 // Floor with tolerance: the largest integer not above v + 0.00001,
-// saturated to the int range.
-int ownZoomFloor(double v);
+// saturated to the int range. Truncation moved down for negative fractions
+// floors without a call of the C library, as the tables take it once or
+// twice an entry.
+inline int ownZoomFloor(double v) {
+  const double w = ownRoundToType(v + 0.00001);
+  if (!(w >= static_cast<double>(INT_MIN) + 1)) return INT_MIN;
+  if (w >= static_cast<double>(INT_MAX) + 1) return INT_MAX;
+  const int t = static_cast<int>(w);
+  return static_cast<double>(t) > w ? t - 1 : t;
+}
 
 #endif
