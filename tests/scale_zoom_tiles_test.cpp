@@ -171,6 +171,62 @@ TEST_F(ZoomTiles, SourceMaskOnTiledImages) {
   EXPECT_EQ(src.protocolFaults(), "");
 }
 
+// Nearest neighbour by whole factors samples a source mask at the same
+// positions in every piece as in the whole area, so tiled calls with a
+// source mask, and a destination mask too, give the untiled bytes.
+TEST_F(ZoomTiles, SourceMaskByWholeFactorsGivesTheUntiledResult) {
+  std::mt19937 rng(31);
+  for (int n = 0; n < 60; ++n) {
+    const int depth = n % 3 == 0 ? VEK_DEPTH_1U : VEK_DEPTH_8U;
+    const int channels = depth == VEK_DEPTH_1U ? 1 : 3;
+    const bool enlarge = n % 2 == 0;
+    const model::Factors factors =
+        enlarge ? model::Factors{2, 1, 2, 1} : model::Factors{1, 2, 1, 2};
+    const int tile = 8 * pick(rng, 1, 2);
+    const bool dstMask = pick(rng, 0, 1) == 1;
+    SCOPED_TRACE("case " + std::to_string(n) + " depth " +
+                 std::to_string(depth) + (enlarge ? " enlarge" : " shrink") +
+                 " tiles " + std::to_string(tile) + " mask " +
+                 std::to_string(dstMask));
+    OwnedImage srcMask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 40, 40});
+    OwnedImage mask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 80, 80});
+    fillRandom(srcMask.get(), rng);
+    fillRandom(mask.get(), rng);
+    srcMask.setRoi(0, pick(rng, 0, 3), pick(rng, 0, 3), 30, 30);
+    const Format srcFormat{depth, channels, VEK_DATA_ORDER_PIXEL, 30, 30, 8};
+    const Format dstFormat{depth, channels, VEK_DATA_ORDER_PIXEL, 70, 70, 8};
+    Subject reference(dstFormat, rng);
+    if (dstMask) reference.setMask(mask.get());
+    const std::vector<unsigned char> original = reference.picture().bytes();
+    Subject src(srcFormat, rng);
+    src.setMask(srcMask.get());
+    reset();
+    resize(src.header(), reference.header(), factors, VEK_INTER_NN);
+    ASSERT_TRUE(reports().empty());
+    const std::vector<unsigned char> expected = reference.picture().bytes();
+    src.tile(tile, tile);
+    for (const bool tiledSrc : {false, true}) {
+      for (const bool tiledDst : {false, true}) {
+        if (!tiledSrc && !tiledDst) continue;
+        SCOPED_TRACE(std::string(tiledSrc ? "tiled" : "untiled") + " source, " +
+                     (tiledDst ? "tiled" : "untiled") + " destination");
+        Subject dst(dstFormat, rng);
+        dst.picture().setBytes(original);
+        if (dstMask) dst.setMask(mask.get());
+        if (tiledDst) dst.tile(tile, tile);
+        VekImage *from = tiledSrc ? src.header() : &*src.picture();
+        EXPECT_EQ(resize(from, dst.header(), factors, VEK_INTER_NN), 0);
+        EXPECT_TRUE(reports().empty());
+        dst.gather();
+        EXPECT_EQ(firstDifference(expected, dst.picture().bytes()), "");
+        EXPECT_EQ(dst.protocolFaults(), "");
+        EXPECT_EQ(src.protocolFaults(), "");
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
 // A destination tile that cannot be had for writing ends the call with its
 // report; a source tile that cannot be read ends it too, reported as a
 // failed allocation of the source rectangle. Every tile got is released.
