@@ -3,8 +3,6 @@
 // report and every tile released.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -90,28 +88,6 @@ TiledCase randomCase(std::mt19937 &rng) {
   return c;
 }
 
-// The first difference between two snapshots; float samples may differ by
-// the little that the pieces' own start positions change in the last bits
-// of a fraction.
-std::string firstDifferenceBeyondTolerance(
-    int depth, const std::vector<unsigned char> &expected,
-    const std::vector<unsigned char> &actual) {
-  if (depth != VEK_DEPTH_32F) return firstDifference(expected, actual);
-  if (expected.size() != actual.size()) return "sizes differ";
-  for (size_t i = 0; i + 4 <= expected.size(); i += 4) {
-    if (std::memcmp(&expected[i], &actual[i], 4) == 0) continue;
-    float a;
-    float b;
-    std::memcpy(&a, &expected[i], 4);
-    std::memcpy(&b, &actual[i], 4);
-    if (!(std::fabs(a - b) <= 1e-4f * (1 + std::fabs(a)))) {
-      return "float at byte " + std::to_string(i) + ": expected " +
-             std::to_string(a) + ", got " + std::to_string(b);
-    }
-  }
-  return "";
-}
-
 int resize(VekImage *src, VekImage *dst, const model::Factors &f,
            int interpolate) {
   return vekResize(src, dst, f.xDst, f.xSrc, f.yDst, f.ySrc, interpolate);
@@ -155,9 +131,7 @@ TEST_F(ZoomTiles, EveryWayGivesTheUntiledResult) {
         EXPECT_TRUE(reports().empty());
         EXPECT_EQ(dst.header()->roi, roi);
         dst.gather();
-        EXPECT_EQ(firstDifferenceBeyondTolerance(c.src.depth, expected,
-                                                 dst.picture().bytes()),
-                  "");
+        EXPECT_EQ(firstDifference(expected, dst.picture().bytes()), "");
         EXPECT_EQ(dst.protocolFaults(), "");
         EXPECT_EQ(src.protocolFaults(), "");
       }
@@ -195,6 +169,62 @@ TEST_F(ZoomTiles, SourceMaskOnTiledImages) {
   }
   EXPECT_EQ(dst.protocolFaults(), "");
   EXPECT_EQ(src.protocolFaults(), "");
+}
+
+// Nearest neighbour by whole factors samples a source mask at the same
+// positions in every piece as in the whole area, so tiled calls with a
+// source mask, and a destination mask too, give the untiled bytes.
+TEST_F(ZoomTiles, SourceMaskByWholeFactorsGivesTheUntiledResult) {
+  std::mt19937 rng(31);
+  for (int n = 0; n < 60; ++n) {
+    const int depth = n % 3 == 0 ? VEK_DEPTH_1U : VEK_DEPTH_8U;
+    const int channels = depth == VEK_DEPTH_1U ? 1 : 3;
+    const bool enlarge = n % 2 == 0;
+    const model::Factors factors =
+        enlarge ? model::Factors{2, 1, 2, 1} : model::Factors{1, 2, 1, 2};
+    const int tile = 8 * pick(rng, 1, 2);
+    const bool dstMask = pick(rng, 0, 1) == 1;
+    SCOPED_TRACE("case " + std::to_string(n) + " depth " +
+                 std::to_string(depth) + (enlarge ? " enlarge" : " shrink") +
+                 " tiles " + std::to_string(tile) + " mask " +
+                 std::to_string(dstMask));
+    OwnedImage srcMask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 40, 40});
+    OwnedImage mask({VEK_DEPTH_1U, 1, VEK_DATA_ORDER_PIXEL, 80, 80});
+    fillRandom(srcMask.get(), rng);
+    fillRandom(mask.get(), rng);
+    srcMask.setRoi(0, pick(rng, 0, 3), pick(rng, 0, 3), 30, 30);
+    const Format srcFormat{depth, channels, VEK_DATA_ORDER_PIXEL, 30, 30, 8};
+    const Format dstFormat{depth, channels, VEK_DATA_ORDER_PIXEL, 70, 70, 8};
+    Subject reference(dstFormat, rng);
+    if (dstMask) reference.setMask(mask.get());
+    const std::vector<unsigned char> original = reference.picture().bytes();
+    Subject src(srcFormat, rng);
+    src.setMask(srcMask.get());
+    reset();
+    resize(src.header(), reference.header(), factors, VEK_INTER_NN);
+    ASSERT_TRUE(reports().empty());
+    const std::vector<unsigned char> expected = reference.picture().bytes();
+    src.tile(tile, tile);
+    for (const bool tiledSrc : {false, true}) {
+      for (const bool tiledDst : {false, true}) {
+        if (!tiledSrc && !tiledDst) continue;
+        SCOPED_TRACE(std::string(tiledSrc ? "tiled" : "untiled") + " source, " +
+                     (tiledDst ? "tiled" : "untiled") + " destination");
+        Subject dst(dstFormat, rng);
+        dst.picture().setBytes(original);
+        if (dstMask) dst.setMask(mask.get());
+        if (tiledDst) dst.tile(tile, tile);
+        VekImage *from = tiledSrc ? src.header() : &*src.picture();
+        EXPECT_EQ(resize(from, dst.header(), factors, VEK_INTER_NN), 0);
+        EXPECT_TRUE(reports().empty());
+        dst.gather();
+        EXPECT_EQ(firstDifference(expected, dst.picture().bytes()), "");
+        EXPECT_EQ(dst.protocolFaults(), "");
+        EXPECT_EQ(src.protocolFaults(), "");
+      }
+    }
+    if (HasFailure()) break;
+  }
 }
 
 // A destination tile that cannot be had for writing ends the call with its

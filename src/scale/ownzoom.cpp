@@ -3,12 +3,12 @@
 // depths, and cubic in the difference form over four float rows.
 #include "scale/ownzoom.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+#include "access/ownwindow.h"
 
 namespace {
 
@@ -21,14 +21,19 @@ struct OwnZoomPass {
   int lanes;     // samples per pixel in the pass
   int srcPixel;  // step between neighbouring source pixels
   int dstPixel;
+  int pass;
 };
 
 struct OwnPixelOrder {
   static int passes(const VekZoomArgs *) { return 1; }
   template <class T>
   static OwnZoomPass<T> pass(const VekZoomArgs *a, int) {
-    return {reinterpret_cast<const T *>(a->src), reinterpret_cast<T *>(a->dst),
-            a->channels, a->srcPixel, a->dstPixel};
+    return {reinterpret_cast<const T *>(a->src),
+            reinterpret_cast<T *>(a->dst),
+            a->channels,
+            a->srcPixel,
+            a->dstPixel,
+            0};
   }
 };
 
@@ -37,10 +42,79 @@ struct OwnPlanarOrder {
   template <class T>
   static OwnZoomPass<T> pass(const VekZoomArgs *a, int plane) {
     return {reinterpret_cast<const T *>(a->src) + intptr_t{plane} * a->srcPlane,
-            reinterpret_cast<T *>(a->dst) + intptr_t{plane} * a->dstPlane, 1, 1,
-            1};
+            reinterpret_cast<T *>(a->dst) + intptr_t{plane} * a->dstPlane,
+            1,
+            1,
+            1,
+            plane};
   }
 };
+
+// The source row of a 1-bit row entry: in place, or the columns held of a
+// tiled source copied into the scratch row at their own bit positions.
+const char *ownRowBytesOf(const VekZoomArgs *a, int entry) {
+  if (a->tiled == nullptr) return a->src + entry;
+  const VekZoomTiledSource &t = *a->tiled;
+  std::memset(t.row, 0, static_cast<size_t>(t.rowBytes));
+  ownWindowRow(t.window, t.top + entry, 0, t.window->x0, t.window->x1, t.row,
+               t.window->x0);
+  return t.row;
+}
+
+// A stretch of one source row that a horizontal step reads: the row from
+// its base, the column entries and weights of `width` destination columns
+// from column `first` on, and how many samples may be read from the base.
+template <class T>
+struct OwnZoomSpan {
+  const T *row;
+  const int *columns;
+  const void *weights;
+  int width;
+  int rowSamples;
+  int first;
+};
+
+// Column weights take 4 bytes a column: a pair of Q14 shorts or a float.
+constexpr int kColumnWeightBytes = 4;
+
+// The base of a run in a row: its tile in place, or its seam copied out.
+template <class T>
+const T *ownRunRow(const VekZoomTiledSource &t, const VekZoomRun &r,
+                   const VekWindowRow &row, int y, int plane) {
+  const char *base;
+  if (r.seamEnd < 0) {
+    base = row.tiles[r.tileColumn] + row.offset;
+  } else {
+    ownWindowRow(t.window, y, plane, r.baseX, r.seamEnd, t.row, 0);
+    base = t.row;
+  }
+  return reinterpret_cast<const T *>(base + t.channelOffset);
+}
+
+// Runs f over the spans of the source row of a row entry, left to right:
+// the whole row of an untiled source, the runs of a tiled one.
+template <class T, class F>
+void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
+                    F &&f) {
+  if (a->tiled == nullptr) {
+    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights, a->width,
+                     a->srcRowSamples, 0});
+    return;
+  }
+  const VekZoomTiledSource &t = *a->tiled;
+  const auto *weights = static_cast<const char *>(a->columnWeights);
+  const int y = t.top + entry;
+  const int plane = t.plane + p.pass;
+  const VekWindowRow row = ownWindowRowAt(t.window, y, plane);
+  for (int k = 0; k < t.runCount; ++k) {
+    const VekZoomRun &r = t.runs[k];
+    f(OwnZoomSpan<T>{ownRunRow<T>(t, r, row, y, plane), t.columns + r.first,
+                     weights != nullptr
+                         ? weights + intptr_t{r.first} * kColumnWeightBytes
+                         : nullptr,
+                     r.end - r.first, r.rowSamples, r.first});
+  }
+}
 
 // Whether destination column i of row j may be written.
 inline bool ownZoomMasked(const VekZoomArgs *a, int j, int i) {
@@ -58,11 +132,10 @@ bool ownZoomRowsContiguous(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
 // Three-byte pixels of a contiguous row moved as 32-bit words, each word's
 // fourth byte rewritten by the next pixel: all but the last pixel, while the
 // word stays within the source row. The pixels done.
-int ownZoomNNWordsOf3(const VekZoomArgs *a, const uint8_t *srcRow,
-                      uint8_t *dstRow) {
+int ownZoomNNWordsOf3(const OwnZoomSpan<uint8_t> &s, uint8_t *dstRow) {
   int i = 0;
-  for (; i + 1 < a->width && a->columns[i] + 4 <= a->srcRowSamples; ++i) {
-    std::memcpy(dstRow + intptr_t{i} * 3, srcRow + a->columns[i], 4);
+  for (; i + 1 < s.width && s.columns[i] + 4 <= s.rowSamples; ++i) {
+    std::memcpy(dstRow + intptr_t{i} * 3, s.row + s.columns[i], 4);
   }
   return i;
 }
@@ -73,23 +146,25 @@ template <int L, class T>
 void ownZoomNNPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   const int lanes = L != 0 ? L : p.lanes;
   for (int j = 0; j < a->height; ++j) {
-    const T *srcRow = p.src + a->rows[j];
     T *dstRow = p.dst + intptr_t{j} * a->dstStep;
     const bool contiguous = ownZoomRowsContiguous(a, p);
     if (contiguous && j > 0 && a->rows[j] == a->rows[j - 1]) {
       std::memcpy(dstRow, dstRow - a->dstStep, sizeof(T) * a->width * lanes);
       continue;
     }
-    int i = 0;
-    if constexpr (L == 3 && sizeof(T) == 1) {
-      if (contiguous) i = ownZoomNNWordsOf3(a, srcRow, dstRow);
-    }
-    for (; i < a->width; ++i) {
-      if (!ownZoomMasked(a, j, i)) continue;
-      const T *from = srcRow + a->columns[i];
-      T *to = dstRow + intptr_t{i} * p.dstPixel;
-      for (int c = 0; c < lanes; ++c) to[c] = from[c];
-    }
+    ownForEachSpan(a, p, a->rows[j], [&](const OwnZoomSpan<T> &s) {
+      T *spanRow = dstRow + intptr_t{s.first} * p.dstPixel;
+      int i = 0;
+      if constexpr (L == 3 && sizeof(T) == 1) {
+        if (contiguous) i = ownZoomNNWordsOf3(s, spanRow);
+      }
+      for (; i < s.width; ++i) {
+        if (!ownZoomMasked(a, j, s.first + i)) continue;
+        const T *from = s.row + s.columns[i];
+        T *to = spanRow + intptr_t{i} * p.dstPixel;
+        for (int c = 0; c < lanes; ++c) to[c] = from[c];
+      }
+    });
   }
 }
 
@@ -112,12 +187,15 @@ bool ownZoomNNWords(const VekZoomArgs *a) {
       a->mask != nullptr) {
     return false;
   }
+  const OwnZoomPass<uint8_t> p = OwnPixelOrder::pass<uint8_t>(a, 0);
   for (int j = 0; j < a->height; ++j) {
-    const char *srcRow = a->src + a->rows[j];
-    char *dstRow = a->dst + intptr_t{j} * a->dstStep;
-    for (int i = 0; i < a->width; ++i) {
-      std::memcpy(dstRow + intptr_t{i} * 4, srcRow + a->columns[i], 4);
-    }
+    uint8_t *dstRow = p.dst + intptr_t{j} * a->dstStep;
+    ownForEachSpan(a, p, a->rows[j], [&](const OwnZoomSpan<uint8_t> &s) {
+      for (int i = 0; i < s.width; ++i) {
+        std::memcpy(dstRow + intptr_t{s.first + i} * 4, s.row + s.columns[i],
+                    4);
+      }
+    });
   }
   return true;
 }
@@ -134,10 +212,10 @@ void ownZoomNN(const VekZoomArgs *a) {
 }
 
 void ownZoomNN1u(const VekZoomArgs *a) {
-  const auto *src = reinterpret_cast<const unsigned char *>(a->src);
   auto *dst = reinterpret_cast<unsigned char *>(a->dst);
   for (int j = 0; j < a->height; ++j) {
-    const unsigned char *srcRow = src + a->rows[j];
+    const auto *srcRow =
+        reinterpret_cast<const unsigned char *>(ownRowBytesOf(a, a->rows[j]));
     unsigned char *dstRow = dst + intptr_t{j} * a->dstStep;
     for (int i = 0; i < a->width; ++i) {
       if (!ownZoomMasked(a, j, i)) continue;
@@ -153,33 +231,41 @@ void ownZoomNN1u(const VekZoomArgs *a) {
 // The horizontal step of one source row: packed one- and three-sample
 // pixels of 8-bit and float samples through the table, others here.
 template <class T>
-void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
-                          const T *row, OwnLinearRow<T> *out) {
+void ownLinearSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                   const OwnZoomSpan<T> &s, OwnLinearRow<T> *out) {
+  out += intptr_t{s.first} * p.lanes;
   if constexpr (!std::is_same_v<T, uint16_t>) {
     if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
-      const VekZoomRowKernels &rows = ownZoomKernels().rows;
+      const VekZoomRowKernels &rows = *a->rowKernels;
       const int packing = p.lanes == 1 ? 0 : 1;
       if constexpr (std::is_same_v<T, float>) {
-        rows.columns32f[packing](row, a->columns, a->columnWeights, a->width,
-                                 a->srcRowSamples, out);
+        rows.columns32f[packing](s.row, s.columns, s.weights, s.width,
+                                 s.rowSamples, out);
       } else {
-        rows.columns8u[packing](row, a->columns, a->columnWeights, a->width,
-                                a->srcRowSamples, out);
+        rows.columns8u[packing](s.row, s.columns, s.weights, s.width,
+                                s.rowSamples, out);
       }
       return;
     }
   }
   switch (p.lanes) {
     case 1:
-      return ownLinearColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
-                                 1, a->width, out);
+      return ownLinearColumns<1>(s.row, s.columns, s.weights, p.srcPixel, 1,
+                                 s.width, out);
     case 3:
-      return ownLinearColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
-                                 3, a->width, out);
+      return ownLinearColumns<3>(s.row, s.columns, s.weights, p.srcPixel, 3,
+                                 s.width, out);
     default:
-      return ownLinearColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
-                                 p.lanes, a->width, out);
+      return ownLinearColumns<0>(s.row, s.columns, s.weights, p.srcPixel,
+                                 p.lanes, s.width, out);
   }
+}
+
+template <class T>
+void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                          int entry, OwnLinearRow<T> *out) {
+  ownForEachSpan(a, p, entry,
+                 [&](const OwnZoomSpan<T> &s) { ownLinearSpan(a, p, s, out); });
 }
 
 template <class T>
@@ -212,8 +298,8 @@ void ownLinearBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
   T *dstRow = p.dst + intptr_t{j} * a->dstStep;
   const OwnLinearWeight<T> wy = ownLinearRowWeight<T>(a, j);
   if (ownZoomRowsContiguous(a, p)) {
-    ownLinearRowsFor<T>(ownZoomKernels().rows)(b0, b1, wy, dstRow,
-                                               a->width * p.lanes);
+    ownLinearRowsFor<T> (*a->rowKernels)(b0, b1, wy, dstRow,
+                                         a->width * p.lanes);
     return;
   }
   for (int i = 0; i < a->width; ++i) {
@@ -239,9 +325,9 @@ void ownZoomLinearPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
       if (holding && iy == held + a->srcStep) {
         std::swap(upper, lower);
       } else {
-        ownLinearRowAnyLanes(a, p, p.src + iy, upper);
+        ownLinearRowAnyLanes(a, p, iy, upper);
       }
-      ownLinearRowAnyLanes(a, p, p.src + iy + a->srcStep, lower);
+      ownLinearRowAnyLanes(a, p, iy + a->srcStep, lower);
       held = iy;
       holding = true;
     }
@@ -259,26 +345,34 @@ void ownZoomLinear(const VekZoomArgs *a) {
 // The horizontal step of one source row: packed three-sample 8-bit pixels
 // through the table, others here.
 template <class T>
-void ownCubicRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
-                         const T *row, float *out) {
+void ownCubicSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                  const OwnZoomSpan<T> &s, float *out) {
+  out += intptr_t{s.first} * p.lanes;
   if constexpr (std::is_same_v<T, uint8_t>) {
     if (p.srcPixel == 3 && p.lanes == 3) {
-      ownZoomKernels().rows.cubicColumns8u3(row, a->columns, a->columnWeights,
-                                            a->width, a->srcRowSamples, out);
+      a->rowKernels->cubicColumns8u3(s.row, s.columns, s.weights, s.width,
+                                     s.rowSamples, out);
       return;
     }
   }
   switch (p.lanes) {
     case 1:
-      return ownCubicColumns<1>(row, a->columns, a->columnWeights, p.srcPixel,
-                                1, a->width, out);
+      return ownCubicColumns<1>(s.row, s.columns, s.weights, p.srcPixel, 1,
+                                s.width, out);
     case 3:
-      return ownCubicColumns<3>(row, a->columns, a->columnWeights, p.srcPixel,
-                                3, a->width, out);
+      return ownCubicColumns<3>(s.row, s.columns, s.weights, p.srcPixel, 3,
+                                s.width, out);
     default:
-      return ownCubicColumns<0>(row, a->columns, a->columnWeights, p.srcPixel,
-                                p.lanes, a->width, out);
+      return ownCubicColumns<0>(s.row, s.columns, s.weights, p.srcPixel,
+                                p.lanes, s.width, out);
   }
+}
+
+template <class T>
+void ownCubicRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                         int entry, float *out) {
+  ownForEachSpan(a, p, entry,
+                 [&](const OwnZoomSpan<T> &s) { ownCubicSpan(a, p, s, out); });
 }
 
 template <class T>
@@ -287,8 +381,7 @@ void ownCubicBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
   T *dstRow = p.dst + intptr_t{j} * a->dstStep;
   const float t = static_cast<const float *>(a->rowWeights)[j];
   if (ownZoomRowsContiguous(a, p)) {
-    ownCubicRowsFor<T>(ownZoomKernels().rows)(rows, t, dstRow,
-                                              a->width * p.lanes);
+    ownCubicRowsFor<T> (*a->rowKernels)(rows, t, dstRow, a->width * p.lanes);
     return;
   }
   for (int i = 0; i < a->width; ++i) {
@@ -322,7 +415,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
       std::swap(rows[r], rows[r + fresh]);
     }
     for (int r = 4 - fresh; r < 4; ++r) {
-      ownCubicRowAnyLanes(a, p, p.src + iy + (r - 1) * a->srcStep, rows[r]);
+      ownCubicRowAnyLanes(a, p, iy + (r - 1) * a->srcStep, rows[r]);
     }
     held = iy;
     holding = true;
@@ -365,8 +458,9 @@ constexpr VekZoomKernel ownZoomCubic32fPlanar =
     ownZoomCubic<float, OwnPlanarOrder>;
 
 constexpr VekZoomKernels kScalarZoomKernels = {
-    ownZoomNN1u,
-    {{{ownZoomNN8u, ownZoomLinear8u, ownZoomCubic8u},
+    {{{ownZoomNN1u, ownZoomNN1u, ownZoomNN1u},
+      {ownZoomNN1u, ownZoomNN1u, ownZoomNN1u}},
+     {{ownZoomNN8u, ownZoomLinear8u, ownZoomCubic8u},
       {ownZoomNN8uPlanar, ownZoomLinear8uPlanar, ownZoomCubic8uPlanar}},
      {{ownZoomNN16u, ownZoomLinear16u, ownZoomCubic16u},
       {ownZoomNN16uPlanar, ownZoomLinear16uPlanar, ownZoomCubic16uPlanar}},
@@ -394,11 +488,4 @@ const std::array<VekZoomKernels, VEK_CPU_LEVELS> &ownZoomLevelTables() {
 
 const VekZoomKernels &ownZoomKernels() {
   return ownTableForLevel(ownZoomLevelTables());
-}
-
-int ownZoomFloor(double v) {
-  const double f = std::floor(ownRoundToType(v + 0.00001));
-  if (!(f > INT_MIN)) return INT_MIN;
-  if (f > INT_MAX) return INT_MAX;
-  return static_cast<int>(f);
 }

@@ -4,13 +4,13 @@
 #define VEK_OWNZOOM_H
 
 #include <array>
+#include <climits>
 
 #include "frame/owncpu.h"
 #include "frame/ownframe.h"
 #include "scale/ownzoomrows.h"
 
-// Q14 fixed point of the 8- and 16-bit linear weights: kZoomOne stands for 1.
-constexpr int kZoomOne = 16384;
+struct VekTileWindow;
 
 // Everything a zoom kernel reads. Steps and plane sizes are in samples (bytes
 // for 1-bit images); column entries are source column indices times the
@@ -40,20 +40,54 @@ struct VekZoomArgs {
   int srcRowSamples;  // samples of a source row from the area's start
   int srcBit;         // 1-bit: bit offset of the areas' first column
   int dstBit;
+  // The level's row steps, looked up with the kernel.
+  const VekZoomRowKernels *rowKernels;
+  // A tiled source read in place, or null when src holds the source.
+  const struct VekZoomTiledSource *tiled;
+};
+
+// A run of a piece's destination columns whose source pixels lie in one
+// tile of a tiled source, or that reach across tiles and read a seam: those
+// columns copied out of the tiles into a scratch row.
+struct VekZoomRun {
+  int first;  // destination columns first .. end - 1 of the piece
+  int end;
+  int baseX;       // image column that the run's column entries count from
+  int seamEnd;     // a seam: the last image column copied; -1 for a tile
+  int rowSamples;  // samples that may be read from the run's base
+  int tileColumn;  // a tile: its column in the window
+};
+
+// A tiled source read in place: row entries are row indices (srcStep 1) and
+// each row is read run by run, the column entries counting from each run's
+// base. 1-bit sources, without runs, copy the columns held into the scratch
+// row instead. src and srcPlane are then unused.
+struct VekZoomTiledSource {
+  const VekTileWindow *window;
+  int top;            // image row of row entry 0
+  int plane;          // image plane of pass 0
+  int channelOffset;  // bytes from a pixel to its first processed sample
+  const VekZoomRun *runs;
+  int runCount;
+  const int *columns;  // the piece's column entries, from each run's base
+  char *row;           // scratch of one image row
+  int rowBytes;
 };
 
 using VekZoomKernel = void (*)(const VekZoomArgs *args);
 
 enum VekZoomDepth : int {
-  VEK_ZOOM_8U = 0,
-  VEK_ZOOM_16U = 1,
-  VEK_ZOOM_32F = 2,
-  VEK_ZOOM_DEPTHS = 3
+  VEK_ZOOM_1U = 0,
+  VEK_ZOOM_8U = 1,
+  VEK_ZOOM_16U = 2,
+  VEK_ZOOM_32F = 3,
+  VEK_ZOOM_DEPTHS = 4
 };
 
-// Kernels by depth, data order (0 pixel, 1 planar) and interpolation.
+// Kernels by depth class, data order (0 pixel, 1 planar) and interpolation;
+// 1-bit images have the nearest neighbour only, in every entry of their
+// class. The row steps of the level go with them.
 struct VekZoomKernels {
-  VekZoomKernel nn1u;
   VekZoomKernel kernels[VEK_ZOOM_DEPTHS][2][3];
   VekZoomRowKernels rows;
 };
@@ -68,7 +102,15 @@ void ownFillZoomSse2(VekZoomKernels *table);
 void ownFillZoomAvx2(VekZoomKernels *table);
 
 // Floor with tolerance: the largest integer not above v + 0.00001,
-// saturated to the int range.
-int ownZoomFloor(double v);
+// saturated to the int range. Truncation moved down for negative fractions
+// floors without a call of the C library, as the tables take it once or
+// twice an entry.
+inline int ownZoomFloor(double v) {
+  const double w = ownRoundToType(v + 0.00001);
+  if (!(w >= static_cast<double>(INT_MIN) + 1)) return INT_MIN;
+  if (w >= static_cast<double>(INT_MAX) + 1) return INT_MAX;
+  const int t = static_cast<int>(w);
+  return static_cast<double>(t) > w ? t - 1 : t;
+}
 
 #endif

@@ -206,8 +206,9 @@ void ownLinearColumns32f1Avx2(const float *row, const int *columns,
 
 void ownLinearRows8uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
                          uint8_t *dst, int n) {
-  const __m256i w = _mm256_set1_epi32(static_cast<int>(
-      (static_cast<uint32_t>(wy) << 16) | static_cast<uint32_t>(16384 - wy)));
+  const __m256i w =
+      _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(wy) << 16) |
+                                         static_cast<uint32_t>(kZoomOne - wy)));
   int k = 0;
   for (; k + 32 <= n; k += 32) {
     __m256i lo, hi, lo2, hi2;
@@ -228,7 +229,7 @@ void ownLinearRows8uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
 
 void ownLinearRows16uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
                           uint16_t *dst, int n) {
-  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(16384 - wy));
+  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(kZoomOne - wy));
   const __m256i w1 = _mm256_set1_epi16(static_cast<short>(wy));
   int k = 0;
   for (; k + 16 <= n; k += 16) {

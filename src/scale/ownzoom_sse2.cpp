@@ -23,8 +23,9 @@ void ownMaddRows(__m128i a0, __m128i a1, __m128i w, __m128i *lo, __m128i *hi) {
 // Q14 weights both fit signed 16 bits, so one multiply-add makes each sum.
 void ownLinearRows8uSse2(const uint16_t *b0, const uint16_t *b1, int wy,
                          uint8_t *dst, int n) {
-  const __m128i w = _mm_set1_epi32(static_cast<int>(
-      (static_cast<uint32_t>(wy) << 16) | static_cast<uint32_t>(16384 - wy)));
+  const __m128i w =
+      _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(wy) << 16) |
+                                      static_cast<uint32_t>(kZoomOne - wy)));
   int k = 0;
   for (; k + 16 <= n; k += 16) {
     __m128i lo, hi, lo2, hi2;
@@ -131,15 +132,15 @@ void ownWideProducts(__m128i a, __m128i w, __m128i *lo, __m128i *hi) {
 
 void ownLinearRows16uSse2(const uint16_t *b0, const uint16_t *b1, int wy,
                           uint16_t *dst, int n) {
-  const __m128i w0 = _mm_set1_epi16(static_cast<short>(16384 - wy));
+  const __m128i w0 = _mm_set1_epi16(static_cast<short>(kZoomOne - wy));
   const __m128i w1 = _mm_set1_epi16(static_cast<short>(wy));
   int k = 0;
   for (; k + 8 <= n; k += 8) {
     __m128i lo0, hi0, lo1, hi1;
     ownWideProducts(ownLoad(b0 + k), w0, &lo0, &hi0);
     ownWideProducts(ownLoad(b1 + k), w1, &lo1, &hi1);
-    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(lo0, lo1), 14);
-    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(hi0, hi1), 14);
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(lo0, lo1), kZoomShift);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(hi0, hi1), kZoomShift);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k), ownPackU32(lo, hi));
   }
   ownLinearBlendRow<uint16_t>(b0 + k, b1 + k, wy, dst + k, n - k);

@@ -9,9 +9,14 @@
 
 #include "frame/ownframe.h"
 
+// Q14 fixed point of the 8- and 16-bit linear weights: kZoomOne stands for 1
+// and a product of a weight and a value is brought back by kZoomShift bits.
+constexpr int kZoomShift = 14;
+constexpr int kZoomOne = 1 << kZoomShift;
+
 // The integer depths' fixed point: a horizontal result keeps 6 fraction
 // bits for 8-bit samples and none for 16-bit ones, so that the vertical
-// products (at most 16384 x 65535) stay within 32 bits.
+// products (at most kZoomOne x 65535) stay within 32 bits.
 template <class T>
 struct OwnZoomFixed;
 template <>
@@ -21,8 +26,8 @@ struct OwnZoomFixed<uint8_t> {
 };
 template <>
 struct OwnZoomFixed<uint16_t> {
-  static constexpr int kColumnShift = 14;
-  static constexpr int kRowShift = 14;
+  static constexpr int kColumnShift = kZoomShift;
+  static constexpr int kRowShift = kZoomShift;
 };
 
 // Rows of the linear kernels: Q14 results as 16-bit words for integer
@@ -44,7 +49,7 @@ inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
     return r(r(r(1 - wy) * b0) + r(wy * b1));
   } else {
     const uint32_t w1 = static_cast<uint32_t>(wy);
-    const uint32_t w0 = 16384 - w1;
+    const uint32_t w0 = kZoomOne - w1;
     return static_cast<T>((w0 * b0 + w1 * b1) >> OwnZoomFixed<T>::kRowShift);
   }
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "access/owntiles.h"
+#include "access/ownwindow.h"
 #include "copy/owncopy.h"
 #include "scale/ownzoom.h"
 #include "scale/ownzoomrows.h"
@@ -16,6 +18,14 @@ namespace {
 constexpr char kReportFile[] = "vekZoom";
 constexpr char kFuncName[] = "vekZoom";
 constexpr char kAllocationFailure[] = "Allocation failure";
+// The blocks that the destination is cut into when only the source is tiled:
+// small enough that a block's source tiles stay few, large enough that the
+// per-block work is little beside the kernel's.
+constexpr int kZoomBlock = 64;
+// The tile rows of a tiled source that a piece holds at once: three, so that
+// the rows a destination tile reads, with the reach of their windows, seldom
+// need a second band, while a steep shrink still holds few tiles.
+constexpr int kBandTileRows = 3;
 
 // The part of an image that a zoom area covers.
 struct OwnZoomSide {
@@ -207,7 +217,7 @@ OwnZoomTap ownZoomTap(int interpolation, const OwnZoomAxis &a, int k) {
   }
 }
 
-// A fraction in Q14, within 0..16384.
+// A fraction in Q14, within 0..kZoomOne.
 int16_t ownZoomQ14(double fraction) {
   return static_cast<int16_t>(std::clamp(
       ownZoomFloor(ownRoundToType(fraction * kZoomOne)), 0, kZoomOne));
@@ -241,47 +251,113 @@ void ownZoomTable(int interpolation, const OwnZoomAxis &a, int count, int scale,
   }
 }
 
-// The scratch of one area in one block: row buffers, then the tables and
-// weights, each part on a 32-byte boundary.
-struct OwnZoomScratch {
+// The tables of a call and its scratch in one block, each part on a 32-byte
+// boundary: the row and column entries and weights of the whole destination
+// area, the row buffers, and the scratch row that a tiled source is read
+// through.
+struct OwnZoomTables {
   char *block;
-  void *buffers[4];
   int *rows;
   int *columns;
-  void *rowWeights;
-  void *columnWeights;
+  char *rowWeights;
+  char *columnWeights;
+  int rowWeightBytes;  // per destination row
+  int columnWeightBytes;
+  void *buffers[4];
+  char *sourceRow;
+  int sourceRowBytes;
+  int *pieceColumns;  // a tiled source's runs of a piece, and its entries
+  VekZoomRun *runs;
+  char *maskBits;  // a source mask brought to a piece's size
 };
 
 int64_t ownAlign32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
 
-// false when the scratch does not fit an int or cannot be had.
-bool ownMakeZoomScratch(int interpolation, int depth, int lanes, int dW, int dH,
-                        OwnZoomScratch *s) {
-  *s = {};
+// The bytes of one weight of each kind.
+int ownWeightBytes(OwnWeightKind kind) {
+  switch (kind) {
+    case OwnWeightKind::kQ14:
+      return 2;
+    case OwnWeightKind::kQ14Pairs:
+    case OwnWeightKind::kFloat:
+      return 4;
+    case OwnWeightKind::kNone:
+      break;
+  }
+  return 0;
+}
+
+OwnWeightKind ownWeightKind(int interpolation, int depth) {
+  if (interpolation == VEK_INTER_NN) return OwnWeightKind::kNone;
+  if (interpolation == VEK_INTER_LINEAR && depth != VEK_DEPTH_32F) {
+    return OwnWeightKind::kQ14;
+  }
+  return OwnWeightKind::kFloat;
+}
+
+OwnWeightKind ownColumnWeightKind(OwnWeightKind rowKind) {
+  return rowKind == OwnWeightKind::kQ14 ? OwnWeightKind::kQ14Pairs : rowKind;
+}
+
+// false when the block does not fit an int or cannot be had.
+bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
+                       int dW, int dH, OwnZoomTables *t) {
+  *t = {};
   const bool floats =
-      interpolation == VEK_INTER_CUBIC || depth == VEK_DEPTH_32F;
+      interpolation == VEK_INTER_CUBIC || src->depth == VEK_DEPTH_32F;
   const int bufferCount = interpolation == VEK_INTER_LINEAR  ? 2
                           : interpolation == VEK_INTER_CUBIC ? 4
                                                              : 0;
+  const OwnWeightKind rowKind = ownWeightKind(interpolation, src->depth);
+  t->rowWeightBytes = ownWeightBytes(rowKind);
+  t->columnWeightBytes = ownWeightBytes(ownColumnWeightKind(rowKind));
   const int64_t bufferBytes =
       ownAlign32((floats ? int64_t{dW} * 4 + 16 : int64_t{dW} * 2 + 8) * lanes);
-  const int64_t rowWeightBytes = ownAlign32(int64_t{dH} * 4);
-  const int64_t columnWeightBytes = ownAlign32(int64_t{dW} * 4);
   const int64_t rowBytes = ownAlign32(int64_t{dH} * 4);
   const int64_t columnBytes = ownAlign32(int64_t{dW} * 4);
+  const int64_t rowWeightBytes = ownAlign32(int64_t{dH} * t->rowWeightBytes);
+  const int64_t columnWeightBytes =
+      ownAlign32(int64_t{dW} * t->columnWeightBytes);
+  const bool tiled = ownIsTiled(src);
+  const int64_t sourceRowBytes =
+      tiled ? ownAlign32(ownRowBytesWide(src->dataOrder, src->depth, 4,
+                                         src->nChannels, src->width))
+            : 0;
+  const int64_t runBytes =
+      tiled
+          ? columnBytes + ownAlign32(int64_t{dW} * int64_t{sizeof(VekZoomRun)})
+          : 0;
+  const int64_t maskBytes =
+      src->maskImage != nullptr
+          ? ownAlign32(int64_t{ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U,
+                                           4, 1, dW)} *
+                       dH)
+          : 0;
   const int64_t total = bufferCount * bufferBytes + rowBytes + columnBytes +
-                        rowWeightBytes + columnWeightBytes;
+                        rowWeightBytes + columnWeightBytes + sourceRowBytes +
+                        runBytes + maskBytes;
   if (total > INT_MAX) return false;
-  s->block = static_cast<char *>(ownMalloc(static_cast<int>(total)));
-  if (s->block == nullptr) return false;
-  char *at = s->block;
-  for (int b = 0; b < bufferCount; ++b, at += bufferBytes) s->buffers[b] = at;
-  s->rows = reinterpret_cast<int *>(at);
+  t->block = static_cast<char *>(ownMalloc(static_cast<int>(total)));
+  if (t->block == nullptr) return false;
+  char *at = t->block;
+  for (int b = 0; b < bufferCount; ++b, at += bufferBytes) t->buffers[b] = at;
+  t->rows = reinterpret_cast<int *>(at);
   at += rowBytes;
-  s->columns = reinterpret_cast<int *>(at);
+  t->columns = reinterpret_cast<int *>(at);
   at += columnBytes;
-  s->rowWeights = at;
-  s->columnWeights = at + rowWeightBytes;
+  t->rowWeights = at;
+  at += rowWeightBytes;
+  t->columnWeights = at;
+  at += columnWeightBytes;
+  if (tiled) {
+    t->sourceRow = at;
+    t->sourceRowBytes = static_cast<int>(sourceRowBytes);
+    at += sourceRowBytes;
+    t->pieceColumns = reinterpret_cast<int *>(at);
+    t->runs = reinterpret_cast<VekZoomRun *>(at + columnBytes);
+    at += runBytes;
+  }
+  t->maskBits = maskBytes > 0 ? at : nullptr;
   return true;
 }
 
@@ -305,72 +381,17 @@ int ownInSamples(const VekImage *image, int64_t bytes) {
   return static_cast<int>(bytes / sample);
 }
 
-VekZoomKernel ownZoomKernelFor(const VekImage *image, int interpolation) {
-  const VekZoomKernels &table = ownZoomKernels();
-  if (image->depth == VEK_DEPTH_1U) return table.nn1u;
-  const int depth = image->depth == VEK_DEPTH_8U    ? VEK_ZOOM_8U
-                    : image->depth == VEK_DEPTH_16U ? VEK_ZOOM_16U
-                                                    : VEK_ZOOM_32F;
-  const int planar = image->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : 0;
-  return table.kernels[depth][planar][interpolation];
-}
-
-OwnWeightKind ownWeightKind(int interpolation, int depth) {
-  if (interpolation == VEK_INTER_NN) return OwnWeightKind::kNone;
-  if (interpolation == VEK_INTER_LINEAR && depth != VEK_DEPTH_32F) {
-    return OwnWeightKind::kQ14;
+int ownZoomDepthClass(int depth) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return VEK_ZOOM_1U;
+    case VEK_DEPTH_8U:
+      return VEK_ZOOM_8U;
+    case VEK_DEPTH_16U:
+      return VEK_ZOOM_16U;
+    default:
+      return VEK_ZOOM_32F;
   }
-  return OwnWeightKind::kFloat;
-}
-
-// Fills the tables of the two areas and runs the kernel.
-void ownRunZoomKernel(const VekImage *src, VekImage *dst,
-                      const VekZoomPlan *plan, double xStart, double yStart,
-                      const OwnZoomSide &from, const OwnZoomSide &to, int dW,
-                      int dH, const OwnZoomMask &mask,
-                      const OwnZoomScratch &s) {
-  const int interpolation = plan->interpolation;
-  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
-  const bool bits = src->depth == VEK_DEPTH_1U;
-  const int srcStep = ownInSamples(src, src->widthStep);
-  const int pixel = planar || bits ? 1 : src->nChannels;
-  const OwnWeightKind rowKind = ownWeightKind(interpolation, src->depth);
-  const OwnWeightKind columnKind =
-      rowKind == OwnWeightKind::kQ14 ? OwnWeightKind::kQ14Pairs : rowKind;
-  ownZoomTable(
-      interpolation,
-      {yStart, plan->yMap, plan->yRem, from.height - 1, from.y, src->height},
-      dH, srcStep, rowKind, s.rows, s.rowWeights);
-  ownZoomTable(
-      interpolation,
-      {xStart, plan->xMap, plan->xRem, from.width - 1, from.x, src->width}, dW,
-      pixel, columnKind, s.columns, s.columnWeights);
-  VekZoomArgs args{};
-  args.src = ownZoomAreaStart(src, from);
-  args.dst = ownZoomAreaStart(dst, to);
-  args.srcStep = srcStep;
-  args.dstStep = ownInSamples(dst, dst->widthStep);
-  args.width = dW;
-  args.height = dH;
-  args.rows = s.rows;
-  args.columns = s.columns;
-  args.rowWeights = s.rowWeights;
-  args.columnWeights = s.columnWeights;
-  for (int b = 0; b < 4; ++b) args.buffers[b] = s.buffers[b];
-  args.mask = mask.row;
-  args.maskStep = mask.step;
-  args.maskBit = mask.bit;
-  args.channels = from.channels;
-  args.srcPixel = src->nChannels;
-  args.dstPixel = dst->nChannels;
-  args.srcPlane = ownInSamples(src, int64_t{src->widthStep} * src->height);
-  args.dstPlane = ownInSamples(dst, int64_t{dst->widthStep} * dst->height);
-  args.srcRowSamples =
-      planar ? src->width - from.x
-             : (src->width - from.x) * src->nChannels - from.firstChannel;
-  args.srcBit = bits ? from.x : 0;
-  args.dstBit = bits ? to.x : 0;
-  ownZoomKernelFor(src, interpolation)(&args);
 }
 
 // How many pixels the destination area keeps of count when clipping to what
@@ -380,123 +401,103 @@ int ownClipExtent(int count, int source, double scale) {
                   std::max(1, ownZoomFloor(ownRoundToType(source / scale))));
 }
 
-}  // namespace
+// The areas that the whole call reads and writes, the destination cut to
+// what the source covers; false when either is empty.
+bool ownZoomAreas(const VekImage *src, const VekImage *dst,
+                  const VekZoomPlan *plan, OwnZoomSide *from, OwnZoomSide *to,
+                  int *dW, int *dH) {
+  if (!ownZoomSideOf(src, from) || !ownZoomSideOf(dst, to)) return false;
+  if (from->width <= 0 || from->height <= 0) return false;
+  *dW = ownClipExtent(to->width, from->width, plan->xScale);
+  *dH = ownClipExtent(to->height, from->height, plan->yScale);
+  return *dW > 0 && *dH > 0;
+}
 
-int ownZoomArea(VekImage *srcImage, VekImage *dstImage, const VekZoomPlan *plan,
-                double xStart, double yStart, int clip) {
+// Everything a call decides before it walks its pieces: the sampling plan,
+// the areas, the tables of the whole destination area, and the kernel with
+// its level's row steps.
+struct OwnZoomCall {
+  VekZoomPlan plan;
   OwnZoomSide from;
   OwnZoomSide to;
-  if (!ownZoomSideOf(srcImage, &from) || !ownZoomSideOf(dstImage, &to)) {
+  int dW;
+  int dH;
+  int rowStep;  // of the row entries: the source's, or 1 for a tiled source
+  VekZoomKernel kernel;
+  const VekZoomRowKernels *rowKernels;
+  OwnZoomTables tables;
+};
+
+void ownFillZoomTables(const VekImage *src, OwnZoomCall *call) {
+  const VekZoomPlan &plan = call->plan;
+  const OwnZoomSide &from = call->from;
+  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
+  const int pixel = planar || src->depth == VEK_DEPTH_1U ? 1 : src->nChannels;
+  const OwnWeightKind rowKind = ownWeightKind(plan.interpolation, src->depth);
+  OwnZoomTables &t = call->tables;
+  ownZoomTable(plan.interpolation,
+               {0, plan.yMap, plan.yRem, from.height - 1, from.y, src->height},
+               call->dH, call->rowStep, rowKind, t.rows, t.rowWeights);
+  ownZoomTable(plan.interpolation,
+               {0, plan.xMap, plan.xRem, from.width - 1, from.x, src->width},
+               call->dW, pixel, ownColumnWeightKind(rowKind), t.columns,
+               t.columnWeights);
+}
+
+// Plans a call: 1 when there is work, 0 when there is none, -1 after a
+// report.
+int ownPlanZoomCall(const VekImage *src, const VekImage *dst,
+                    const VekZoomPlan *plan, OwnZoomCall *call) {
+  *call = {};
+  call->plan = *plan;
+  if (!ownZoomAreas(src, dst, plan, &call->from, &call->to, &call->dW,
+                    &call->dH)) {
     return 0;
   }
-  int dW = to.width;
-  int dH = to.height;
-  if (clip == 1) {
-    dW = ownClipExtent(dW, from.width, plan->xScale);
-    dH = ownClipExtent(dH, from.height, plan->yScale);
-  }
-  if (dW <= 0 || dH <= 0 || from.width <= 0 || from.height <= 0) return 0;
-  OwnZoomMask mask;
-  if (ownPrepareZoomMask(srcImage, dstImage, plan, dW, dH, &mask) < 0) {
-    return -1;
-  }
-  if (from.channels != to.channels) {
-    ownReleaseZoomMask(&mask);
+  if (call->from.channels != call->to.channels) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "srcImage COI != dstImage COI");
     return -1;
   }
   const int lanes =
-      srcImage->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : from.channels;
-  OwnZoomScratch scratch;
-  if (!ownMakeZoomScratch(plan->interpolation, srcImage->depth, lanes, dW, dH,
-                          &scratch)) {
-    ownReleaseZoomMask(&mask);
+      src->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : call->from.channels;
+  if (!ownMakeZoomTables(plan->interpolation, src, lanes, call->dW, call->dH,
+                         &call->tables)) {
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
     return -1;
   }
-  ownRunZoomKernel(srcImage, dstImage, plan, xStart, yStart, from, to, dW, dH,
-                   mask, scratch);
-  ownFree(scratch.block);
-  ownReleaseZoomMask(&mask);
-  return 0;
-}
-
-namespace {
-
-// The size of the destination area that the whole call writes, as the
-// untiled call clips it; false when it is empty.
-bool ownZoomAreaSize(const VekImage *src, const VekImage *dst,
-                     const VekZoomPlan *plan, OwnZoomSide *from, int *dW,
-                     int *dH) {
-  OwnZoomSide to;
-  if (!ownZoomSideOf(src, from) || !ownZoomSideOf(dst, &to)) return false;
-  if (from->width <= 0 || from->height <= 0) return false;
-  *dW = ownClipExtent(to.width, from->width, plan->xScale);
-  *dH = ownClipExtent(to.height, from->height, plan->yScale);
-  return *dW > 0 && *dH > 0;
+  call->rowStep = ownIsTiled(src) ? 1 : ownInSamples(src, src->widthStep);
+  ownFillZoomTables(src, call);
+  const VekZoomKernels &table = ownZoomKernels();
+  const int planar = src->dataOrder == VEK_DATA_ORDER_PLANE ? 1 : 0;
+  call->kernel =
+      table.kernels[ownZoomDepthClass(src->depth)][planar][plan->interpolation];
+  call->rowKernels = &table.rows;
+  return 1;
 }
 
 // The destination area cut into pieces: along the destination's tiles when
-// it is tiled, else into blocks of 64 x 64 destination pixels. false when
-// the area is empty.
-bool ownZoomTileGrid(const VekImage *src, const VekImage *dst,
-                     const VekZoomPlan *plan, OwnZoomSide *from,
-                     VekPieceGrid *grid) {
-  int dW = 0;
-  int dH = 0;
-  if (!ownZoomAreaSize(src, dst, plan, from, &dW, &dH)) return false;
-  ownStartPieceGrid(grid, dW, dH, VekPieceOrder::kRows);
-  const bool tiled = ownIsTiled(dst);
-  ownSplitPieceGrid(grid, ownRoiLeft(dst), ownRoiTop(dst),
-                    tiled ? dst->tileInfo->width : 64,
-                    tiled ? dst->tileInfo->height : 64);
-  return true;
+// it is tiled, into blocks of kZoomBlock pixels when only the source is, and
+// one piece when neither is.
+void ownZoomPieceGrid(const VekImage *src, const VekImage *dst,
+                      const OwnZoomCall &call, VekPieceGrid *grid) {
+  ownStartPieceGrid(grid, call.dW, call.dH, VekPieceOrder::kRows);
+  if (ownIsTiled(dst)) {
+    ownSplitPieceGrid(grid, ownRoiLeft(dst), ownRoiTop(dst),
+                      dst->tileInfo->width, dst->tileInfo->height);
+  } else if (ownIsTiled(src)) {
+    ownSplitPieceGrid(grid, ownRoiLeft(dst), ownRoiTop(dst), kZoomBlock,
+                      kZoomBlock);
+  }
 }
 
-// Where a piece samples along one axis: its first source index in the
-// image, the remainder as the piece's start, and the span of source indices
-// that its windows may read, cut to the image.
-struct OwnPieceAxis {
-  int origin;
-  double start;
-  int first;
-  int last;
-};
-
-OwnPieceAxis ownPieceAxis(int areaOrigin, int areaSize, int before, int count,
-                          double map, int rem, int interpolation,
-                          int imageSize) {
+// The first source pixel of a piece that starts `before` destination pixels
+// into the area: where the piece's own sampling of a source mask starts.
+int ownPieceOrigin(int areaOrigin, int areaSize, int before, double map) {
   const double position = ownZoomPosition(areaOrigin, map, before);
-  OwnPieceAxis a{};
   // Positions past the area (a region stored wider than its image) sample
-  // its last pixel, as in the untiled call.
-  a.origin = std::min(ownZoomFloor(position), areaOrigin + areaSize - 1);
-  a.start = ownRoundToType(position - a.origin);
-  const double end = ownZoomPosition(
-      a.start + (interpolation == VEK_INTER_NN && rem != 0 ? 0.5 : 0), map,
-      count - 1);
-  // Three pixels to either side hold the cubic window wherever the edge
-  // rules move it, and keep the buffer's edges away from those rules.
-  a.first = std::max(a.origin - 3, 0);
-  a.last = static_cast<int>(std::min<int64_t>(
-      int64_t{a.origin} + ownZoomFloor(end) + 3, imageSize - 1));
-  return a;
+  // its last pixel.
+  return std::min(ownZoomFloor(position), areaOrigin + areaSize - 1);
 }
-
-// Headers that show one piece to ownZoomArea: copies of the caller's
-// headers and masks with regions of their own, so that the caller's records
-// stay as they are.
-struct OwnZoomPiece {
-  VekOpenPiece open;
-  VekImage src;
-  VekROI srcRoi;
-  VekImage srcMask;
-  VekROI srcMaskRoi;
-  VekImage dstMask;
-  VekROI dstMaskRoi;
-  double xStart;
-  double yStart;
-};
 
 // A copy of a mask whose region origin moved by (dx, dy).
 void ownMoveMask(const VekImage *mask, int dx, int dy, VekImage *copy,
@@ -509,87 +510,381 @@ void ownMoveMask(const VekImage *mask, int dx, int dy, VekImage *copy,
   copy->roi = roi;
 }
 
-// The source side of a piece: the source itself, or the rectangle its
-// windows read fetched from a tiled source; its region starts at the piece's
-// first source pixel and runs to the area's end. false when the fetch
-// failed.
-bool ownOpenZoomSource(const VekImage *src, const VekZoomPlan *plan,
-                       const OwnZoomSide &from, const VekPiece *p,
-                       OwnZoomPiece *piece) {
-  const OwnPieceAxis ax =
-      ownPieceAxis(from.x, from.width, p->x, p->width, plan->xMap, plan->xRem,
-                   plan->interpolation, src->width);
-  const OwnPieceAxis ay =
-      ownPieceAxis(from.y, from.height, p->y, p->height, plan->yMap, plan->yRem,
-                   plan->interpolation, src->height);
-  piece->xStart = ax.start;
-  piece->yStart = ay.start;
-  int left = 0;
-  int top = 0;
-  if (ownIsTiled(src)) {
-    VekPieceView view;
-    piece->open.buffer =
-        ownFetchView(src, ax.first, ay.first, ax.last - ax.first + 1,
-                     ay.last - ay.first + 1, {}, &view);
-    if (piece->open.buffer == nullptr) return false;
-    piece->src = view.header;
-    left = ax.first;
-    top = ay.first;
-  } else {
-    piece->src = *src;
-    piece->src.maskImage = nullptr;
+// Whether a source mask can be brought to a piece's size here, as the
+// nearest-neighbour zoom of the mask and its AND with the destination's
+// mask would bring it: when neither of them would report a fault.
+bool ownSamplesMaskHere(const VekImage *srcMask, const VekImage *dstMask) {
+  return srcMask->dataOrder == VEK_DATA_ORDER_PIXEL &&
+         (dstMask == nullptr || ownRoiCoi(dstMask) > 0 ||
+          dstMask->alphaChannel == 0);
+}
+
+// Clears the bits of a temporary mask whose bit in the destination's mask
+// is clear, over the two masks' common size.
+void ownAndMask(VekImage *temporary, const VekImage *dstMask) {
+  int width = 0;
+  int height = 0;
+  char *from = nullptr;
+  int step = 0;
+  int bit = 0;
+  if (!ownGetCommonRoiSize2(temporary, dstMask, 1, &width, &height) ||
+      !ownGetBitRoiStart(dstMask, &from, &step, &bit)) {
+    return;
   }
-  const int dx = ax.origin - from.x;
-  const int dy = ay.origin - from.y;
-  piece->srcRoi = {ownRoiCoi(src), ax.origin - left, ay.origin - top,
-                   std::max(from.width - dx, 1), std::max(from.height - dy, 1)};
-  piece->src.roi = &piece->srcRoi;
-  if (src->maskImage != nullptr) {
-    ownMoveMask(src->maskImage, dx, dy, &piece->srcMask, &piece->srcMaskRoi);
-    piece->src.maskImage = &piece->srcMask;
+  for (int r = 0; r < height; ++r) {
+    const char *maskRow = from + intptr_t{r} * step;
+    char *row = temporary->imageData + intptr_t{r} * temporary->widthStep;
+    for (int i = 0; i < width; ++i) {
+      if (!ownTestBit(maskRow, bit + i)) ownClearBit(row, i);
+    }
+  }
+}
+
+VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
+                         const VekImage *target, const VekPiece *p, int first,
+                         int height, const OwnZoomMask &mask,
+                         VekZoomTiledSource *tiled);
+
+// Brings a source mask to a width x height piece in the call's scratch: its
+// region zoomed by nearest neighbour with the factors of the piece's size
+// through the zoom's own plan and kernel, the bits it does not reach clear,
+// then ANDed with the destination's mask. 0, or -1 after a report.
+int ownSamplePieceMask(const OwnZoomTables &t, const VekImage *srcMask,
+                       const VekImage *dstMask, const VekZoomPlan *plan,
+                       int width, int height, OwnZoomMask *m) {
+  // Rows as long as the piece's, so that the work follows the piece's size.
+  const int rowBytes =
+      ownRowBytes(VEK_DATA_ORDER_PIXEL, VEK_DEPTH_1U, 4, 1, width);
+  std::memset(t.maskBits, 0, static_cast<size_t>(rowBytes) * height);
+  VekROI whole{0, 0, 0, width, height};
+  VekImage temporary{};
+  temporary.nChannels = 1;
+  temporary.depth = VEK_DEPTH_1U;
+  temporary.dataOrder = VEK_DATA_ORDER_PIXEL;
+  temporary.width = width;
+  temporary.height = height;
+  temporary.widthStep = rowBytes;
+  temporary.imageData = t.maskBits;
+  temporary.roi = &whole;
+  // A mask is read as it is: its own mask plays no part.
+  VekImage source = *srcMask;
+  source.maskImage = nullptr;
+  if (source.alphaChannel == 0 || source.nChannels != 1) {
+    const VekZoomPlan maskPlan = ownZoomPlan(
+        &source, width, ownZoomMaskExtent(plan->xScale, width), height,
+        ownZoomMaskExtent(plan->yScale, height), VEK_INTER_NN);
+    OwnZoomCall call;
+    const int planned = ownPlanZoomCall(&source, &temporary, &maskPlan, &call);
+    if (planned > 0) {
+      const VekPiece piece{0, 0, call.dW, call.dH, 0};
+      const VekZoomArgs args =
+          ownPieceArgs(call, &source, &temporary, &piece, 0, call.dH,
+                       OwnZoomMask{nullptr, 0, 0, nullptr}, nullptr);
+      call.kernel(&args);
+    }
+    ownFree(call.tables.block);
+    if (planned < 0) {
+      VEK_REPORT(VEK_STS_BACKTRACE, kFuncName, "");
+      return -1;
+    }
+  }
+  if (dstMask != nullptr) ownAndMask(&temporary, dstMask);
+  *m = {reinterpret_cast<const unsigned char *>(t.maskBits), rowBytes, 0,
+        nullptr};
+  return 0;
+}
+
+// The mask of a piece. The destination's mask alone is viewed at the piece.
+// A source mask is brought to the piece's size from the piece's first source
+// pixel on, as the pieces of tiled calls have always sampled it: the factors
+// of that resampling follow the piece's size, so one mask brought to the
+// whole area's size would give other bits. 0, or -1 after a report.
+int ownPieceMask(const OwnZoomCall &call, VekImage *src, VekImage *dst,
+                 const VekPiece *p, OwnZoomMask *m) {
+  *m = {nullptr, 0, 0, nullptr};
+  if (src->maskImage == nullptr) {
+    if (dst->maskImage == nullptr) return 0;
+    ownViewZoomMask(dst->maskImage, m);
+    m->row += intptr_t{p->y} * m->step;
+    m->bit += p->x;
+    return 0;
+  }
+  const OwnZoomSide &from = call.from;
+  const int dx =
+      ownPieceOrigin(from.x, from.width, p->x, call.plan.xMap) - from.x;
+  const int dy =
+      ownPieceOrigin(from.y, from.height, p->y, call.plan.yMap) - from.y;
+  VekImage source = *src;
+  VekImage srcMask;
+  VekROI srcMaskRoi;
+  if (dx != 0 || dy != 0) {
+    ownMoveMask(src->maskImage, dx, dy, &srcMask, &srcMaskRoi);
+    source.maskImage = &srcMask;
+  }
+  VekImage target = *dst;
+  VekImage dstMask;
+  VekROI dstMaskRoi;
+  if (dst->maskImage != nullptr && (p->x != 0 || p->y != 0)) {
+    ownMoveMask(dst->maskImage, p->x, p->y, &dstMask, &dstMaskRoi);
+    target.maskImage = &dstMask;
+  }
+  if (ownSamplesMaskHere(source.maskImage, target.maskImage)) {
+    return ownSamplePieceMask(call.tables, source.maskImage, target.maskImage,
+                              &call.plan, p->width, p->height, m);
+  }
+  // Masks that the zoom or the AND refuse: their own reports tell why.
+  return ownPrepareZoomMask(&source, &target, &call.plan, p->width, p->height,
+                            m);
+}
+
+// The pixels a window reaches before and after its column (row) entry.
+int ownReachBefore(int interpolation) {
+  return interpolation == VEK_INTER_CUBIC ? 1 : 0;
+}
+int ownReachAfter(int interpolation) {
+  return interpolation == VEK_INTER_CUBIC    ? 2
+         : interpolation == VEK_INTER_LINEAR ? 1
+                                             : 0;
+}
+
+// The source columns (rows) that the windows of a piece's entries reach,
+// cut to the image.
+struct OwnReach {
+  int first;
+  int last;
+};
+
+OwnReach ownEntryReach(const int *entries, int count, int step, int origin,
+                       int interpolation, int imageSize) {
+  int low = entries[0];
+  int high = entries[0];
+  for (int k = 1; k < count; ++k) {
+    low = std::min(low, entries[k]);
+    high = std::max(high, entries[k]);
+  }
+  return {std::max(origin + low / step - ownReachBefore(interpolation), 0),
+          std::min(origin + high / step + ownReachAfter(interpolation),
+                   imageSize - 1)};
+}
+
+// Cuts a piece's columns into runs whose windows lie in one source tile or
+// reach across tiles (a seam), and counts each column's entry from its run's
+// base; the tiles are told apart by comparing entries with their edges, so
+// that no column divides. The number of runs.
+int ownCutRuns(const OwnZoomCall &call, const VekImage *src, const VekPiece *p,
+               const VekTileWindow &window, VekZoomRun *runs, int *columns) {
+  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
+  const int pixel = planar ? 1 : src->nChannels;
+  const int before = ownReachBefore(call.plan.interpolation);
+  const int after = ownReachAfter(call.plan.interpolation);
+  const int tileWidth = window.tileWidth;
+  const int origin = call.from.x;
+  const int *entries = call.tables.columns + p->x;
+  // The entry of an image column.
+  auto entryOf = [&](int x) { return (x - origin) * pixel; };
+  int tileX = (origin + entries[0] / pixel - before) / tileWidth * tileWidth;
+  int count = 0;
+  for (int i = 0; i < p->width; ++i) {
+    const int e = entries[i];
+    while (e >= entryOf(tileX + tileWidth + before)) tileX += tileWidth;
+    const bool seam = e > entryOf(tileX + tileWidth - 1 - after);
+    VekZoomRun *run = count > 0 ? &runs[count - 1] : nullptr;
+    const bool joins =
+        run != nullptr &&
+        (seam ? run->seamEnd >= 0 : run->seamEnd < 0 && run->baseX == tileX);
+    if (!joins) {
+      run = &runs[count++];
+      const int baseX = seam ? origin + e / pixel - before : tileX;
+      *run = {i, i, baseX, -1, 0, tileX / tileWidth - window.firstColumn};
+    }
+    run->end = i + 1;
+    if (seam) run->seamEnd = std::max(run->seamEnd, origin + e / pixel + after);
+    columns[i] = e - entryOf(run->baseX);
+  }
+  for (int k = 0; k < count; ++k) {
+    VekZoomRun &run = runs[k];
+    const int width =
+        run.seamEnd >= 0 ? run.seamEnd - run.baseX + 1 : tileWidth;
+    run.rowSamples =
+        planar ? width : width * src->nChannels - call.from.firstChannel;
+  }
+  return count;
+}
+
+// Holds the tiles of a tiled source that a piece reads and points the
+// kernel's source at them. false when a tile could not be had.
+bool ownHoldPieceSource(const OwnZoomCall &call, const VekImage *src,
+                        const VekPiece *p, VekTileWindow *window,
+                        VekZoomTiledSource *tiled) {
+  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
+  const bool bits = src->depth == VEK_DEPTH_1U;
+  const int pixel = planar || bits ? 1 : src->nChannels;
+  const int interpolation = call.plan.interpolation;
+  const OwnZoomTables &t = call.tables;
+  const OwnReach x = ownEntryReach(t.columns + p->x, p->width, pixel,
+                                   call.from.x, interpolation, src->width);
+  const OwnReach y = ownEntryReach(t.rows + p->y, p->height, 1, call.from.y,
+                                   interpolation, src->height);
+  if (!ownHoldTileWindow(window, src, x.first, y.first, x.last, y.last)) {
+    return false;
+  }
+  *tiled = {};
+  tiled->window = window;
+  tiled->top = call.from.y;
+  tiled->plane = planar ? call.from.firstChannel : 0;
+  tiled->channelOffset =
+      planar || bits ? 0
+                     : call.from.firstChannel * ownBytesPerSample(src->depth);
+  tiled->row = t.sourceRow;
+  tiled->rowBytes = t.sourceRowBytes;
+  if (!bits) {
+    tiled->runCount = ownCutRuns(call, src, p, *window, t.runs, t.pieceColumns);
+    tiled->runs = t.runs;
+    tiled->columns = t.pieceColumns;
   }
   return true;
 }
 
-// One piece: the source fetched or shown, the destination's tile got for
-// writing when it is tiled, and ownZoomArea over both. false after a report.
-bool ownZoomPiece(VekImage *src, VekImage *dst, const VekZoomPlan *plan,
-                  const OwnZoomSide &from, const VekPieceWalk *walk,
-                  const VekPiece *p) {
-  OwnZoomPiece piece{};
-  if (!ownOpenZoomSource(src, plan, from, p, &piece)) {
-    ownClosePiece(&piece.open);
-    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-    return false;
+// The kernel's arguments for a piece written into the view `target`.
+// Rows first .. first + height - 1 of the piece.
+VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
+                         const VekImage *target, const VekPiece *p, int first,
+                         int height, const OwnZoomMask &mask,
+                         VekZoomTiledSource *tiled) {
+  const OwnZoomSide &from = call.from;
+  const OwnZoomTables &t = call.tables;
+  const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
+  const bool bits = src->depth == VEK_DEPTH_1U;
+  const OwnZoomSide to{target->roi->xOffset,
+                       target->roi->yOffset + first,
+                       p->width,
+                       height,
+                       call.to.firstChannel,
+                       call.to.channels};
+  const int y = p->y + first;
+  VekZoomArgs args{};
+  args.srcStep = call.rowStep;
+  args.dst = ownZoomAreaStart(target, to);
+  args.dstStep = ownInSamples(target, target->widthStep);
+  args.width = p->width;
+  args.height = height;
+  args.rows = t.rows + y;
+  args.columns = t.columns + p->x;
+  args.rowWeights = t.rowWeights + intptr_t{y} * t.rowWeightBytes;
+  args.columnWeights = t.columnWeights + intptr_t{p->x} * t.columnWeightBytes;
+  for (int b = 0; b < 4; ++b) args.buffers[b] = t.buffers[b];
+  args.mask =
+      mask.row != nullptr ? mask.row + intptr_t{first} * mask.step : nullptr;
+  args.maskStep = mask.step;
+  args.maskBit = mask.bit;
+  args.channels = from.channels;
+  args.srcPixel = src->nChannels;
+  args.dstPixel = target->nChannels;
+  args.dstPlane =
+      ownInSamples(target, int64_t{target->widthStep} * target->height);
+  args.srcBit = bits ? from.x : 0;
+  args.dstBit = bits ? to.x : 0;
+  args.rowKernels = call.rowKernels;
+  // Samples of a source row from the area's start to the image's row end;
+  // the runs of a tiled source have their own.
+  args.srcRowSamples =
+      planar ? src->width - from.x
+             : (src->width - from.x) * src->nChannels - from.firstChannel;
+  if (tiled != nullptr) {
+    args.src = tiled->row;
+    args.tiled = tiled;
+  } else {
+    args.src = ownZoomAreaStart(src, from);
+    args.srcPlane = ownInSamples(src, int64_t{src->widthStep} * src->height);
   }
-  if (!ownOpenWritten(walk, p, &piece.open)) {
-    ownClosePiece(&piece.open);
+  return args;
+}
+
+// The end of the band of a piece's rows from `first` on whose source rows
+// lie in kBandTileRows tile rows of a tiled source (at least one row), so
+// that a band holds no more tiles than that many tile rows across the
+// piece's columns.
+int ownBandEnd(const OwnZoomCall &call, const VekImage *src, const VekPiece *p,
+               int first) {
+  const int tileHeight = src->tileInfo->height;
+  const int *rows = call.tables.rows + p->y;
+  const int after = ownReachAfter(call.plan.interpolation);
+  const int top = std::max(call.from.y + rows[first] -
+                               ownReachBefore(call.plan.interpolation),
+                           0) /
+                  tileHeight;
+  int end = first + 1;
+  while (end < p->height &&
+         std::min(call.from.y + rows[end] + after, src->height - 1) /
+                 tileHeight <=
+             top + kBandTileRows - 1) {
+    ++end;
+  }
+  return end;
+}
+
+// The kernel over a piece of an untiled source, or band by band over the
+// tiles of a tiled source that each band reads. false after a report.
+bool ownRunPiece(const OwnZoomCall &call, const VekImage *src,
+                 const VekImage *target, const VekPiece *p,
+                 const OwnZoomMask &mask) {
+  if (!ownIsTiled(src)) {
+    const VekZoomArgs args =
+        ownPieceArgs(call, src, target, p, 0, p->height, mask, nullptr);
+    call.kernel(&args);
+    return true;
+  }
+  for (int first = 0; first < p->height;) {
+    const int end = ownBandEnd(call, src, p, first);
+    const VekPiece band{p->x, p->y + first, p->width, end - first, p->index};
+    VekTileWindow window{};
+    VekZoomTiledSource tiled{};
+    if (!ownHoldPieceSource(call, src, &band, &window, &tiled)) {
+      VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
+      return false;
+    }
+    const VekZoomArgs args =
+        ownPieceArgs(call, src, target, p, first, end - first, mask, &tiled);
+    call.kernel(&args);
+    ownReleaseTileWindow(&window);
+    first = end;
+  }
+  return true;
+}
+
+// One piece: the destination's tile got for writing when it is tiled, its
+// mask, and the kernel. false after a report.
+bool ownZoomPiece(const OwnZoomCall &call, VekImage *src, VekImage *dst,
+                  const VekPieceWalk *walk, const VekPiece *p) {
+  VekOpenPiece open{};
+  if (!ownOpenWritten(walk, p, &open)) {
+    ownClosePiece(&open);
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
     return false;
   }
-  VekImage *target = &piece.open.written.header;
-  if (dst->maskImage != nullptr) {
-    ownMoveMask(dst->maskImage, p->x, p->y, &piece.dstMask, &piece.dstMaskRoi);
-    target->maskImage = &piece.dstMask;
+  OwnZoomMask mask;
+  bool done = ownPieceMask(call, src, dst, p, &mask) >= 0;
+  if (done) {
+    done = ownRunPiece(call, src, &open.written.header, p, mask);
+    ownReleaseZoomMask(&mask);
   }
-  const int result =
-      ownZoomArea(&piece.src, target, plan, piece.xStart, piece.yStart, 0);
-  ownClosePiece(&piece.open);
-  return result >= 0;
+  ownClosePiece(&open);
+  return done;
 }
 
-// The tiled ways: the destination area piece by piece, each piece sampling
-// where the untiled call samples. A fault ends the call; the pieces already
-// written stay written.
-void ownZoomPieces(VekImage *src, VekImage *dst, const VekZoomPlan *plan) {
-  OwnZoomSide from;
+// Plans the call, then walks the destination area piece by piece. A fault
+// ends the call; the pieces already written stay written.
+void ownZoomCall(VekImage *src, VekImage *dst, const VekZoomPlan *plan) {
+  OwnZoomCall call;
+  if (ownPlanZoomCall(src, dst, plan, &call) <= 0) return;
   VekPieceGrid grid;
-  if (!ownZoomTileGrid(src, dst, plan, &from, &grid)) return;
+  ownZoomPieceGrid(src, dst, call, &grid);
   const VekPieceWalk walk = {&grid, dst, nullptr, false, {}};
   VekPiece p{};
   while (ownNextPiece(&grid, &p)) {
-    if (!ownZoomPiece(src, dst, plan, from, &walk, &p)) return;
+    if (!ownZoomPiece(call, src, dst, &walk, &p)) break;
   }
+  ownFree(call.tables.block);
 }
 
 // The remainder of two factors: the larger mod the smaller.
@@ -698,13 +993,9 @@ void vekZoom(VekImage *srcImage, VekImage *dstImage, int xDst, int xSrc,
       (dstImage->alphaChannel != 0 && dstImage->nChannels == 1)) {
     return;
   }
-  if (!ownIsTiled(srcImage) && !ownIsTiled(dstImage)) {
-    ownZoomArea(srcImage, dstImage, &plan, 0, 0, 1);
-    return;
-  }
   if (!ownTileFitsView(srcImage) || !ownTileFitsView(dstImage)) {
     VEK_REPORT(VEK_BAD_IMAGE_SIZE, kFuncName, VEK_TILE_TOO_LARGE);
     return;
   }
-  ownZoomPieces(srcImage, dstImage, &plan);
+  ownZoomCall(srcImage, dstImage, &plan);
 }

@@ -24,12 +24,4 @@ struct VekZoomPlan {
 VekZoomPlan ownZoomPlan(const VekImage *srcImage, int xDst, int xSrc, int yDst,
                         int ySrc, int interpolate);
 
-// Zooms the region of an untiled source into the region of an untiled
-// destination; (xStart, yStart) is the source position of the first
-// destination pixel relative to the source region, and clip 1 cuts the
-// destination to what the source covers. Faults are reported; the result is
-// negative after one.
-int ownZoomArea(VekImage *srcImage, VekImage *dstImage, const VekZoomPlan *plan,
-                double xStart, double yStart, int clip);
-
 #endif
