@@ -131,31 +131,37 @@ __m256i scaledSum(__m256i v, __m256i u, __m256i coefficients) {
 }
 
 // The colours of 16 pixels per lane half (y, u, v widened to 16 bits, u and
-// v already offset), before clamping. The general kernel: 37222 =
-// 2^15 + 4454 and 66883 = 2 x 2^15 + 1347, so the multiples of 2^15 leave
-// the shift whole and every coefficient fits 16 bits.
+// v already offset), before clamping. The general kernel adds v and 2 u for
+// the whole multiples of the scale in R's and B's coefficients.
 struct General8u {
   static constexpr int kMiddle = 127;
   static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
-    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
-                              scaledSum<15>(v, u, pairOf(4454, -31)));
-    out[1] = _mm256_add_epi16(y, scaledSum<15>(v, u, pairOf(-18949, -12974)));
-    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
-                              scaledSum<15>(v, u, pairOf(-53, 1347)));
+    out[0] = _mm256_add_epi16(
+        _mm256_add_epi16(y, v),
+        scaledSum<kYuvShift>(v, u, pairOf(kYuvRvRest, kYuvRu)));
+    out[1] =
+        _mm256_add_epi16(y, scaledSum<kYuvShift>(v, u, pairOf(kYuvGv, kYuvGu)));
+    out[2] = _mm256_add_epi16(
+        _mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+        scaledSum<kYuvShift>(v, u, pairOf(kYuvBv, kYuvBuRest)));
   }
 };
 
-// The planar fast path: 74710 = 2^16 + 9174, -38075 = -2^16 + 27461 and
-// 133168 = 2 x 2^16 + 2096; a single product's floor is its high half.
+// The planar fast path: v, -v and 2 u for the whole multiples of its scale;
+// a single product's floor is its high half.
 struct Planar8u {
   static constexpr int kMiddle = 128;
   static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
-    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
-                              _mm256_mulhi_epi16(v, _mm256_set1_epi16(9174)));
-    out[1] = _mm256_add_epi16(_mm256_sub_epi16(y, v),
-                              scaledSum<16>(v, u, pairOf(27461, -25820)));
-    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
-                              _mm256_mulhi_epi16(u, _mm256_set1_epi16(2096)));
+    out[0] = _mm256_add_epi16(
+        _mm256_add_epi16(y, v),
+        _mm256_mulhi_epi16(v, _mm256_set1_epi16(kYuvPlanarRvRest)));
+    out[1] =
+        _mm256_add_epi16(_mm256_sub_epi16(y, v),
+                         scaledSum<kYuvPlanarShift>(
+                             v, u, pairOf(kYuvPlanarGvRest, kYuvPlanarGu)));
+    out[2] = _mm256_add_epi16(
+        _mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+        _mm256_mulhi_epi16(u, _mm256_set1_epi16(kYuvPlanarBuRest)));
   }
 };
 
@@ -252,8 +258,12 @@ int planesIntoPlanes(const VekYuvRow &row) {
 }
 
 // The 16-bit kernel on 16 pixels of Y, U and V samples: u' = U - 32768 and
-// v' = V - 32768 fit 16 bits, and u = u' + 1, v = v' + 1 move each sum of
-// products by a constant. The sums fit 32 bits; the packs clamp to 0..65535.
+// v' = V - 32768 fit 16 bits, so one multiply-add on (v', u') pairs forms
+// each sum of products, and u = u' + 1, v = v' + 1 move it by a constant.
+// The whole multiples of the scale in R's and B's coefficients add v' and
+// 2 u' (two more multiply-adds) and move the shifted sum by 1 and 2. Every
+// sum stays within 32768 x 31923 + 2^16 of zero, far inside 31 bits; the
+// packs clamp to 0..65535.
 void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sign = _mm256_set1_epi16(-32768);
@@ -265,35 +275,28 @@ void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
         h == 0 ? _mm256_unpacklo_epi16(v, u) : _mm256_unpackhi_epi16(v, u);
     const __m256i y = h == 0 ? _mm256_unpacklo_epi16(ys, zero)
                              : _mm256_unpackhi_epi16(ys, zero);
-    const __m256i u32 =
-        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, u)
-                                 : _mm256_unpackhi_epi16(zero, u),
-                          16);
-    const __m256i v32 =
-        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, v)
-                                 : _mm256_unpackhi_epi16(zero, v),
-                          16);
     auto term = [&](int a, int b, int constant) {
       return _mm256_srai_epi32(
           _mm256_add_epi32(_mm256_madd_epi16(pairs, pairOf(a, b)),
                            _mm256_set1_epi32(constant)),
-          15);
+          kYuvShift);
     };
+    const __m256i v32 = _mm256_madd_epi16(pairs, pairOf(1, 0));
+    const __m256i u2 = _mm256_madd_epi16(pairs, pairOf(0, 2));
     half[h][0] = _mm256_add_epi32(
-        _mm256_add_epi32(y, _mm256_add_epi32(v32, _mm256_set1_epi32(1))),
-        term(4454, -31, 4423));
-    half[h][1] = _mm256_add_epi32(y, term(-18949, -12974, -31923));
+        _mm256_add_epi32(y, v32),
+        term(kYuvRvRest, kYuvRu, kYuvRvRest + kYuvRu + kYuvScale));
+    half[h][1] = _mm256_add_epi32(y, term(kYuvGv, kYuvGu, kYuvGv + kYuvGu));
     half[h][2] = _mm256_add_epi32(
-        _mm256_add_epi32(y, _mm256_add_epi32(_mm256_add_epi32(u32, u32),
-                                             _mm256_set1_epi32(2))),
-        term(-53, 1347, 1294));
+        _mm256_add_epi32(y, u2),
+        term(kYuvBv, kYuvBuRest, kYuvBv + kYuvBuRest + 2 * kYuvScale));
   }
   for (int c = 0; c < 3; ++c) {
     rgb[c] = _mm256_packus_epi32(half[0][c], half[1][c]);
   }
 }
 
-void rows16u(const VekYuvRow &row) {
+[[gnu::flatten]] void rows16u(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
     const Masks &k = masks<2>();
@@ -390,7 +393,7 @@ void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
   }
 }
 
-void rows32f(const VekYuvRow &row) {
+[[gnu::flatten]] void rows32f(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
     const bool rgbOrder = row.r < row.b;
