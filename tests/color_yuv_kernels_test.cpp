@@ -203,4 +203,76 @@ TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
   }
 }
 
+// The 16-bit vector kernels add Y to an offset of U and V formed from
+// 16-bit multiply-adds whose sums never leave 31 bits: every U against the
+// V values at the ends and around the middle, every V against such U, with
+// Y at 0, at 65535 and random, so that each offset meets both clamps. Every
+// level, pixel order and planes, against the model.
+TEST(Yuv2RgbLevels, The16BitKernelsGiveEveryOffsetOfUAndV) {
+  constexpr int kAll = 65536;
+  const int fixed[] = {0, 1, 2, 32766, 32767, 32768, 32769, 65534, 65535};
+  std::mt19937 rng(22);
+  std::vector<uint16_t> ys(kAll), us(kAll), vs(kAll);
+  for (int level = 0; level <= ownCpuLevel(); ++level) {
+    for (int step : {1, 3}) {
+      for (int sweep = 0; sweep < 2; ++sweep) {
+        for (int other : fixed) {
+          for (int yKind = 0; yKind < 3; ++yKind) {
+            for (int i = 0; i < kAll; ++i) {
+              us[i] = static_cast<uint16_t>(sweep == 0 ? i : other);
+              vs[i] = static_cast<uint16_t>(sweep == 0 ? other : i);
+              ys[i] = static_cast<uint16_t>(yKind == 0   ? 0
+                                            : yKind == 1 ? 65535
+                                                         : rng());
+            }
+            std::vector<uint16_t> src(static_cast<size_t>(3) * kAll);
+            std::vector<uint16_t> dst(src.size());
+            VekYuvRow row{};
+            uint16_t *channel[3];
+            for (int c = 0; c < 3; ++c) {
+              channel[c] = src.data() + (step == 1 ? c * kAll : c);
+            }
+            for (int i = 0; i < kAll; ++i) {
+              channel[0][i * step] = ys[i];
+              channel[1][i * step] = us[i];
+              channel[2][i * step] = vs[i];
+            }
+            auto at = [&](uint16_t *base, int c) {
+              return reinterpret_cast<char *>(base +
+                                              (step == 1 ? c * kAll : c));
+            };
+            row.y = at(src.data(), 0);
+            row.u = at(src.data(), 1);
+            row.v = at(src.data(), 2);
+            row.r = at(dst.data(), 0);
+            row.g = at(dst.data(), 1);
+            row.b = at(dst.data(), 2);
+            row.srcStep = step;
+            row.dstStep = step;
+            row.width = kAll;
+            ownYuvRowKernelAt(level, VEK_YUV_16U)(row);
+            long mismatches = 0;
+            for (int i = 0; i < kAll; ++i) {
+              const model::Rgb e =
+                  model::yuvToRgb(VEK_DEPTH_16U, ys[i], us[i], vs[i]);
+              const double want[3] = {e.r, e.g, e.b};
+              for (int c = 0; c < 3; ++c) {
+                const uint16_t got = reinterpret_cast<const uint16_t *>(
+                    at(dst.data(), c))[i * step];
+                if (got != want[c] && mismatches++ < 3) {
+                  ADD_FAILURE()
+                      << "level " << level << " step " << step << " Y " << ys[i]
+                      << " U " << us[i] << " V " << vs[i] << " colour " << c
+                      << ": " << got << " instead of " << want[c];
+                }
+              }
+            }
+            if (mismatches != 0) return;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
