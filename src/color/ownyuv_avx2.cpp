@@ -257,6 +257,80 @@ int planesIntoPlanes(const VekYuvRow &row) {
   return x;
 }
 
+// Eight three-sample pixels in three registers of eight lanes (eight 16-bit
+// lanes per 128-bit half, or eight floats): sample s at lane s % 8 of
+// register s / 8. Lanes {0, 3, 6} of the first register, {1, 4, 7} of the
+// second and {2, 5} of the third hold each Y sample once, in the pixel order
+// 0, 3, 6, 1, 4, 7, 2, 5; U and V take the same places one and two
+// registers on, in that order turned by one and two lanes. The colours are
+// computed lane by lane in the order of Y, so Y is two blends away, U and V
+// two blends and a turn, and back the same way.
+constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
+constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
+constexpr int kPlaces2 = 0x24;  // positions 2, 5
+
+// Channel c of the pixels in Y's order: places 0, 1, 2 of registers c,
+// c + 1 and c + 2, turned left by c lanes.
+template <class Lanes, int kChannel>
+typename Lanes::Vector splitInYOrder(const typename Lanes::Vector in[3]) {
+  constexpr int kPlaces[3] = {kPlaces0, kPlaces1, kPlaces2};
+  const auto blended = Lanes::template blend<kPlaces[kChannel]>(
+      Lanes::template blend<kPlaces[(kChannel + 1) % 3]>(in[2], in[1]), in[0]);
+  return Lanes::template turnLeft<kChannel>(blended);
+}
+
+// Channels in memory order, each in Y's order, into three registers.
+template <class Lanes>
+void joinFromYOrder(const typename Lanes::Vector channel[3],
+                    typename Lanes::Vector out[3]) {
+  const auto x = channel[0];
+  const auto y = Lanes::template turnLeft<7>(channel[1]);
+  const auto z = Lanes::template turnLeft<6>(channel[2]);
+  out[0] =
+      Lanes::template blend<kPlaces0>(Lanes::template blend<kPlaces1>(z, y), x);
+  out[1] =
+      Lanes::template blend<kPlaces1>(Lanes::template blend<kPlaces2>(z, y), x);
+  out[2] =
+      Lanes::template blend<kPlaces2>(Lanes::template blend<kPlaces0>(z, y), x);
+}
+
+// Lanes of floats: blend<m>(a, b) takes b's lanes where m has a bit.
+struct FloatLanes {
+  using Vector = __m256;
+  template <int kMask>
+  static __m256 blend(__m256 a, __m256 b) {
+    return _mm256_blend_ps(a, b, kMask);
+  }
+  template <int kBy>
+  static __m256 turnLeft(__m256 x) {
+    if constexpr (kBy == 0) {
+      return x;
+    } else {
+      return _mm256_permutevar8x32_ps(
+          x, _mm256_setr_epi32(kBy % 8, (kBy + 1) % 8, (kBy + 2) % 8,
+                               (kBy + 3) % 8, (kBy + 4) % 8, (kBy + 5) % 8,
+                               (kBy + 6) % 8, (kBy + 7) % 8));
+    }
+  }
+};
+
+// 16-bit lanes, eight in each 128-bit half.
+struct WordLanes {
+  using Vector = __m256i;
+  template <int kMask>
+  static __m256i blend(__m256i a, __m256i b) {
+    return _mm256_blend_epi16(a, b, kMask);
+  }
+  template <int kBy>
+  static __m256i turnLeft(__m256i x) {
+    if constexpr (kBy == 0) {
+      return x;
+    } else {
+      return _mm256_alignr_epi8(x, x, 2 * kBy);
+    }
+  }
+};
+
 // The 16-bit kernel on 16 pixels of Y, U and V samples: u' = U - 32768 and
 // v' = V - 32768 fit 16 bits, so one multiply-add on (v', u') pairs forms
 // each sum of products, and u = u' + 1, v = v' + 1 move it by a constant.
@@ -299,16 +373,19 @@ void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
 [[gnu::flatten]] void rows16u(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
-    const Masks &k = masks<2>();
     const bool rgbOrder = row.r < row.b;
     char *d = rgbOrder ? row.r : row.b;
     for (; x + 16 <= row.width; x += 16) {
       __m256i chunk[3];
       loadPixels(row.y + 6 * x, chunk);
       __m256i rgb[3];
-      colours16u(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
-                 splitChannel(k, chunk, 2), rgb);
-      storeColours(k, d + 6 * x, rgb, rgbOrder);
+      colours16u(splitInYOrder<WordLanes, 0>(chunk),
+                 splitInYOrder<WordLanes, 1>(chunk),
+                 splitInYOrder<WordLanes, 2>(chunk), rgb);
+      const __m256i ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                                  rgbOrder ? rgb[2] : rgb[0]};
+      joinFromYOrder<WordLanes>(ordered, chunk);
+      storePixels(d + 6 * x, chunk);
     }
   } else if (row.srcStep == 1 && row.dstStep == 1) {
     for (; x + 16 <= row.width; x += 16) {
@@ -323,46 +400,18 @@ void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
   finishRow<OwnYuv16u>(row, x);
 }
 
-// Float samples, 8 pixels at a time. Lane positions {0, 3, 6}, {1, 4, 7}
-// and {2, 5} of three registers of pixels hold each channel exactly once, so
-// a channel is two blends and one permutation away, and back.
-constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
-constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
-constexpr int kPlaces2 = 0x24;  // positions 2, 5
-
-__m256i lanes(int a, int b, int c, int d, int e, int f, int g, int h) {
-  return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
-}
-
 void splitFloats(const float *p, __m256 yuv[3]) {
-  const __m256 a = _mm256_loadu_ps(p);
-  const __m256 b = _mm256_loadu_ps(p + 8);
-  const __m256 c = _mm256_loadu_ps(p + 16);
-  yuv[0] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces1), a, kPlaces0),
-      lanes(0, 3, 6, 1, 4, 7, 2, 5));
-  yuv[1] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces2), a, kPlaces1),
-      lanes(1, 4, 7, 2, 5, 0, 3, 6));
-  yuv[2] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces0), a, kPlaces2),
-      lanes(2, 5, 0, 3, 6, 1, 4, 7));
+  const __m256 in[3] = {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8),
+                        _mm256_loadu_ps(p + 16)};
+  yuv[0] = splitInYOrder<FloatLanes, 0>(in);
+  yuv[1] = splitInYOrder<FloatLanes, 1>(in);
+  yuv[2] = splitInYOrder<FloatLanes, 2>(in);
 }
 
-// Channels in memory order.
 void joinFloats(const __m256 channel[3], float *p) {
-  const __m256 x =
-      _mm256_permutevar8x32_ps(channel[0], lanes(0, 3, 6, 1, 4, 7, 2, 5));
-  const __m256 y =
-      _mm256_permutevar8x32_ps(channel[1], lanes(5, 0, 3, 6, 1, 4, 7, 2));
-  const __m256 z =
-      _mm256_permutevar8x32_ps(channel[2], lanes(2, 5, 0, 3, 6, 1, 4, 7));
-  _mm256_storeu_ps(
-      p, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces1), x, kPlaces0));
-  _mm256_storeu_ps(
-      p + 8, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces2), x, kPlaces1));
-  _mm256_storeu_ps(
-      p + 16, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces0), x, kPlaces2));
+  __m256 out[3];
+  joinFromYOrder<FloatLanes>(channel, out);
+  for (int j = 0; j < 3; ++j) _mm256_storeu_ps(p + 8 * j, out[j]);
 }
 
 // The double-precision kernel on 4 pixels, each step as the scalar kernel
