@@ -418,12 +418,12 @@ void joinFloats(const __m256 channel[3], float *p) {
 // takes it.
 void colours4(__m256d y, __m256d u, __m256d v, __m128 out[3]) {
   out[0] = _mm256_cvtpd_ps(
-      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(1.135920183), v)));
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealRv), v)));
   out[1] = _mm256_cvtpd_ps(_mm256_sub_pd(
-      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(0.3959190767), u)),
-      _mm256_mul_pd(_mm256_set1_pd(0.5782887929), v)));
+      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealGu), u)),
+      _mm256_mul_pd(_mm256_set1_pd(kYuvRealGv), v)));
   out[2] = _mm256_cvtpd_ps(
-      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(2.041101518), u)));
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealBu), u)));
 }
 
 void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
