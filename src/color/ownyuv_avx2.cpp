@@ -1,7 +1,8 @@
 // AVX2 row kernels of the YUV to RGB conversion. The 8-bit kernels run 32
-// pixels at a time and the 16-bit kernel 16: three-channel pixels are split
+// pixels at a time and the 16-bit kernel 16: three-byte pixels are split
 // into Y, U and V and joined again with in-lane byte shuffles (each 128-bit
-// lane holds 48 bytes' pixels), the colours computed in 16- or 32-bit lanes
+// lane holds 48 bytes' pixels), three-sample 16-bit pixels with blends and
+// one turn per channel; the colours are computed in 16- or 32-bit lanes
 // with products wide enough to be exact. The float kernel runs 8 pixels in
 // double precision, step by step as the scalar kernel (64-bit hosts only,
 // whose scalar level computes doubles in SSE2 registers too, so the results
@@ -15,29 +16,26 @@
 
 namespace {
 
-// Shuffle control that gathers, for pixel i of a lane, sample 3 i + channel
-// of the lane's 48 bytes (samples of `bytes` bytes) from their 16-byte chunk
-// `chunk` (zero where the sample lies in another chunk).
-__m256i splitMask(int channel, int chunk, int bytes) {
+// Shuffle control that gathers, for pixel i of a lane, byte 3 i + channel
+// of the lane's 48 bytes from their 16-byte chunk `chunk` (zero where the
+// byte lies in another chunk).
+__m256i splitMask(int channel, int chunk) {
   alignas(16) int8_t m[16];
   for (int q = 0; q < 16; ++q) {
-    const int byte = (3 * (q / bytes) + channel) * bytes + q % bytes;
+    const int byte = 3 * q + channel;
     m[q] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
 }
 
-// The reverse: byte q of output chunk `chunk` belongs to sample
-// (16 chunk + q) / bytes, channel (sample % 3) of pixel sample / 3; this
-// mask takes the bytes of one channel.
-__m256i joinMask(int channel, int chunk, int bytes) {
+// The reverse: byte q of output chunk `chunk` is channel (16 chunk + q) % 3
+// of pixel (16 chunk + q) / 3; this mask takes the bytes of one channel.
+__m256i joinMask(int channel, int chunk) {
   alignas(16) int8_t m[16];
   for (int q = 0; q < 16; ++q) {
     const int byte = 16 * chunk + q;
-    const int sample = byte / bytes;
-    m[q] = static_cast<int8_t>(
-        sample % 3 == channel ? sample / 3 * bytes + byte % bytes : -128);
+    m[q] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
@@ -48,21 +46,20 @@ struct Masks {
   __m256i join[3][3];
 };
 
-Masks makeMasks(int bytes) {
+Masks makeMasks() {
   Masks k;
   for (int c = 0; c < 3; ++c) {
     for (int j = 0; j < 3; ++j) {
-      k.split[c][j] = splitMask(c, j, bytes);
-      k.join[c][j] = joinMask(c, j, bytes);
+      k.split[c][j] = splitMask(c, j);
+      k.join[c][j] = joinMask(c, j);
     }
   }
   return k;
 }
 
-// The masks of 8- or 16-bit samples.
-template <int kBytes>
-const Masks &masks() {
-  static const Masks k = makeMasks(kBytes);
+// The masks of three-byte pixels.
+const Masks &byteMasks() {
+  static const Masks k = makeMasks();
   return k;
 }
 
@@ -209,7 +206,7 @@ void finishRow(VekYuvRow row, int done) {
 // Three-channel pixels into three-channel pixels.
 template <class K>
 int pixelsIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks<1>();
+  const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -227,7 +224,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 // Planes into three-channel pixels.
 template <class K>
 int planesIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks<1>();
+  const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
