@@ -170,8 +170,10 @@ void ownPairColumns32f1(__m128 first, __m128 second, const float *f,
 }
 
 // Whether the eight column entries from columns[0] step by two samples: the
-// table of a halving step, whose pairs abut.
+// table of a halving step, whose pairs abut. Other tables mostly fail on the
+// span of the eight, tested first.
 bool ownColumnsAbut(const int *columns) {
+  if (columns[7] - columns[0] != 14) return false;
   const __m128i start = _mm_set1_epi32(columns[0]);
   const __m128i low = _mm_cmpeq_epi32(
       ownLoad(columns), _mm_add_epi32(start, _mm_setr_epi32(0, 2, 4, 6)));
@@ -181,24 +183,30 @@ bool ownColumnsAbut(const int *columns) {
   return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
 }
 
-// One-sample float pixels: eight columns at a time from contiguous samples
-// where the pairs abut, else four at a time, one load per pair.
+// One-sample float pixels, eight columns at a time: from contiguous samples
+// where the pairs abut, else one load per pair.
 void ownLinearColumns32f1Sse2(const float *row, const int *columns,
                               const void *weights, int width, int, float *out) {
   const auto *f = static_cast<const float *>(weights);
+  auto gathered = [&](int i) {
+    ownPairColumns32f1(ownFloatPairs(row, columns, i),
+                       ownFloatPairs(row, columns, i + 2), f + i, out + i);
+  };
   int i = 0;
-  while (i + 4 <= width) {
-    if (i + 8 <= width && ownColumnsAbut(columns + i)) {
+  for (; i + 8 <= width; i += 8) {
+    if (ownColumnsAbut(columns + i)) {
       const float *s = row + columns[i];
       ownPairColumns32f1(_mm_loadu_ps(s), _mm_loadu_ps(s + 4), f + i, out + i);
       ownPairColumns32f1(_mm_loadu_ps(s + 8), _mm_loadu_ps(s + 12), f + i + 4,
                          out + i + 4);
-      i += 8;
     } else {
-      ownPairColumns32f1(ownFloatPairs(row, columns, i),
-                         ownFloatPairs(row, columns, i + 2), f + i, out + i);
-      i += 4;
+      gathered(i);
+      gathered(i + 4);
     }
+  }
+  if (i + 4 <= width) {
+    gathered(i);
+    i += 4;
   }
   ownLinearColumns<1>(row, columns + i, f + i, 1, 1, width - i, out + i);
 }
