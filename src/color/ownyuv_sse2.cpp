@@ -216,18 +216,13 @@ void deinterleaveRound16(__m128i c[6]) {
   for (int j = 0; j < 6; ++j) c[j] = out[j];
 }
 
-// 32-bit lanes clamped to 0..65535 and packed to 16 bits.
+// 32-bit lanes clamped to 0..65535 and packed to 16 bits: moved down by
+// 32768, the signed saturation of the pack is the clamp.
 __m128i packClamped16(__m128i lo, __m128i hi) {
-  const __m128i high = _mm_set1_epi32(65535);
   const __m128i middle = _mm_set1_epi32(32768);
-  auto clamp = [&](__m128i x) {
-    x = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
-    const __m128i over = _mm_cmpgt_epi32(x, high);
-    x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, high));
-    return _mm_sub_epi32(x, middle);
-  };
-  return _mm_xor_si128(_mm_packs_epi32(clamp(lo), clamp(hi)),
-                       _mm_set1_epi16(-32768));
+  return _mm_xor_si128(
+      _mm_packs_epi32(_mm_sub_epi32(lo, middle), _mm_sub_epi32(hi, middle)),
+      _mm_set1_epi16(-32768));
 }
 
 // The 16-bit kernel on 8 pixels, as the AVX2 kernel computes it: one
