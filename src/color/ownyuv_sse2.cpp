@@ -202,15 +202,16 @@ void interleaveRound16(__m128i c[6]) {
   for (int j = 0; j < 6; ++j) c[j] = out[j];
 }
 
-// The even samples, then the odd ones, each sign-extended to 32 bits so
-// that the signed pack gives them back unchanged.
+// The even samples, then the odd ones, each sign-extended to 32 bits (the
+// even ones by a multiply-add with 1 and 0) so that the signed pack gives
+// them back unchanged.
 void deinterleaveRound16(__m128i c[6]) {
+  const __m128i even = pairOf(1, 0);
   __m128i out[6];
   for (int j = 0; j < 3; ++j) {
     const __m128i a = c[2 * j];
     const __m128i b = c[2 * j + 1];
-    out[j] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
-                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    out[j] = _mm_packs_epi32(_mm_madd_epi16(a, even), _mm_madd_epi16(b, even));
     out[3 + j] = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
   }
   for (int j = 0; j < 6; ++j) c[j] = out[j];
