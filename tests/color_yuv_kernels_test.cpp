@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -198,6 +200,173 @@ TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
               << "level " << level << " kernel " << k.kernel << " steps "
               << k.srcStep << "/" << k.dstStep << " width " << width
               << (edges ? " edges" : "");
+        }
+      }
+    }
+  }
+}
+
+// The 16-bit vector kernels add Y to an offset of U and V formed from
+// 16-bit multiply-adds whose sums never leave 31 bits: every U against the
+// V values at the ends and around the middle, every V against such U, with
+// Y at 0, at 65535 and random, so that each offset meets both clamps. Every
+// level, pixel order and planes, against the model.
+TEST(Yuv2RgbLevels, The16BitKernelsGiveEveryOffsetOfUAndV) {
+  constexpr int kAll = 65536;
+  const int fixed[] = {0, 1, 2, 32766, 32767, 32768, 32769, 65534, 65535};
+  std::mt19937 rng(22);
+  std::vector<uint16_t> ys(kAll), us(kAll), vs(kAll);
+  for (int level = 0; level <= ownCpuLevel(); ++level) {
+    for (int step : {1, 3}) {
+      for (int sweep = 0; sweep < 2; ++sweep) {
+        for (int other : fixed) {
+          for (int yKind = 0; yKind < 3; ++yKind) {
+            for (int i = 0; i < kAll; ++i) {
+              us[i] = static_cast<uint16_t>(sweep == 0 ? i : other);
+              vs[i] = static_cast<uint16_t>(sweep == 0 ? other : i);
+              ys[i] = static_cast<uint16_t>(yKind == 0   ? 0
+                                            : yKind == 1 ? 65535
+                                                         : rng());
+            }
+            std::vector<uint16_t> src(static_cast<size_t>(3) * kAll);
+            std::vector<uint16_t> dst(src.size());
+            VekYuvRow row{};
+            uint16_t *channel[3];
+            for (int c = 0; c < 3; ++c) {
+              channel[c] = src.data() + (step == 1 ? c * kAll : c);
+            }
+            for (int i = 0; i < kAll; ++i) {
+              channel[0][i * step] = ys[i];
+              channel[1][i * step] = us[i];
+              channel[2][i * step] = vs[i];
+            }
+            auto at = [&](uint16_t *base, int c) {
+              return reinterpret_cast<char *>(base +
+                                              (step == 1 ? c * kAll : c));
+            };
+            row.y = at(src.data(), 0);
+            row.u = at(src.data(), 1);
+            row.v = at(src.data(), 2);
+            row.r = at(dst.data(), 0);
+            row.g = at(dst.data(), 1);
+            row.b = at(dst.data(), 2);
+            row.srcStep = step;
+            row.dstStep = step;
+            row.width = kAll;
+            ownYuvRowKernelAt(level, VEK_YUV_16U)(row);
+            long mismatches = 0;
+            for (int i = 0; i < kAll; ++i) {
+              const model::Rgb e =
+                  model::yuvToRgb(VEK_DEPTH_16U, ys[i], us[i], vs[i]);
+              const double want[3] = {e.r, e.g, e.b};
+              for (int c = 0; c < 3; ++c) {
+                const uint16_t got = reinterpret_cast<const uint16_t *>(
+                    at(dst.data(), c))[i * step];
+                if (got != want[c] && mismatches++ < 3) {
+                  ADD_FAILURE()
+                      << "level " << level << " step " << step << " Y " << ys[i]
+                      << " U " << us[i] << " V " << vs[i] << " colour " << c
+                      << ": " << got << " instead of " << want[c];
+                }
+              }
+            }
+            if (mismatches != 0) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Float pixels whose colours lie within a double step of a point halfway
+// between two floats, where a colour computed in another order or precision
+// would round the other way: for each colour, random U and V, and Y the
+// small rest from their scaled sum to the nearest midpoint, kept when it is
+// small enough to be a float exactly to within that step.
+struct FloatYuv {
+  float y, u, v;
+};
+
+std::vector<FloatYuv> nearFloatMidpoints() {
+  constexpr long double kRv = 1.135920183L, kGu = 0.3959190767L,
+                        kGv = 0.5782887929L, kBu = 2.041101518L;
+  std::mt19937 rng(23);
+  auto sample = [&] {
+    const float f =
+        std::ldexp(1.0f + static_cast<float>(rng() % (1 << 23)) / (1 << 23),
+                   static_cast<int>(rng() % 40) - 20);
+    return rng() % 2 == 0 ? f : -f;
+  };
+  std::vector<FloatYuv> pixels;
+  for (int trial = 0; trial < 300000; ++trial) {
+    FloatYuv p{0.0f, sample(), sample()};
+    const int colour = trial % 3;
+    const long double sum = colour == 0   ? kRv * p.v
+                            : colour == 1 ? -kGu * p.u - kGv * p.v
+                                          : kBu * p.u;
+    const auto f = static_cast<float>(sum);
+    const float next = std::nextafter(f, sum > f ? INFINITY : -INFINITY);
+    const long double rest = (static_cast<long double>(f) + next) / 2 - sum;
+    if (std::fabs(rest) < std::ldexp(std::fabs(sum), -29)) {
+      p.y = static_cast<float>(rest);
+      pixels.push_back(p);
+    }
+  }
+  return pixels;
+}
+
+// The float kernels compute each colour in double precision step by step as
+// the scalar kernel does: the pixels near midpoints, and float samples from
+// every exponent, zeros and infinities (a bit pattern every 4099 of all that
+// are not NaN, turned into U and Y too), give the scalar bits at every level.
+TEST(Yuv2RgbLevels, TheFloatKernelsGiveTheScalarBitsOverEveryExponent) {
+  std::vector<FloatYuv> pixels = nearFloatMidpoints();
+  ASSERT_GT(pixels.size(), 1000u);
+  auto floatOf = [](uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return std::isnan(f) ? 0.0f : f;
+  };
+  for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 4099) {
+    const auto b = static_cast<uint32_t>(bits);
+    pixels.push_back(
+        {floatOf(b * 40503u + 12345u), floatOf(b * 2654435761u), floatOf(b)});
+  }
+  const int width = static_cast<int>(pixels.size());
+  for (int step : {1, 3}) {
+    std::vector<float> src(static_cast<size_t>(3) * width);
+    auto place = [&](std::vector<float> &v, int c) {
+      return v.data() + (step == 1 ? static_cast<size_t>(c) * width : c);
+    };
+    for (int i = 0; i < width; ++i) {
+      place(src, 0)[i * step] = pixels[i].y;
+      place(src, 1)[i * step] = pixels[i].u;
+      place(src, 2)[i * step] = pixels[i].v;
+    }
+    auto convert = [&](int level) {
+      std::vector<float> dst(src.size());
+      VekYuvRow row{};
+      row.y = reinterpret_cast<const char *>(place(src, 0));
+      row.u = reinterpret_cast<const char *>(place(src, 1));
+      row.v = reinterpret_cast<const char *>(place(src, 2));
+      row.r = reinterpret_cast<char *>(place(dst, 0));
+      row.g = reinterpret_cast<char *>(place(dst, 1));
+      row.b = reinterpret_cast<char *>(place(dst, 2));
+      row.srcStep = step;
+      row.dstStep = step;
+      row.width = width;
+      ownYuvRowKernelAt(level, VEK_YUV_32F)(row);
+      return dst;
+    };
+    const std::vector<float> expected = convert(VEK_CPU_SCALAR);
+    for (int level = 1; level <= ownCpuLevel(); ++level) {
+      const std::vector<float> actual = convert(level);
+      for (size_t i = 0; i < actual.size(); ++i) {
+        if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0) {
+          const FloatYuv &p = pixels[step == 1 ? i % width : i / 3];
+          FAIL() << "level " << level << " step " << step << " Y " << p.y
+                 << " U " << p.u << " V " << p.v << ": " << actual[i]
+                 << " instead of " << expected[i];
         }
       }
     }

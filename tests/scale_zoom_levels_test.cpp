@@ -3,6 +3,7 @@
 // tail and over the extremes of the weights and samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "frame/owncpu.h"
 #include "scale/ownzoom.h"
+#include "support/guarded.h"
 
 namespace {
 
@@ -169,62 +171,78 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
   }
 }
 
+// A row of samples that ends right before a guard page.
+template <class T>
+class GuardedRow {
+ public:
+  explicit GuardedRow(int samples)
+      : samples_(samples), memory_(std::max<size_t>(1, samples * sizeof(T))) {}
+  T *data() const {
+    return reinterpret_cast<T *>(memory_.data() + memory_.size()) - samples_;
+  }
+
+ private:
+  int samples_;
+  GuardedBytes memory_;
+};
+
 // Halving tables step by two pixels, where the wider levels read the pairs
 // as contiguous samples: runs broken by one shorter step at every place of a
-// block, rows that end with the last pair.
+// block, rows that end with the last pair at a guard page; every level.
 TEST(ZoomLevels, HalvingColumnStepsMatchTheScalarSteps) {
-  const int level = ownCpuLevel();
-  if (level == VEK_CPU_SCALAR)
-    GTEST_SKIP() << "the scalar rows are the reference";
   const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
-  const VekZoomRowKernels &rows = ownZoomKernels().rows;
   std::mt19937 rng(7);
-  for (int width : {7, 8, 9, 16, 23, 40}) {
-    for (int shortAt = -1; shortAt < 10; ++shortAt) {
-      for (int packing = 0; packing < 2; ++packing) {
-        const int lanes = packing == 0 ? 1 : 3;
-        SCOPED_TRACE("width " + std::to_string(width) + " short step at " +
-                     std::to_string(shortAt) + " lanes " +
-                     std::to_string(lanes));
-        std::vector<int> columns(width);
-        int pixel = 0;
-        for (int i = 0; i < width; ++i) {
-          pixel += i == 0 ? 1 : i == shortAt ? 1 : 2;
-          columns[i] = pixel * lanes;
+  for (int level = 1; level <= ownCpuLevel(); ++level) {
+    const VekZoomRowKernels &rows = ownZoomLevelTables()[level].rows;
+    for (int width : {7, 8, 9, 16, 23, 40}) {
+      for (int shortAt = -1; shortAt < 18; ++shortAt) {
+        for (int packing = 0; packing < 2; ++packing) {
+          const int lanes = packing == 0 ? 1 : 3;
+          SCOPED_TRACE("level " + std::to_string(level) + " width " +
+                       std::to_string(width) + " short step at " +
+                       std::to_string(shortAt) + " lanes " +
+                       std::to_string(lanes));
+          std::vector<int> columns(width);
+          int pixel = 0;
+          for (int i = 0; i < width; ++i) {
+            pixel += i == 0 ? 1 : i == shortAt ? 1 : 2;
+            columns[i] = pixel * lanes;
+          }
+          const int samples = (pixel + 2) * lanes;
+          GuardedRow<uint8_t> bytes(samples);
+          GuardedRow<float> floats(samples);
+          for (int k = 0; k < samples; ++k) {
+            bytes.data()[k] = static_cast<uint8_t>(rng());
+            floats.data()[k] = static_cast<float>(rng() % 100000) / 7.0f;
+          }
+          std::vector<int16_t> pairs(2 * width);
+          std::vector<float> fractions(width);
+          for (int i = 0; i < width; ++i) {
+            const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
+            pairs[2 * i] = static_cast<int16_t>(16384 - f);
+            pairs[2 * i + 1] = static_cast<int16_t>(f);
+            fractions[i] = static_cast<float>(f) / 16384;
+          }
+          const size_t n = static_cast<size_t>(width) * lanes + 1;
+          std::vector<uint16_t> e16(n), a16(n);
+          scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
+                                    width, samples, e16.data());
+          rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
+                                  width, samples, a16.data());
+          e16.pop_back();
+          a16.pop_back();
+          EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
+          std::vector<float> ef(n), af(n);
+          scalar.columns32f[packing](floats.data(), columns.data(),
+                                     fractions.data(), width, samples,
+                                     ef.data());
+          rows.columns32f[packing](floats.data(), columns.data(),
+                                   fractions.data(), width, samples, af.data());
+          ef.pop_back();
+          af.pop_back();
+          EXPECT_TRUE(sameBits(ef, af)) << "linear float";
+          if (HasFailure()) return;
         }
-        const int samples = (pixel + 2) * lanes;
-        std::vector<uint8_t> bytes(samples);
-        std::vector<float> floats(samples);
-        for (int k = 0; k < samples; ++k) {
-          bytes[k] = static_cast<uint8_t>(rng());
-          floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
-        }
-        std::vector<int16_t> pairs(2 * width);
-        std::vector<float> fractions(width);
-        for (int i = 0; i < width; ++i) {
-          const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
-          pairs[2 * i] = static_cast<int16_t>(16384 - f);
-          pairs[2 * i + 1] = static_cast<int16_t>(f);
-          fractions[i] = static_cast<float>(f) / 16384;
-        }
-        const size_t n = static_cast<size_t>(width) * lanes + 1;
-        std::vector<uint16_t> e16(n), a16(n);
-        scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
-                                  width, samples, e16.data());
-        rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
-                                width, samples, a16.data());
-        e16.pop_back();
-        a16.pop_back();
-        EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
-        std::vector<float> ef(n), af(n);
-        scalar.columns32f[packing](floats.data(), columns.data(),
-                                   fractions.data(), width, samples, ef.data());
-        rows.columns32f[packing](floats.data(), columns.data(),
-                                 fractions.data(), width, samples, af.data());
-        ef.pop_back();
-        af.pop_back();
-        EXPECT_TRUE(sameBits(ef, af)) << "linear float";
-        if (HasFailure()) return;
       }
     }
   }

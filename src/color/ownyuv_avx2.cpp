@@ -1,7 +1,8 @@
 // AVX2 row kernels of the YUV to RGB conversion. The 8-bit kernels run 32
-// pixels at a time and the 16-bit kernel 16: three-channel pixels are split
+// pixels at a time and the 16-bit kernel 16: three-byte pixels are split
 // into Y, U and V and joined again with in-lane byte shuffles (each 128-bit
-// lane holds 48 bytes' pixels), the colours computed in 16- or 32-bit lanes
+// lane holds 48 bytes' pixels), three-sample 16-bit pixels with blends and
+// one turn per channel; the colours are computed in 16- or 32-bit lanes
 // with products wide enough to be exact. The float kernel runs 8 pixels in
 // double precision, step by step as the scalar kernel (64-bit hosts only,
 // whose scalar level computes doubles in SSE2 registers too, so the results
@@ -15,29 +16,26 @@
 
 namespace {
 
-// Shuffle control that gathers, for pixel i of a lane, sample 3 i + channel
-// of the lane's 48 bytes (samples of `bytes` bytes) from their 16-byte chunk
-// `chunk` (zero where the sample lies in another chunk).
-__m256i splitMask(int channel, int chunk, int bytes) {
+// Shuffle control that gathers, for pixel i of a lane, byte 3 i + channel
+// of the lane's 48 bytes from their 16-byte chunk `chunk` (zero where the
+// byte lies in another chunk).
+__m256i splitMask(int channel, int chunk) {
   alignas(16) int8_t m[16];
   for (int q = 0; q < 16; ++q) {
-    const int byte = (3 * (q / bytes) + channel) * bytes + q % bytes;
+    const int byte = 3 * q + channel;
     m[q] = static_cast<int8_t>(byte / 16 == chunk ? byte % 16 : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
 }
 
-// The reverse: byte q of output chunk `chunk` belongs to sample
-// (16 chunk + q) / bytes, channel (sample % 3) of pixel sample / 3; this
-// mask takes the bytes of one channel.
-__m256i joinMask(int channel, int chunk, int bytes) {
+// The reverse: byte q of output chunk `chunk` is channel (16 chunk + q) % 3
+// of pixel (16 chunk + q) / 3; this mask takes the bytes of one channel.
+__m256i joinMask(int channel, int chunk) {
   alignas(16) int8_t m[16];
   for (int q = 0; q < 16; ++q) {
     const int byte = 16 * chunk + q;
-    const int sample = byte / bytes;
-    m[q] = static_cast<int8_t>(
-        sample % 3 == channel ? sample / 3 * bytes + byte % bytes : -128);
+    m[q] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -128);
   }
   return _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i *>(m)));
@@ -48,21 +46,20 @@ struct Masks {
   __m256i join[3][3];
 };
 
-Masks makeMasks(int bytes) {
+Masks makeMasks() {
   Masks k;
   for (int c = 0; c < 3; ++c) {
     for (int j = 0; j < 3; ++j) {
-      k.split[c][j] = splitMask(c, j, bytes);
-      k.join[c][j] = joinMask(c, j, bytes);
+      k.split[c][j] = splitMask(c, j);
+      k.join[c][j] = joinMask(c, j);
     }
   }
   return k;
 }
 
-// The masks of 8- or 16-bit samples.
-template <int kBytes>
-const Masks &masks() {
-  static const Masks k = makeMasks(kBytes);
+// The masks of three-byte pixels.
+const Masks &byteMasks() {
+  static const Masks k = makeMasks();
   return k;
 }
 
@@ -131,31 +128,37 @@ __m256i scaledSum(__m256i v, __m256i u, __m256i coefficients) {
 }
 
 // The colours of 16 pixels per lane half (y, u, v widened to 16 bits, u and
-// v already offset), before clamping. The general kernel: 37222 =
-// 2^15 + 4454 and 66883 = 2 x 2^15 + 1347, so the multiples of 2^15 leave
-// the shift whole and every coefficient fits 16 bits.
+// v already offset), before clamping. The general kernel adds v and 2 u for
+// the whole multiples of the scale in R's and B's coefficients.
 struct General8u {
   static constexpr int kMiddle = 127;
   static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
-    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
-                              scaledSum<15>(v, u, pairOf(4454, -31)));
-    out[1] = _mm256_add_epi16(y, scaledSum<15>(v, u, pairOf(-18949, -12974)));
-    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
-                              scaledSum<15>(v, u, pairOf(-53, 1347)));
+    out[0] = _mm256_add_epi16(
+        _mm256_add_epi16(y, v),
+        scaledSum<kYuvShift>(v, u, pairOf(kYuvRvRest, kYuvRu)));
+    out[1] =
+        _mm256_add_epi16(y, scaledSum<kYuvShift>(v, u, pairOf(kYuvGv, kYuvGu)));
+    out[2] = _mm256_add_epi16(
+        _mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+        scaledSum<kYuvShift>(v, u, pairOf(kYuvBv, kYuvBuRest)));
   }
 };
 
-// The planar fast path: 74710 = 2^16 + 9174, -38075 = -2^16 + 27461 and
-// 133168 = 2 x 2^16 + 2096; a single product's floor is its high half.
+// The planar fast path: v, -v and 2 u for the whole multiples of its scale;
+// a single product's floor is its high half.
 struct Planar8u {
   static constexpr int kMiddle = 128;
   static void colours(__m256i y, __m256i u, __m256i v, __m256i out[3]) {
-    out[0] = _mm256_add_epi16(_mm256_add_epi16(y, v),
-                              _mm256_mulhi_epi16(v, _mm256_set1_epi16(9174)));
-    out[1] = _mm256_add_epi16(_mm256_sub_epi16(y, v),
-                              scaledSum<16>(v, u, pairOf(27461, -25820)));
-    out[2] = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
-                              _mm256_mulhi_epi16(u, _mm256_set1_epi16(2096)));
+    out[0] = _mm256_add_epi16(
+        _mm256_add_epi16(y, v),
+        _mm256_mulhi_epi16(v, _mm256_set1_epi16(kYuvPlanarRvRest)));
+    out[1] =
+        _mm256_add_epi16(_mm256_sub_epi16(y, v),
+                         scaledSum<kYuvPlanarShift>(
+                             v, u, pairOf(kYuvPlanarGvRest, kYuvPlanarGu)));
+    out[2] = _mm256_add_epi16(
+        _mm256_add_epi16(y, _mm256_add_epi16(u, u)),
+        _mm256_mulhi_epi16(u, _mm256_set1_epi16(kYuvPlanarBuRest)));
   }
 };
 
@@ -203,7 +206,7 @@ void finishRow(VekYuvRow row, int done) {
 // Three-channel pixels into three-channel pixels.
 template <class K>
 int pixelsIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks<1>();
+  const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -221,7 +224,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 // Planes into three-channel pixels.
 template <class K>
 int planesIntoPixels(const VekYuvRow &row) {
-  const Masks &k = masks<1>();
+  const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -251,9 +254,87 @@ int planesIntoPlanes(const VekYuvRow &row) {
   return x;
 }
 
+// Eight three-sample pixels in three registers of eight lanes (eight 16-bit
+// lanes per 128-bit half, or eight floats): sample s at lane s % 8 of
+// register s / 8. Lanes {0, 3, 6} of the first register, {1, 4, 7} of the
+// second and {2, 5} of the third hold each Y sample once, in the pixel order
+// 0, 3, 6, 1, 4, 7, 2, 5; U and V take the same places one and two
+// registers on, in that order turned by one and two lanes. The colours are
+// computed lane by lane in the order of Y, so Y is two blends away, U and V
+// two blends and a turn, and back the same way.
+constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
+constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
+constexpr int kPlaces2 = 0x24;  // positions 2, 5
+
+// Channel c of the pixels in Y's order: places 0, 1, 2 of registers c,
+// c + 1 and c + 2, turned left by c lanes.
+template <class Lanes, int kChannel>
+typename Lanes::Vector splitInYOrder(const typename Lanes::Vector in[3]) {
+  constexpr int kPlaces[3] = {kPlaces0, kPlaces1, kPlaces2};
+  const auto blended = Lanes::template blend<kPlaces[kChannel]>(
+      Lanes::template blend<kPlaces[(kChannel + 1) % 3]>(in[2], in[1]), in[0]);
+  return Lanes::template turnLeft<kChannel>(blended);
+}
+
+// Channels in memory order, each in Y's order, into three registers.
+template <class Lanes>
+void joinFromYOrder(const typename Lanes::Vector channel[3],
+                    typename Lanes::Vector out[3]) {
+  const auto x = channel[0];
+  const auto y = Lanes::template turnLeft<7>(channel[1]);
+  const auto z = Lanes::template turnLeft<6>(channel[2]);
+  out[0] =
+      Lanes::template blend<kPlaces0>(Lanes::template blend<kPlaces1>(z, y), x);
+  out[1] =
+      Lanes::template blend<kPlaces1>(Lanes::template blend<kPlaces2>(z, y), x);
+  out[2] =
+      Lanes::template blend<kPlaces2>(Lanes::template blend<kPlaces0>(z, y), x);
+}
+
+// Lanes of floats: blend<m>(a, b) takes b's lanes where m has a bit.
+struct FloatLanes {
+  using Vector = __m256;
+  template <int kMask>
+  static __m256 blend(__m256 a, __m256 b) {
+    return _mm256_blend_ps(a, b, kMask);
+  }
+  template <int kBy>
+  static __m256 turnLeft(__m256 x) {
+    if constexpr (kBy == 0) {
+      return x;
+    } else {
+      return _mm256_permutevar8x32_ps(
+          x, _mm256_setr_epi32(kBy % 8, (kBy + 1) % 8, (kBy + 2) % 8,
+                               (kBy + 3) % 8, (kBy + 4) % 8, (kBy + 5) % 8,
+                               (kBy + 6) % 8, (kBy + 7) % 8));
+    }
+  }
+};
+
+// 16-bit lanes, eight in each 128-bit half.
+struct WordLanes {
+  using Vector = __m256i;
+  template <int kMask>
+  static __m256i blend(__m256i a, __m256i b) {
+    return _mm256_blend_epi16(a, b, kMask);
+  }
+  template <int kBy>
+  static __m256i turnLeft(__m256i x) {
+    if constexpr (kBy == 0) {
+      return x;
+    } else {
+      return _mm256_alignr_epi8(x, x, 2 * kBy);
+    }
+  }
+};
+
 // The 16-bit kernel on 16 pixels of Y, U and V samples: u' = U - 32768 and
-// v' = V - 32768 fit 16 bits, and u = u' + 1, v = v' + 1 move each sum of
-// products by a constant. The sums fit 32 bits; the packs clamp to 0..65535.
+// v' = V - 32768 fit 16 bits, so one multiply-add on (v', u') pairs forms
+// each sum of products, and u = u' + 1, v = v' + 1 move it by a constant.
+// The whole multiples of the scale in R's and B's coefficients add v' and
+// 2 u' (two more multiply-adds) and move the shifted sum by 1 and 2. Every
+// sum stays within 32768 x 31923 + 2^16 of zero, far inside 31 bits; the
+// packs clamp to 0..65535.
 void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i sign = _mm256_set1_epi16(-32768);
@@ -265,47 +346,43 @@ void colours16u(__m256i ys, __m256i us, __m256i vs, __m256i rgb[3]) {
         h == 0 ? _mm256_unpacklo_epi16(v, u) : _mm256_unpackhi_epi16(v, u);
     const __m256i y = h == 0 ? _mm256_unpacklo_epi16(ys, zero)
                              : _mm256_unpackhi_epi16(ys, zero);
-    const __m256i u32 =
-        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, u)
-                                 : _mm256_unpackhi_epi16(zero, u),
-                          16);
-    const __m256i v32 =
-        _mm256_srai_epi32(h == 0 ? _mm256_unpacklo_epi16(zero, v)
-                                 : _mm256_unpackhi_epi16(zero, v),
-                          16);
     auto term = [&](int a, int b, int constant) {
       return _mm256_srai_epi32(
           _mm256_add_epi32(_mm256_madd_epi16(pairs, pairOf(a, b)),
                            _mm256_set1_epi32(constant)),
-          15);
+          kYuvShift);
     };
+    const __m256i v32 = _mm256_madd_epi16(pairs, pairOf(1, 0));
+    const __m256i u2 = _mm256_madd_epi16(pairs, pairOf(0, 2));
     half[h][0] = _mm256_add_epi32(
-        _mm256_add_epi32(y, _mm256_add_epi32(v32, _mm256_set1_epi32(1))),
-        term(4454, -31, 4423));
-    half[h][1] = _mm256_add_epi32(y, term(-18949, -12974, -31923));
+        _mm256_add_epi32(y, v32),
+        term(kYuvRvRest, kYuvRu, kYuvRvRest + kYuvRu + kYuvScale));
+    half[h][1] = _mm256_add_epi32(y, term(kYuvGv, kYuvGu, kYuvGv + kYuvGu));
     half[h][2] = _mm256_add_epi32(
-        _mm256_add_epi32(y, _mm256_add_epi32(_mm256_add_epi32(u32, u32),
-                                             _mm256_set1_epi32(2))),
-        term(-53, 1347, 1294));
+        _mm256_add_epi32(y, u2),
+        term(kYuvBv, kYuvBuRest, kYuvBv + kYuvBuRest + 2 * kYuvScale));
   }
   for (int c = 0; c < 3; ++c) {
     rgb[c] = _mm256_packus_epi32(half[0][c], half[1][c]);
   }
 }
 
-void rows16u(const VekYuvRow &row) {
+[[gnu::flatten]] void rows16u(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
-    const Masks &k = masks<2>();
     const bool rgbOrder = row.r < row.b;
     char *d = rgbOrder ? row.r : row.b;
     for (; x + 16 <= row.width; x += 16) {
       __m256i chunk[3];
       loadPixels(row.y + 6 * x, chunk);
       __m256i rgb[3];
-      colours16u(splitChannel(k, chunk, 0), splitChannel(k, chunk, 1),
-                 splitChannel(k, chunk, 2), rgb);
-      storeColours(k, d + 6 * x, rgb, rgbOrder);
+      colours16u(splitInYOrder<WordLanes, 0>(chunk),
+                 splitInYOrder<WordLanes, 1>(chunk),
+                 splitInYOrder<WordLanes, 2>(chunk), rgb);
+      const __m256i ordered[3] = {rgbOrder ? rgb[0] : rgb[2], rgb[1],
+                                  rgbOrder ? rgb[2] : rgb[0]};
+      joinFromYOrder<WordLanes>(ordered, chunk);
+      storePixels(d + 6 * x, chunk);
     }
   } else if (row.srcStep == 1 && row.dstStep == 1) {
     for (; x + 16 <= row.width; x += 16) {
@@ -320,58 +397,30 @@ void rows16u(const VekYuvRow &row) {
   finishRow<OwnYuv16u>(row, x);
 }
 
-// Float samples, 8 pixels at a time. Lane positions {0, 3, 6}, {1, 4, 7}
-// and {2, 5} of three registers of pixels hold each channel exactly once, so
-// a channel is two blends and one permutation away, and back.
-constexpr int kPlaces0 = 0x49;  // positions 0, 3, 6
-constexpr int kPlaces1 = 0x92;  // positions 1, 4, 7
-constexpr int kPlaces2 = 0x24;  // positions 2, 5
-
-__m256i lanes(int a, int b, int c, int d, int e, int f, int g, int h) {
-  return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
-}
-
 void splitFloats(const float *p, __m256 yuv[3]) {
-  const __m256 a = _mm256_loadu_ps(p);
-  const __m256 b = _mm256_loadu_ps(p + 8);
-  const __m256 c = _mm256_loadu_ps(p + 16);
-  yuv[0] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces1), a, kPlaces0),
-      lanes(0, 3, 6, 1, 4, 7, 2, 5));
-  yuv[1] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces2), a, kPlaces1),
-      lanes(1, 4, 7, 2, 5, 0, 3, 6));
-  yuv[2] = _mm256_permutevar8x32_ps(
-      _mm256_blend_ps(_mm256_blend_ps(c, b, kPlaces0), a, kPlaces2),
-      lanes(2, 5, 0, 3, 6, 1, 4, 7));
+  const __m256 in[3] = {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8),
+                        _mm256_loadu_ps(p + 16)};
+  yuv[0] = splitInYOrder<FloatLanes, 0>(in);
+  yuv[1] = splitInYOrder<FloatLanes, 1>(in);
+  yuv[2] = splitInYOrder<FloatLanes, 2>(in);
 }
 
-// Channels in memory order.
 void joinFloats(const __m256 channel[3], float *p) {
-  const __m256 x =
-      _mm256_permutevar8x32_ps(channel[0], lanes(0, 3, 6, 1, 4, 7, 2, 5));
-  const __m256 y =
-      _mm256_permutevar8x32_ps(channel[1], lanes(5, 0, 3, 6, 1, 4, 7, 2));
-  const __m256 z =
-      _mm256_permutevar8x32_ps(channel[2], lanes(2, 5, 0, 3, 6, 1, 4, 7));
-  _mm256_storeu_ps(
-      p, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces1), x, kPlaces0));
-  _mm256_storeu_ps(
-      p + 8, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces2), x, kPlaces1));
-  _mm256_storeu_ps(
-      p + 16, _mm256_blend_ps(_mm256_blend_ps(z, y, kPlaces0), x, kPlaces2));
+  __m256 out[3];
+  joinFromYOrder<FloatLanes>(channel, out);
+  for (int j = 0; j < 3; ++j) _mm256_storeu_ps(p + 8 * j, out[j]);
 }
 
 // The double-precision kernel on 4 pixels, each step as the scalar kernel
 // takes it.
 void colours4(__m256d y, __m256d u, __m256d v, __m128 out[3]) {
   out[0] = _mm256_cvtpd_ps(
-      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(1.135920183), v)));
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealRv), v)));
   out[1] = _mm256_cvtpd_ps(_mm256_sub_pd(
-      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(0.3959190767), u)),
-      _mm256_mul_pd(_mm256_set1_pd(0.5782887929), v)));
+      _mm256_sub_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealGu), u)),
+      _mm256_mul_pd(_mm256_set1_pd(kYuvRealGv), v)));
   out[2] = _mm256_cvtpd_ps(
-      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(2.041101518), u)));
+      _mm256_add_pd(y, _mm256_mul_pd(_mm256_set1_pd(kYuvRealBu), u)));
 }
 
 void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
@@ -390,7 +439,7 @@ void colours32f(const __m256 yuv[3], __m256 rgb[3]) {
   }
 }
 
-void rows32f(const VekYuvRow &row) {
+[[gnu::flatten]] void rows32f(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
     const bool rgbOrder = row.r < row.b;

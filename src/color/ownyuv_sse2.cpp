@@ -74,31 +74,36 @@ __m128i scaledSum(__m128i v, __m128i u, __m128i coefficients) {
   return _mm_packs_epi32(lo, hi);
 }
 
-// The general kernel: 37222 = 2^15 + 4454 and 66883 = 2 x 2^15 + 1347, so
-// the multiples of 2^15 leave the shift whole and every coefficient fits 16
-// bits.
+// The general kernel adds v and 2 u for the whole multiples of the scale in
+// R's and B's coefficients, which leave the shift exact.
 struct General8u {
   static constexpr int kMiddle = 127;
   static void colours(__m128i y, __m128i u, __m128i v, __m128i out[3]) {
-    out[0] = _mm_add_epi16(_mm_add_epi16(y, v),
-                           scaledSum<15>(v, u, pairOf(4454, -31)));
-    out[1] = _mm_add_epi16(y, scaledSum<15>(v, u, pairOf(-18949, -12974)));
-    out[2] = _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(u, u)),
-                           scaledSum<15>(v, u, pairOf(-53, 1347)));
+    out[0] =
+        _mm_add_epi16(_mm_add_epi16(y, v),
+                      scaledSum<kYuvShift>(v, u, pairOf(kYuvRvRest, kYuvRu)));
+    out[1] =
+        _mm_add_epi16(y, scaledSum<kYuvShift>(v, u, pairOf(kYuvGv, kYuvGu)));
+    out[2] =
+        _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(u, u)),
+                      scaledSum<kYuvShift>(v, u, pairOf(kYuvBv, kYuvBuRest)));
   }
 };
 
-// The planar fast path: 74710 = 2^16 + 9174, -38075 = -2^16 + 27461 and
-// 133168 = 2 x 2^16 + 2096; a single product's floor is its high half.
+// The planar fast path: v, -v and 2 u for the whole multiples of its scale;
+// a single product's floor is its high half.
 struct Planar8u {
   static constexpr int kMiddle = 128;
   static void colours(__m128i y, __m128i u, __m128i v, __m128i out[3]) {
-    out[0] = _mm_add_epi16(_mm_add_epi16(y, v),
-                           _mm_mulhi_epi16(v, _mm_set1_epi16(9174)));
+    out[0] =
+        _mm_add_epi16(_mm_add_epi16(y, v),
+                      _mm_mulhi_epi16(v, _mm_set1_epi16(kYuvPlanarRvRest)));
     out[1] = _mm_add_epi16(_mm_sub_epi16(y, v),
-                           scaledSum<16>(v, u, pairOf(27461, -25820)));
-    out[2] = _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(u, u)),
-                           _mm_mulhi_epi16(u, _mm_set1_epi16(2096)));
+                           scaledSum<kYuvPlanarShift>(
+                               v, u, pairOf(kYuvPlanarGvRest, kYuvPlanarGu)));
+    out[2] =
+        _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(u, u)),
+                      _mm_mulhi_epi16(u, _mm_set1_epi16(kYuvPlanarBuRest)));
   }
 };
 
@@ -197,36 +202,33 @@ void interleaveRound16(__m128i c[6]) {
   for (int j = 0; j < 6; ++j) c[j] = out[j];
 }
 
-// The even samples, then the odd ones, each sign-extended to 32 bits so
-// that the signed pack gives them back unchanged.
+// The even samples, then the odd ones, each sign-extended to 32 bits (the
+// even ones by a multiply-add with 1 and 0) so that the signed pack gives
+// them back unchanged.
 void deinterleaveRound16(__m128i c[6]) {
+  const __m128i even = pairOf(1, 0);
   __m128i out[6];
   for (int j = 0; j < 3; ++j) {
     const __m128i a = c[2 * j];
     const __m128i b = c[2 * j + 1];
-    out[j] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
-                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    out[j] = _mm_packs_epi32(_mm_madd_epi16(a, even), _mm_madd_epi16(b, even));
     out[3 + j] = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
   }
   for (int j = 0; j < 6; ++j) c[j] = out[j];
 }
 
-// 32-bit lanes clamped to 0..65535 and packed to 16 bits.
+// 32-bit lanes clamped to 0..65535 and packed to 16 bits: moved down by
+// 32768, the signed saturation of the pack is the clamp.
 __m128i packClamped16(__m128i lo, __m128i hi) {
-  const __m128i high = _mm_set1_epi32(65535);
   const __m128i middle = _mm_set1_epi32(32768);
-  auto clamp = [&](__m128i x) {
-    x = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
-    const __m128i over = _mm_cmpgt_epi32(x, high);
-    x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, high));
-    return _mm_sub_epi32(x, middle);
-  };
-  return _mm_xor_si128(_mm_packs_epi32(clamp(lo), clamp(hi)),
-                       _mm_set1_epi16(-32768));
+  return _mm_xor_si128(
+      _mm_packs_epi32(_mm_sub_epi32(lo, middle), _mm_sub_epi32(hi, middle)),
+      _mm_set1_epi16(-32768));
 }
 
-// The 16-bit kernel on 8 pixels: u' = U - 32768 and v' = V - 32768 fit 16
-// bits, and u = u' + 1, v = v' + 1 move each sum of products by a constant.
+// The 16-bit kernel on 8 pixels, as the AVX2 kernel computes it: one
+// multiply-add on (v', u') pairs per sum of products, v' and 2 u' for the
+// whole multiples of the scale, constants for u = u' + 1 and v = v' + 1.
 void colours16u(__m128i ys, __m128i us, __m128i vs, __m128i rgb[3]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i sign = _mm_set1_epi16(-32768);
@@ -238,28 +240,25 @@ void colours16u(__m128i ys, __m128i us, __m128i vs, __m128i rgb[3]) {
         h == 0 ? _mm_unpacklo_epi16(v, u) : _mm_unpackhi_epi16(v, u);
     const __m128i y =
         h == 0 ? _mm_unpacklo_epi16(ys, zero) : _mm_unpackhi_epi16(ys, zero);
-    const __m128i u32 = _mm_srai_epi32(
-        h == 0 ? _mm_unpacklo_epi16(zero, u) : _mm_unpackhi_epi16(zero, u), 16);
-    const __m128i v32 = _mm_srai_epi32(
-        h == 0 ? _mm_unpacklo_epi16(zero, v) : _mm_unpackhi_epi16(zero, v), 16);
     auto term = [&](int a, int b, int constant) {
       return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, pairOf(a, b)),
                                           _mm_set1_epi32(constant)),
-                            15);
+                            kYuvShift);
     };
-    half[h][0] =
-        _mm_add_epi32(_mm_add_epi32(y, _mm_add_epi32(v32, _mm_set1_epi32(1))),
-                      term(4454, -31, 4423));
-    half[h][1] = _mm_add_epi32(y, term(-18949, -12974, -31923));
+    const __m128i v32 = _mm_madd_epi16(pairs, pairOf(1, 0));
+    const __m128i u2 = _mm_madd_epi16(pairs, pairOf(0, 2));
+    half[h][0] = _mm_add_epi32(
+        _mm_add_epi32(y, v32),
+        term(kYuvRvRest, kYuvRu, kYuvRvRest + kYuvRu + kYuvScale));
+    half[h][1] = _mm_add_epi32(y, term(kYuvGv, kYuvGu, kYuvGv + kYuvGu));
     half[h][2] = _mm_add_epi32(
-        _mm_add_epi32(
-            y, _mm_add_epi32(_mm_add_epi32(u32, u32), _mm_set1_epi32(2))),
-        term(-53, 1347, 1294));
+        _mm_add_epi32(y, u2),
+        term(kYuvBv, kYuvBuRest, kYuvBv + kYuvBuRest + 2 * kYuvScale));
   }
   for (int c = 0; c < 3; ++c) rgb[c] = packClamped16(half[0][c], half[1][c]);
 }
 
-void rows16u(const VekYuvRow &row) {
+[[gnu::flatten]] void rows16u(const VekYuvRow &row) {
   int x = 0;
   if (row.srcStep == 3 && row.dstStep == 3) {
     const bool rgbOrder = row.r < row.b;

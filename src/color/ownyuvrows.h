@@ -12,6 +12,43 @@
 
 namespace {
 
+// The coefficients of the conversion. The 8- and 16-bit kernels scale their
+// products by 2^15, the 8-bit planar fast path by 2^16; the 32-bit kernels
+// take the real ones in double precision.
+constexpr int kYuvShift = 15;
+constexpr int kYuvScale = 1 << kYuvShift;
+constexpr int kYuvRv = 37222;
+constexpr int kYuvRu = -31;
+constexpr int kYuvGu = -12974;
+constexpr int kYuvGv = -18949;
+constexpr int kYuvBu = 66883;
+constexpr int kYuvBv = -53;
+
+constexpr int kYuvPlanarShift = 16;
+constexpr int kYuvPlanarScale = 1 << kYuvPlanarShift;
+constexpr int kYuvPlanarRv = 74710;
+constexpr int kYuvPlanarGu = -25820;
+constexpr int kYuvPlanarGv = -38075;
+constexpr int kYuvPlanarBu = 133168;
+
+// The vector kernels multiply in 16-bit lanes: a coefficient beyond 16 bits
+// is a whole multiple of the scale, which adds the offset itself that many
+// times and leaves the shift exact, and a rest that fits.
+constexpr int kYuvRvRest = kYuvRv - kYuvScale;
+constexpr int kYuvBuRest = kYuvBu - 2 * kYuvScale;
+constexpr int kYuvPlanarRvRest = kYuvPlanarRv - kYuvPlanarScale;
+constexpr int kYuvPlanarGvRest = kYuvPlanarGv + kYuvPlanarScale;
+constexpr int kYuvPlanarBuRest = kYuvPlanarBu - 2 * kYuvPlanarScale;
+static_assert(kYuvRvRest < 32768 && kYuvBuRest < 32768 &&
+                  kYuvPlanarRvRest < 32768 && kYuvPlanarGvRest < 32768 &&
+                  kYuvPlanarBuRest < 32768 && kYuvPlanarGu >= -32768,
+              "every rest fits a signed 16-bit lane");
+
+constexpr double kYuvRealRv = 1.135920183;
+constexpr double kYuvRealGu = 0.3959190767;
+constexpr double kYuvRealGv = 0.5782887929;
+constexpr double kYuvRealBu = 2.041101518;
+
 template <typename Wide>
 Wide ownClampTo(Wide x, Wide high) {
   return x < 0 ? 0 : x > high ? high : x;
@@ -29,11 +66,11 @@ struct OwnYuvFixed {
     const Wide u = Wide{us} - kMiddle;
     const Wide v = Wide{vs} - kMiddle;
     *r = static_cast<S>(
-        ownClampTo<Wide>(y + ((37222 * v - 31 * u) >> 15), kHigh));
+        ownClampTo<Wide>(y + ((kYuvRv * v + kYuvRu * u) >> kYuvShift), kHigh));
     *g = static_cast<S>(
-        ownClampTo<Wide>(y + ((-12974 * u - 18949 * v) >> 15), kHigh));
+        ownClampTo<Wide>(y + ((kYuvGu * u + kYuvGv * v) >> kYuvShift), kHigh));
     *b = static_cast<S>(
-        ownClampTo<Wide>(y + ((66883 * u - 53 * v) >> 15), kHigh));
+        ownClampTo<Wide>(y + ((kYuvBu * u + kYuvBv * v) >> kYuvShift), kHigh));
   }
 };
 
@@ -57,8 +94,8 @@ struct OwnYuvDouble {
     const double u = us;
     const double v = vs;
     auto d = ownRoundToType<double>;
-    *r = ownStoreSample(d(y + d(1.135920183 * v)), r);
-    *g = ownStoreSample(d(d(y - d(0.3959190767 * u)) - d(0.5782887929 * v)), g);
+    *r = ownStoreSample(d(y + d(kYuvRealRv * v)), r);
+    *g = ownStoreSample(d(d(y - d(kYuvRealGu * u)) - d(kYuvRealGv * v)), g);
     *b = ownStoreSample(d(y + d(2.041101518 * u)), b);
   }
 };
@@ -68,13 +105,15 @@ struct OwnYuvPlanar8u {
   using Sample = uint8_t;
   static void convert(uint8_t ys, uint8_t us, uint8_t vs, uint8_t *r,
                       uint8_t *g, uint8_t *b) {
-    const int32_t y = 65536 * int32_t{ys};
+    const int32_t y = kYuvPlanarScale * int32_t{ys};
     const int32_t u = int32_t{us} - 128;
     const int32_t v = int32_t{vs} - 128;
-    *r = static_cast<uint8_t>(ownClampTo<int32_t>((y + 74710 * v) >> 16, 255));
-    *g = static_cast<uint8_t>(
-        ownClampTo<int32_t>((y - 25820 * u - 38075 * v) >> 16, 255));
-    *b = static_cast<uint8_t>(ownClampTo<int32_t>((y + 133168 * u) >> 16, 255));
+    *r = static_cast<uint8_t>(
+        ownClampTo<int32_t>((y + kYuvPlanarRv * v) >> kYuvPlanarShift, 255));
+    *g = static_cast<uint8_t>(ownClampTo<int32_t>(
+        (y + kYuvPlanarGu * u + kYuvPlanarGv * v) >> kYuvPlanarShift, 255));
+    *b = static_cast<uint8_t>(
+        ownClampTo<int32_t>((y + kYuvPlanarBu * u) >> kYuvPlanarShift, 255));
   }
 };
 

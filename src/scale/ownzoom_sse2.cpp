@@ -160,16 +160,52 @@ __m128 ownFloatPairs(const float *row, const int *columns, int i) {
   return _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
 }
 
+// Four one-sample float columns from their pairs (left, right) in order.
+void ownPairColumns32f1(__m128 first, __m128 second, const float *f,
+                        float *out) {
+  const __m128 l = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 r = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+  _mm_storeu_ps(out, ownLerp(l, r, _mm_loadu_ps(f)));
+}
+
+// Whether the eight column entries from columns[0] step by two samples: the
+// table of a halving step, whose pairs abut. Other tables mostly fail on the
+// span of the eight, tested first.
+bool ownColumnsAbut(const int *columns) {
+  if (columns[7] - columns[0] != 14) return false;
+  const __m128i start = _mm_set1_epi32(columns[0]);
+  const __m128i low = _mm_cmpeq_epi32(
+      ownLoad(columns), _mm_add_epi32(start, _mm_setr_epi32(0, 2, 4, 6)));
+  const __m128i high =
+      _mm_cmpeq_epi32(ownLoad(columns + 4),
+                      _mm_add_epi32(start, _mm_setr_epi32(8, 10, 12, 14)));
+  return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+}
+
+// One-sample float pixels, eight columns at a time: from contiguous samples
+// where the pairs abut, else one load per pair.
 void ownLinearColumns32f1Sse2(const float *row, const int *columns,
                               const void *weights, int width, int, float *out) {
   const auto *f = static_cast<const float *>(weights);
+  auto gathered = [&](int i) {
+    ownPairColumns32f1(ownFloatPairs(row, columns, i),
+                       ownFloatPairs(row, columns, i + 2), f + i, out + i);
+  };
   int i = 0;
-  for (; i + 4 <= width; i += 4) {
-    const __m128 first = ownFloatPairs(row, columns, i);
-    const __m128 second = ownFloatPairs(row, columns, i + 2);
-    const __m128 l = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 r = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-    _mm_storeu_ps(out + i, ownLerp(l, r, _mm_loadu_ps(f + i)));
+  for (; i + 8 <= width; i += 8) {
+    if (ownColumnsAbut(columns + i)) {
+      const float *s = row + columns[i];
+      ownPairColumns32f1(_mm_loadu_ps(s), _mm_loadu_ps(s + 4), f + i, out + i);
+      ownPairColumns32f1(_mm_loadu_ps(s + 8), _mm_loadu_ps(s + 12), f + i + 4,
+                         out + i + 4);
+    } else {
+      gathered(i);
+      gathered(i + 4);
+    }
+  }
+  if (i + 4 <= width) {
+    gathered(i);
+    i += 4;
   }
   ownLinearColumns<1>(row, columns + i, f + i, 1, 1, width - i, out + i);
 }
