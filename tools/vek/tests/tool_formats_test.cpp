@@ -338,12 +338,16 @@ RunResult runWithInput(const std::vector<std::string> &args,
   posix_spawn_file_actions_destroy(&actions);
   if (inputFile.empty()) {
     close(pipeFds[0]);
+    // A tool that refuses its options before reading leaves the pipe
+    // without a reader: the write then fails instead of ending the test.
+    const auto previous = signal(SIGPIPE, SIG_IGN);
     for (size_t done = 0; spawned == 0 && done < bytes.size();) {
       const ssize_t put =
           write(pipeFds[1], bytes.data() + done, bytes.size() - done);
       if (put <= 0) break;
       done += size_t(put);
     }
+    signal(SIGPIPE, previous);
     close(pipeFds[1]);
   }
   if (spawned != 0) return {-1, "", "spawn failed"};
