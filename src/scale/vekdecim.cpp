@@ -134,12 +134,13 @@ OwnPieceResult ownKernelResult(int kernelResult) {
 }
 
 // Runs the kernel on a destination piece that starts `columns` pixels and
-// `rows` rows into the job's area and is pieceColumns x pieceRows.
+// `rows` rows into the job's area and is pieceColumns x pieceRows, its first
+// column and row sampled at (x, y) of the source area.
 int ownRunPiece(const OwnDecimJob &job, const char *src,
                 VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
                 VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
                 VekSampleSpan srcHeightExtent, int64_t columns, int64_t rows,
-                int64_t pieceColumns, int64_t pieceRows, float *x, float *y) {
+                int64_t pieceColumns, int64_t pieceRows, double x, double y) {
   char *dst = job.dst;
   VekSampleSpan dstFirst = job.dstChannelStep;
   const int depth = job.src->depth;
@@ -151,32 +152,53 @@ int ownRunPiece(const OwnDecimJob &job, const char *src,
     dst += ownSamplesToBytes(
         depth, columns * job.dstPixelStep + rows * job.dstRowStep);
   }
+  float xStart = static_cast<float>(x);
+  float yStart = static_cast<float>(y);
   return job.kernel(src, dst, dstFirst, job.dstChannelExtent, job.dstPixelStep,
                     pieceColumns * job.dstPixelStep, job.dstRowStep,
                     pieceRows * job.dstRowStep, srcChannelStep, srcPixelStep,
                     srcWidthExtent, srcRowStep, srcHeightExtent, job.xStep,
-                    job.yStep, x, y);
+                    job.yStep, &xStart, &yStart);
+}
+
+// The source position of destination pixel `index` of an axis, worked out
+// from the call's start for every piece: positions carried from piece to
+// piece in float would stray from the ones the pieces are counted by.
+double ownPositionAt(double start, float step, int64_t index) {
+  return start + static_cast<double>(index) * step;
 }
 
 int64_t ownCount(VekSampleSpan extent, VekSampleSpan step) {
   return step > 0 ? extent / step : 0;
 }
 
+// The whole pixels a piece's source area may start past the region's
+// corner on an axis: all but one of those before its first position (a
+// cubic reads one before it), so that the kernel gets the position as a
+// float below 2, as precise far into a large image as near its corner. A
+// first position below 2 keeps the corner.
+int64_t ownCornerShift(double position) {
+  return position >= 2.0 ? static_cast<int64_t>(position) - 1 : 0;
+}
+
 // An untiled source: one kernel call; the source extents reach the image's
 // right and bottom edges.
-OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, float *x, float *y) {
+OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const VekSampleSteps steps = ownSampleSteps(src);
-  const VekSampleSpan offset = ownRoiSampleOffset(roi, steps);
+  const int64_t columns = ownCornerShift(x);
+  const int64_t rows = ownCornerShift(y);
+  const VekSampleSpan offset =
+      ownRoiSampleOffset(roi, steps) + columns * steps.pixel + rows * steps.row;
   const bool bits = src->depth == VEK_DEPTH_1U;
-  const int result =
-      ownRunPiece(job, src->imageData + ownSamplesToBytes(src->depth, offset),
-                  bits ? roi.xOffset % 8 : steps.channel, steps.pixel,
-                  (src->width - roi.xOffset) * steps.pixel, steps.row,
-                  (src->height - roi.yOffset) * steps.row, 0, 0,
-                  ownCount(job.dstRowExtent, job.dstPixelStep),
-                  ownCount(job.dstHeightExtent, job.dstRowStep), x, y);
+  const int result = ownRunPiece(
+      job, src->imageData + ownSamplesToBytes(src->depth, offset),
+      bits ? (roi.xOffset + columns) % 8 : steps.channel, steps.pixel,
+      (src->width - roi.xOffset - columns) * steps.pixel, steps.row,
+      (src->height - roi.yOffset - rows) * steps.row, 0, 0,
+      ownCount(job.dstRowExtent, job.dstPixelStep),
+      ownCount(job.dstHeightExtent, job.dstRowStep), x - columns, y - rows);
   return ownKernelResult(result);
 }
 
@@ -198,7 +220,7 @@ int64_t ownPositionsBefore(double limit, double start, float step,
 
 // A tiled source sampled at the nearest pixel: tile by tile, each piece
 // reading only its own tile.
-OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
+OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const VekSampleSteps steps = ownSampleSteps(src);
@@ -206,21 +228,17 @@ OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
   const int th = src->tileInfo->height;
   const int64_t width = ownCount(job.dstRowExtent, job.dstPixelStep);
   const int64_t height = ownCount(job.dstHeightExtent, job.dstRowStep);
-  const float x0 = roi.xOffset + *x;
-  const float y0 = roi.yOffset + *y;
+  const double x0 = roi.xOffset + x;
+  const double y0 = roi.yOffset + y;
   const bool bits = src->depth == VEK_DEPTH_1U;
   const int64_t channelOffset =
       bits ? 0 : ownSamplesToBytes(src->depth, roi.channel * steps.channel);
-  float xAt = x0;
-  float yAt = y0;
   int64_t rowsDone = 0;
   for (int row = static_cast<int>(y0 / th); rowsDone < height; ++row) {
     const int64_t rows = ownPositionsBefore(double{1.0} * (row + 1) * th, y0,
                                             job.yStep, height, true);
     if (rows <= rowsDone) continue;
-    float yAfter = yAt;
     int64_t columnsDone = 0;
-    xAt = x0;
     for (int column = static_cast<int>(x0 / tw); columnsDone < width;
          ++column) {
       const int64_t columns = ownPositionsBefore(
@@ -229,21 +247,18 @@ OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
       VekTileLease lease{};
       char *tile = ownLeaseTile(&lease, src, column, row, VEK_GET_TILE_TO_READ);
       if (tile == nullptr) return OwnPieceResult::kNoSource;
-      float xs = xAt - static_cast<float>(column) * tw;
-      float ys = yAt - static_cast<float>(row) * th;
+      const double xs =
+          ownPositionAt(x0, job.xStep, columnsDone) - double{1.0} * column * tw;
+      const double ys =
+          ownPositionAt(y0, job.yStep, rowsDone) - double{1.0} * row * th;
       ownRunPiece(job, tile + channelOffset, bits ? 0 : steps.channel,
                   steps.pixel, 0, steps.row, 0, columnsDone, rowsDone,
-                  columns - columnsDone, rows - rowsDone, &xs, &ys);
+                  columns - columnsDone, rows - rowsDone, xs, ys);
       ownReturnTile(&lease);
-      xAt = xs + static_cast<float>(column) * tw;
-      yAfter = ys + static_cast<float>(row) * th;
       columnsDone = columns;
     }
-    yAt = yAfter;
     rowsDone = rows;
   }
-  *x = xAt - roi.xOffset;
-  *y = yAt - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
@@ -327,7 +342,7 @@ void ownReleaseSourceBlock(VekSourceBlock *block) {
 // kernel's reach before the first position. A cubic window within two
 // pixels of the image's far edge moves one pixel back, and so does its
 // first tap.
-int ownFirstTile(float start, int margin, float step, int tile, int size) {
+int ownFirstTile(double start, int margin, float step, int tile, int size) {
   if (margin <= 0) return static_cast<int>(start / tile);
   int first = static_cast<int>((start - (margin - 1) * step) / tile);
   const int64_t index = static_cast<int64_t>(start);
@@ -339,7 +354,7 @@ int ownFirstTile(float start, int margin, float step, int tile, int size) {
 
 // A tiled source for linear, cubic and super-sampling: per destination
 // piece, the block from its tile's corner that the kernel reaches into.
-OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
+OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const int tw = src->tileInfo->width;
@@ -349,8 +364,8 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
   // Cubic reaches two steps past its position.
   const double xReach = job.xMargin == 2 ? 2.0 * job.xStep : 0.0;
   const double yReach = job.yMargin == 2 ? 2.0 * job.yStep : 0.0;
-  const float x0 = roi.xOffset + *x;
-  const float y0 = roi.yOffset + *y;
+  const double x0 = roi.xOffset + x;
+  const double y0 = roi.yOffset + y;
   const int firstColumn =
       ownFirstTile(x0, job.xMargin, job.xStep, tw, src->width);
   const int firstRow =
@@ -358,24 +373,22 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
   const int xMargin = std::abs(job.xMargin);
   const int yMargin = std::abs(job.yMargin);
   const bool bits = src->depth == VEK_DEPTH_1U;
-  float xAt = x0;
-  float yAt = y0;
   int64_t rowsDone = 0;
   for (int row = firstRow; rowsDone < height; ++row) {
     const int64_t rows = ownPositionsBefore(
         double{1.0} * (row + 1) * th + yReach, y0, job.yStep, height, false);
     if (rows <= rowsDone) continue;
-    const float yRelative = std::max(0.0f, yAt - static_cast<float>(row) * th);
-    float yAfter = yAt;
+    const double ys = std::max(
+        0.0, ownPositionAt(y0, job.yStep, rowsDone) - double{1.0} * row * th);
     int64_t columnsDone = 0;
-    xAt = x0;
     for (int column = firstColumn; columnsDone < width; ++column) {
       const int64_t columns =
           ownPositionsBefore(double{1.0} * (column + 1) * tw + xReach, x0,
                              job.xStep, width, false);
       if (columns <= columnsDone) continue;
-      float xs = std::max(0.0f, xAt - static_cast<float>(column) * tw);
-      float ys = yRelative;
+      const double xs =
+          std::max(0.0, ownPositionAt(x0, job.xStep, columnsDone) -
+                            double{1.0} * column * tw);
       const int64_t blockWidth = static_cast<int64_t>(
           (columns - columnsDone) * static_cast<double>(job.xStep) + xs +
           xMargin);
@@ -394,23 +407,20 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
       const int result = ownRunPiece(
           job, data, bits ? 0 : block.channelStep, block.pixelStep,
           block.widthExtent, block.rowStep, block.heightExtent, columnsDone,
-          rowsDone, columns - columnsDone, rows - rowsDone, &xs, &ys);
+          rowsDone, columns - columnsDone, rows - rowsDone, xs, ys);
       ownReleaseSourceBlock(&block);
       if (result == 0) return OwnPieceResult::kNoMemory;
-      xAt = xs + static_cast<float>(column) * tw;
-      yAfter = ys + static_cast<float>(row) * th;
       columnsDone = columns;
     }
-    yAt = yAfter;
     rowsDone = rows;
   }
-  *x = xAt - roi.xOffset;
-  *y = yAt - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
-using OwnPieceDriver = OwnPieceResult (*)(const OwnDecimJob &job, float *x,
-                                          float *y);
+// A piece driver fills the job's destination area, its first column and
+// row sampled at (x, y) of the source region.
+using OwnPieceDriver = OwnPieceResult (*)(const OwnDecimJob &job, double x,
+                                          double y);
 
 // The effective interpolation: nearest neighbour for sources under 4 pixels,
 // for exact factors (but super-sampling) and for regions that shrink to
@@ -459,28 +469,26 @@ int ownReportPieceFault(OwnPieceResult result) {
   return 0;
 }
 
-// A tiled destination, tile by tile: the x position runs on from tile
-// column to tile column, every tile column of a tile row starts from the
-// same y position and the next tile row from where the row's last piece
-// ended.
+// A tiled destination, tile by tile, each piece starting at the positions
+// of its first column and row.
 int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
                          const VekImage *dst, const OwnDecimRoi &roi,
                          VekSampleSpan channelOffset, int64_t width,
-                         int64_t height, float x0, float y0) {
+                         int64_t height, double x0, double y0) {
   const int tw = dst->tileInfo->width;
   const int th = dst->tileInfo->height;
   const VekSampleSteps steps = ownSampleSteps(dst);
   const bool bits = dst->depth == VEK_DEPTH_1U;
   const int lastColumn = static_cast<int>((roi.xOffset + width - 1) / tw);
   const int lastRow = static_cast<int>((roi.yOffset + height - 1) / th);
-  float y = y0;
+  int64_t rowsDone = 0;
   for (int row = roi.yOffset / th; row <= lastRow; ++row) {
     const int top = row == roi.yOffset / th ? roi.yOffset % th : 0;
     const int64_t bottom =
         row == lastRow ? roi.yOffset + height - int64_t{row} * th : th;
     job.dstHeightExtent = (bottom - top) * steps.row;
-    float x = x0;
-    float yAfter = y;
+    const double y = ownPositionAt(y0, job.yStep, rowsDone);
+    int64_t columnsDone = 0;
     for (int column = roi.xOffset / tw; column <= lastColumn; ++column) {
       const bool first = column == roi.xOffset / tw;
       const int left = first ? roi.xOffset % tw : 0;
@@ -498,14 +506,14 @@ int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
       const VekSampleSpan inTile = top * steps.row + left * steps.pixel;
       job.dst = tile + ownSamplesToBytes(dst->depth, channelOffset + inTile);
       if (bits) job.dstChannelStep = left % 8;
-      float yPiece = y;
-      const OwnPieceResult result = drive(job, &x, &yPiece);
+      const OwnPieceResult result =
+          drive(job, ownPositionAt(x0, job.xStep, columnsDone), y);
       // The tile goes back before the fault is reported.
       ownReturnTile(&lease);
       if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
-      yAfter = yPiece;
+      columnsDone += right - left;
     }
-    y = yAfter;
+    rowsDone += bottom - top;
   }
   return 1;
 }
@@ -525,11 +533,11 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
                                                 : ownDecimateTiled;
   job.xStep = static_cast<float>(static_cast<double>(xSrc) / xDst);
   job.yStep = static_cast<float>(static_cast<double>(ySrc) / yDst);
-  float x0 = 0.0f;
-  float y0 = 0.0f;
+  double x0 = 0.0;
+  double y0 = 0.0;
   if (mode == VEK_INTER_NN) {
-    x0 = xExact ? 0.0f : 0.5f;
-    y0 = yExact ? 0.0f : 0.5f;
+    x0 = xExact ? 0.0 : 0.5;
+    y0 = yExact ? 0.0 : 0.5;
   }
   const OwnDecimRoi srcRoi = ownDecimRoi(src);
   const OwnDecimRoi dstRoi = ownDecimRoi(dst);
@@ -557,7 +565,7 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
             ownSamplesToBytes(dst->depth, ownRoiSampleOffset(dstRoi, steps));
   job.dstRowExtent = steps.pixel * width;
   job.dstHeightExtent = steps.row * height;
-  const OwnPieceResult result = drive(job, &x0, &y0);
+  const OwnPieceResult result = drive(job, x0, y0);
   if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
   return 1;
 }
