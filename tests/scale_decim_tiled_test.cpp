@@ -115,7 +115,10 @@ TEST_F(DecimTiled, LongAxesSampleWhereUntiledDoes) {
       {{VEK_DEPTH_1U, 1, 0, 17, 65536}, 32, 16, 0, 0, {5, 8, 17, 57, 0}, 0},
       {{VEK_DEPTH_8U, 1, 0, 8, 65536}, 0, 0, 8, 8, {1, 2, 17, 57, 0}, 0},
       {{VEK_DEPTH_16U, 3, 0, 255, 12}, 8, 32, 0, 0, {17, 57, 3, 7, 2}, 1},
-      {{VEK_DEPTH_32F, 3, 0, 255, 23}, 0, 0, 16, 16, {6, 8, 1, 1, 2}, 1e-3}};
+      {{VEK_DEPTH_32F, 3, 0, 255, 23}, 0, 0, 16, 16, {6, 8, 1, 1, 2}, 1e-3},
+      // A tile row starting two rows from the bottom: the cubic window
+      // moves back a row there, and still reads what the untiled call does.
+      {{VEK_DEPTH_32F, 3, 0, 255, 23}, 0, 0, 16, 16, {6, 10, 3, 4, 2}, 1e-3}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.format.depth << " " << c.format.width
                                     << " x " << c.format.height);

@@ -173,12 +173,13 @@ int64_t ownCount(VekSampleSpan extent, VekSampleSpan step) {
 }
 
 // The whole pixels a piece's source area may start past the region's
-// corner on an axis: all but one of those before its first position (a
-// cubic reads one before it), so that the kernel gets the position as a
-// float below 2, as precise far into a large image as near its corner. A
-// first position below 2 keeps the corner.
+// corner on an axis: all but two of those before its first position (a
+// cubic window reads one before its pixel and moves one back at the far
+// edge), so that the kernel gets the position as a float below 3, as
+// precise far into a large image as near its corner. A first position
+// below 3 keeps the corner.
 int64_t ownCornerShift(double position) {
-  return position >= 2.0 ? static_cast<int64_t>(position) - 1 : 0;
+  return position >= 3.0 ? static_cast<int64_t>(position) - 2 : 0;
 }
 
 // An untiled source: one kernel call; the source extents reach the image's
