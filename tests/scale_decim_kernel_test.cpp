@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "models/decimate.h"
 #include "scale/owndecim.h"
 #include "support/images.h"
 #include "support/reports.h"
@@ -276,6 +278,26 @@ TEST_F(DecimKernel, PositionsCarryOn) {
       EXPECT_FLOAT_EQ(y0, 4 * 2.5f);
       for (float v : dst) EXPECT_FLOAT_EQ(v, 1.0f);
     }
+  }
+}
+
+// A source region three rows from the image's bottom: the cubic window of
+// the second row moves back a row, to the row above the region, and reads
+// that row's samples.
+TEST_F(DecimKernel, CubicWindowAboveAShallowRegion) {
+  std::mt19937 rng(8);
+  for (int depth : {VEK_DEPTH_8U, VEK_DEPTH_32F}) {
+    SCOPED_TRACE(depth);
+    OwnedImage src({depth, 1, 0, 9, 8});
+    OwnedImage dst({depth, 1, 0, 6, 6});
+    fillRandomBounded(src.get(), rng, 200);
+    src.setRoi(0, 0, 5, 9, 3);
+    const OwnedImage before = OwnedImage::copyOf(dst.get());
+    const model::DecimFactors f{2, 3, 2, 3, VEK_INTER_CUBIC};
+    ASSERT_EQ(vekDecimate(src.get(), dst.get(), f.xDst, f.xSrc, f.yDst, f.ySrc,
+                          f.interpolate),
+              1);
+    EXPECT_EQ(model::checkDecimated(src.get(), before.get(), dst.get(), f), "");
   }
 }
 

@@ -2,7 +2,9 @@
 // calls, and the faults of tiles that cannot be had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +95,77 @@ TEST_F(DecimTiled, TiledAndUntiledAgree) {
       EXPECT_LE(std::abs(a - b), interpolate == VEK_INTER_NN ? 0 : 2) << i;
     }
     EXPECT_NE(dst.picture().bytes(), before);
+  }
+}
+
+// Long axes: every piece samples where the untiled call does, its positions
+// worked out from the call's start rather than carried from piece to piece
+// in float, which strayed by pixels over thousands of tiles (and read past
+// a 1-bit source tile), and over a few hundred pixels by enough to move a
+// value by several steps.
+TEST_F(DecimTiled, LongAxesSampleWhereUntiledDoes) {
+  struct Case {
+    Format format;
+    int srcTileWidth, srcTileHeight;  // 0 for untiled
+    int dstTileWidth, dstTileHeight;
+    model::DecimFactors f;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {{VEK_DEPTH_1U, 1, 0, 17, 65536}, 32, 16, 0, 0, {5, 8, 17, 57, 0}, 0},
+      {{VEK_DEPTH_8U, 1, 0, 8, 65536}, 0, 0, 8, 8, {1, 2, 17, 57, 0}, 0},
+      {{VEK_DEPTH_16U, 3, 0, 255, 12}, 8, 32, 0, 0, {17, 57, 3, 7, 2}, 1},
+      {{VEK_DEPTH_32F, 3, 0, 255, 23}, 0, 0, 16, 16, {6, 8, 1, 1, 2}, 1e-3},
+      // A tile row starting two rows from the bottom: the cubic window
+      // moves back a row there, and still reads what the untiled call does.
+      {{VEK_DEPTH_32F, 3, 0, 255, 23}, 0, 0, 16, 16, {6, 10, 3, 4, 2}, 1e-3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format.depth << " " << c.format.width
+                                    << " x " << c.format.height);
+    std::mt19937 rng(11);
+    Subject src(c.format, rng);
+    Subject dst(c.format, rng);
+    Subject plain(c.format, rng);
+    // Samples at both ends of the range, so that a position astray by a
+    // little moves a value by as much as it can.
+    VekImage *picture = src.picture().get();
+    const double high = c.format.depth == VEK_DEPTH_32F   ? 100000
+                        : c.format.depth == VEK_DEPTH_16U ? 65535
+                                                          : 255;
+    for (int y = 0; y < picture->height && c.format.depth != VEK_DEPTH_1U;
+         ++y) {
+      for (int x = 0; x < picture->width; ++x) {
+        for (int ch = 0; ch < picture->nChannels; ++ch)
+          setSampleValue(picture, x, y, ch, rng() % 2 == 0 ? 0 : high);
+      }
+    }
+    plain.picture().setBytes(dst.picture().bytes());
+    const model::DecimFactors &f = c.f;
+    ASSERT_EQ(vekDecimate(src.header(), plain.header(), f.xDst, f.xSrc, f.yDst,
+                          f.ySrc, f.interpolate),
+              1);
+    if (c.srcTileWidth != 0) src.tile(c.srcTileWidth, c.srcTileHeight);
+    if (c.dstTileWidth != 0) dst.tile(c.dstTileWidth, c.dstTileHeight);
+    ASSERT_EQ(vekDecimate(src.header(), dst.header(), f.xDst, f.xSrc, f.yDst,
+                          f.ySrc, f.interpolate),
+              1);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(src.protocolFaults() + dst.protocolFaults(), "");
+    dst.gather();
+    const VekImage *tiled = dst.picture().get();
+    const VekImage *untiled = plain.picture().get();
+    int differing = 0;
+    for (int y = 0; y < tiled->height; ++y) {
+      for (int x = 0; x < tiled->width; ++x) {
+        for (int ch = 0; ch < tiled->nChannels; ++ch) {
+          const double a = sampleValue(tiled, x, y, ch);
+          const double b = sampleValue(untiled, x, y, ch);
+          differing +=
+              std::abs(a - b) > c.tolerance * std::max(1.0, std::abs(b));
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -2,6 +2,7 @@
 // small sources, the degenerate regions and the cases known by hand.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -231,6 +232,48 @@ TEST_F(WarpFront, QuadrangleOutsideWritesNothing) {
   vekWarpPerspectiveQ(src.get(), dst.get(), betweenRows, 0, 2);
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(dst.bytes(), before);
+}
+
+// A region wholly outside its image ends the call before any pixel, with no
+// report, in both directions; the model agrees.
+TEST_F(WarpFront, RegionOutsideItsImageWritesNothing) {
+  struct Case {
+    int xOffset, yOffset, width, height;
+    bool onSource;
+  };
+  const Case cases[] = {{3, 11, 6, 1, true},
+                        {32, 0, 4, 4, true},
+                        {INT_MAX, 2, 6, 4, true},
+                        {0, 10, 8, 8, false},
+                        {INT_MAX, INT_MAX, 8, 8, false}};
+  double quad[4][2] = {{-4, -4}, {8, -4}, {8, 8}, {-4, 8}};
+  for (const Case &c : cases) {
+    for (int warpFlag : {0, 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.xOffset << ", " << c.yOffset << " flag " << warpFlag);
+      OwnedImage src({VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PLANE, 32, 10});
+      OwnedImage dst({VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PLANE, 32, 10});
+      fillSamples(src.get(), 155);
+      fillSamples(dst.get(), 113);
+      (c.onSource ? src : dst)
+          .setRoi(1, c.xOffset, c.yOffset, c.width, c.height);
+      if (c.onSource)
+        dst.setRoi(1, 0, 0, 32, 10);
+      else
+        src.setRoi(1, 0, 0, 32, 10);
+      const OwnedImage before = OwnedImage::copyOf(dst.get());
+      vekWarpPerspectiveQ(src.get(), dst.get(), quad, warpFlag, 1);
+      EXPECT_TRUE(reports().empty());
+      EXPECT_EQ(dst.bytes(), before.bytes());
+      long compared = 0;
+      EXPECT_EQ(model::compareWarp(
+                    before.get(), dst.get(),
+                    model::warp(src.get(), before.get(), quad, warpFlag, 1),
+                    model::regionOf(before.get()).channels, &compared),
+                "");
+      reset();
+    }
+  }
 }
 
 // The identity copies the source region to the same place for every

@@ -283,6 +283,24 @@ TEST_F(WarpTiles, FootprintFollowsTheCoveredPixels) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A vertex so far out that the transform's denominator comes to zero at the
+// region's edge: the positions there are ratios of rounding errors, which
+// the part's corners do not bound, so the part reads the whole source and
+// gives the untiled pixels.
+TEST_F(WarpTiles, FootprintOfPositionsNearTheHorizon) {
+  const Scene scene{{VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PIXEL, 255, 34, 32},
+                    {VEK_DEPTH_8U, 4, VEK_DATA_ORDER_PIXEL, 255, 34, 32},
+                    {},
+                    {0, 7, 25, 134, 7},
+                    {{20, 20}, {33, 14}, {39, 1e160}, {20, 25}}};
+  for (int inter : {0, 1, 2}) {
+    SCOPED_TRACE(inter);
+    expectSameAsUntiled(scene, kSrc, 16, 32, 1, inter, 4);
+    expectSameAsUntiled(scene, kBoth, 16, 32, 1, inter, 4);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 // A source region reaching past the image is cut to it at every level.
 TEST_F(WarpTiles, RegionPastTheImage) {
   Scene down{{VEK_DEPTH_8U, 1, 0, 100, 100},

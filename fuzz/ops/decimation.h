@@ -12,8 +12,9 @@
 #include "support/harness.h"
 #include "support/images.h"
 
-// Positions carried in float from tile to tile stray by a little, and
-// values by that times the spread of the samples (32-bit ones bounded).
+// Each piece of a tiled call starts its kernel from a float position, which
+// strays by a little, and values by that times the spread of the samples
+// (32-bit ones bounded).
 inline double decimationRange(int depth) {
   switch (depth) {
     case VEK_DEPTH_8U:
@@ -78,24 +79,21 @@ inline std::string checkConstant(const VekImage *src, const VekImage *before,
 
 // A super-sampling box wider or taller than a source tile samples the
 // nearest pixel instead. Float samples lose to rounding in proportion to
-// their spread, not to the result. Positions carried in float across the
-// tiles of a wide image stray by more than the model allows: those are not
-// compared.
+// their spread, not to the result.
 inline std::string checkDecimation(const VekImage *src, const VekImage *before,
                                    const VekImage *after, model::DecimFactors f,
                                    const CallTiles &tiles) {
   const std::string constant =
       checkConstant(src, before, after, model::effectiveMode(src, f));
   if (!constant.empty()) return constant;
-  if (tiles.any() && (src->width > 1024 || src->height > 1024)) return "";
   if (!naturalRows(before)) return "";
   if (tiles.src != nullptr && f.interpolate == VEK_INTER_SUPER &&
       model::effectiveMode(src, f) == VEK_INTER_SUPER &&
       ((int64_t{f.xSrc} + f.xDst - 1) / f.xDst > tiles.src->width ||
        (int64_t{f.ySrc} + f.yDst - 1) / f.yDst > tiles.src->height))
     f.interpolate = VEK_INTER_NN;
-  // Nearest samples of tiled calls come from positions carried in float,
-  // which near a whole number may pick the next pixel: not compared.
+  // Nearest samples of tiled calls come from float piece starts, which near
+  // a whole number may pick the next pixel: not compared.
   const int mode = model::effectiveMode(src, f);
   if (tiles.any() && (mode == VEK_INTER_NN ||
                       (src->depth == VEK_DEPTH_1U && mode != VEK_INTER_SUPER)))
@@ -116,10 +114,10 @@ inline bool exactStep(int dst, int src) {
   return d <= 256 && (d & (d - 1)) == 0;
 }
 
-// A tiled call carries its positions from piece to piece in float, the
-// untiled one along the whole area in double: they meet only for exact
-// steps. A super-sampling box wider or taller than a source tile samples
-// the nearest pixel instead.
+// A tiled call starts each piece's kernel from a float position, the
+// untiled one walks the whole area in double from its start: they meet only
+// for exact steps. A super-sampling box wider or taller than a source tile
+// samples the nearest pixel instead.
 inline TiledRule tiledDecimation(model::DecimFactors f,
                                  const CallTiles &tiles) {
   if (f.xDst <= 0 || f.yDst <= 0) return {true, true};  // refused

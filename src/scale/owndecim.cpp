@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -466,8 +467,10 @@ struct OwnRowCache {
   ptrdiff_t row[kSlots];
   float samples[kSlots][kChunk * kGroup];
 
+  // An empty slot holds no row: not even -1, the row above the area that a
+  // cubic window moved back at the far edge reads.
   void clear() {
-    for (ptrdiff_t &r : row) r = -1;
+    for (ptrdiff_t &r : row) r = PTRDIFF_MIN;
   }
 
   // Integer samples of the span the taps read, as floats (exactly), so

@@ -134,12 +134,13 @@ OwnPieceResult ownKernelResult(int kernelResult) {
 }
 
 // Runs the kernel on a destination piece that starts `columns` pixels and
-// `rows` rows into the job's area and is pieceColumns x pieceRows.
+// `rows` rows into the job's area and is pieceColumns x pieceRows, its first
+// column and row sampled at (x, y) of the source area.
 int ownRunPiece(const OwnDecimJob &job, const char *src,
                 VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
                 VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
                 VekSampleSpan srcHeightExtent, int64_t columns, int64_t rows,
-                int64_t pieceColumns, int64_t pieceRows, float *x, float *y) {
+                int64_t pieceColumns, int64_t pieceRows, double x, double y) {
   char *dst = job.dst;
   VekSampleSpan dstFirst = job.dstChannelStep;
   const int depth = job.src->depth;
@@ -151,32 +152,54 @@ int ownRunPiece(const OwnDecimJob &job, const char *src,
     dst += ownSamplesToBytes(
         depth, columns * job.dstPixelStep + rows * job.dstRowStep);
   }
+  float xStart = static_cast<float>(x);
+  float yStart = static_cast<float>(y);
   return job.kernel(src, dst, dstFirst, job.dstChannelExtent, job.dstPixelStep,
                     pieceColumns * job.dstPixelStep, job.dstRowStep,
                     pieceRows * job.dstRowStep, srcChannelStep, srcPixelStep,
                     srcWidthExtent, srcRowStep, srcHeightExtent, job.xStep,
-                    job.yStep, x, y);
+                    job.yStep, &xStart, &yStart);
+}
+
+// The source position of destination pixel `index` of an axis, worked out
+// from the call's start for every piece: positions carried from piece to
+// piece in float would stray from the ones the pieces are counted by.
+double ownPositionAt(double start, float step, int64_t index) {
+  return start + static_cast<double>(index) * step;
 }
 
 int64_t ownCount(VekSampleSpan extent, VekSampleSpan step) {
   return step > 0 ? extent / step : 0;
 }
 
+// The whole pixels a piece's source area may start past the region's
+// corner on an axis: all but two of those before its first position (a
+// cubic window reads one before its pixel and moves one back at the far
+// edge), so that the kernel gets the position as a float below 3, as
+// precise far into a large image as near its corner. A first position
+// below 3 keeps the corner.
+int64_t ownCornerShift(double position) {
+  return position >= 3.0 ? static_cast<int64_t>(position) - 2 : 0;
+}
+
 // An untiled source: one kernel call; the source extents reach the image's
 // right and bottom edges.
-OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, float *x, float *y) {
+OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const VekSampleSteps steps = ownSampleSteps(src);
-  const VekSampleSpan offset = ownRoiSampleOffset(roi, steps);
+  const int64_t columns = ownCornerShift(x);
+  const int64_t rows = ownCornerShift(y);
+  const VekSampleSpan offset =
+      ownRoiSampleOffset(roi, steps) + columns * steps.pixel + rows * steps.row;
   const bool bits = src->depth == VEK_DEPTH_1U;
-  const int result =
-      ownRunPiece(job, src->imageData + ownSamplesToBytes(src->depth, offset),
-                  bits ? roi.xOffset % 8 : steps.channel, steps.pixel,
-                  (src->width - roi.xOffset) * steps.pixel, steps.row,
-                  (src->height - roi.yOffset) * steps.row, 0, 0,
-                  ownCount(job.dstRowExtent, job.dstPixelStep),
-                  ownCount(job.dstHeightExtent, job.dstRowStep), x, y);
+  const int result = ownRunPiece(
+      job, src->imageData + ownSamplesToBytes(src->depth, offset),
+      bits ? (roi.xOffset + columns) % 8 : steps.channel, steps.pixel,
+      (src->width - roi.xOffset - columns) * steps.pixel, steps.row,
+      (src->height - roi.yOffset - rows) * steps.row, 0, 0,
+      ownCount(job.dstRowExtent, job.dstPixelStep),
+      ownCount(job.dstHeightExtent, job.dstRowStep), x - columns, y - rows);
   return ownKernelResult(result);
 }
 
@@ -198,16 +221,14 @@ void ownSourceCuts(const OwnDecimJob &job, int64_t width, int64_t height,
 
 // A tiled source sampled at the nearest pixel: piece by piece where the
 // positions pass the source's tiles, each piece reading only its own tile.
-// Every piece of a band of pieces starts from the same y position, the next
-// band from where the band's last piece ended; x runs on along a band.
-OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
+OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const VekSampleSteps steps = ownSampleSteps(src);
   const int tw = src->tileInfo->width;
   const int th = src->tileInfo->height;
-  const float x0 = roi.xOffset + *x;
-  const float y0 = roi.yOffset + *y;
+  const double x0 = roi.xOffset + x;
+  const double y0 = roi.yOffset + y;
   const bool bits = src->depth == VEK_DEPTH_1U;
   const int64_t channelOffset =
       bits ? 0 : ownSamplesToBytes(src->depth, roi.channel * steps.channel);
@@ -216,30 +237,21 @@ OwnPieceResult ownDecimateTiledNN(const OwnDecimJob &job, float *x, float *y) {
                 ownCount(job.dstHeightExtent, job.dstRowStep),
                 {x0, 0.0f, 0.0, 0, static_cast<int>(x0 / tw), true},
                 {y0, 0.0f, 0.0, 0, static_cast<int>(y0 / th), true}, &grid);
-  float xAt = x0;
-  float yAt = y0;
-  float yAfter = y0;
   VekPiece p{};
   while (ownNextPiece(&grid, &p)) {
-    if (p.x == 0) {
-      xAt = x0;
-      yAt = yAfter;
-    }
     const VekTilePlace tile = ownPieceCell(&grid, &p);
     VekOpenPiece open{};
     if (!ownOpenCellTile(&grid, &p, src, &open))
       return OwnPieceResult::kNoSource;
-    float xs = xAt - static_cast<float>(tile.column) * tw;
-    float ys = yAt - static_cast<float>(tile.row) * th;
+    const double xs =
+        ownPositionAt(x0, job.xStep, p.x) - double{1.0} * tile.column * tw;
+    const double ys =
+        ownPositionAt(y0, job.yStep, p.y) - double{1.0} * tile.row * th;
     ownRunPiece(job, open.read.header.imageData + channelOffset,
                 bits ? 0 : steps.channel, steps.pixel, 0, steps.row, 0, p.x,
-                p.y, p.width, p.height, &xs, &ys);
+                p.y, p.width, p.height, xs, ys);
     ownClosePiece(&open);
-    xAt = xs + static_cast<float>(tile.column) * tw;
-    yAfter = ys + static_cast<float>(tile.row) * th;
   }
-  *x = xAt - roi.xOffset;
-  *y = yAfter - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
@@ -314,7 +326,7 @@ void ownReleaseSourceBlock(VekSourceBlock *block) {
 // kernel's reach before the first position. A cubic window within two
 // pixels of the image's far edge moves one pixel back, and so does its
 // first tap.
-int ownFirstTile(float start, int margin, float step, int tile, int size) {
+int ownFirstTile(double start, int margin, float step, int tile, int size) {
   if (margin <= 0) return static_cast<int>(start / tile);
   int first = static_cast<int>((start - (margin - 1) * step) / tile);
   const int64_t index = static_cast<int64_t>(start);
@@ -326,8 +338,8 @@ int ownFirstTile(float start, int margin, float step, int tile, int size) {
 
 // A tiled source for linear, cubic and super-sampling: per destination
 // piece, the block from its source tile's corner that the kernel reaches
-// into; the positions carried along bands as for nearest neighbour.
-OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
+// into.
+OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, double x, double y) {
   const VekImage *src = job.src;
   const OwnDecimRoi roi = ownDecimRoi(src);
   const int tw = src->tileInfo->width;
@@ -335,8 +347,8 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
   // Cubic reaches two steps past its position.
   const double xReach = job.xMargin == 2 ? 2.0 * job.xStep : 0.0;
   const double yReach = job.yMargin == 2 ? 2.0 * job.yStep : 0.0;
-  const float x0 = roi.xOffset + *x;
-  const float y0 = roi.yOffset + *y;
+  const double x0 = roi.xOffset + x;
+  const double y0 = roi.yOffset + y;
   const int xMargin = std::abs(job.xMargin);
   const int yMargin = std::abs(job.yMargin);
   const bool bits = src->depth == VEK_DEPTH_1U;
@@ -349,18 +361,13 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
       {y0, 0.0f, yReach, 0,
        ownFirstTile(y0, job.yMargin, job.yStep, th, src->height), false},
       &grid);
-  float xAt = x0;
-  float yAt = y0;
-  float yAfter = y0;
   VekPiece p{};
   while (ownNextPiece(&grid, &p)) {
-    if (p.x == 0) {
-      xAt = x0;
-      yAt = yAfter;
-    }
     const VekTilePlace tile = ownPieceCell(&grid, &p);
-    float xs = std::max(0.0f, xAt - static_cast<float>(tile.column) * tw);
-    float ys = std::max(0.0f, yAt - static_cast<float>(tile.row) * th);
+    const double xs = std::max(0.0, ownPositionAt(x0, job.xStep, p.x) -
+                                        double{1.0} * tile.column * tw);
+    const double ys = std::max(
+        0.0, ownPositionAt(y0, job.yStep, p.y) - double{1.0} * tile.row * th);
     const int64_t blockWidth = static_cast<int64_t>(
         p.width * static_cast<double>(job.xStep) + xs + xMargin);
     const int64_t blockHeight = static_cast<int64_t>(
@@ -377,19 +384,17 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, float *x, float *y) {
     const int result =
         ownRunPiece(job, data, bits ? 0 : block.channelStep, block.pixelStep,
                     block.widthExtent, block.rowStep, block.heightExtent, p.x,
-                    p.y, p.width, p.height, &xs, &ys);
+                    p.y, p.width, p.height, xs, ys);
     ownReleaseSourceBlock(&block);
     if (result == 0) return OwnPieceResult::kNoMemory;
-    xAt = xs + static_cast<float>(tile.column) * tw;
-    yAfter = ys + static_cast<float>(tile.row) * th;
   }
-  *x = xAt - roi.xOffset;
-  *y = yAfter - roi.yOffset;
   return OwnPieceResult::kDone;
 }
 
-using OwnPieceDriver = OwnPieceResult (*)(const OwnDecimJob &job, float *x,
-                                          float *y);
+// A piece driver fills the job's destination area, its first column and
+// row sampled at (x, y) of the source region.
+using OwnPieceDriver = OwnPieceResult (*)(const OwnDecimJob &job, double x,
+                                          double y);
 
 // The effective interpolation: nearest neighbour for sources under 4 pixels,
 // for exact factors (but super-sampling) and for regions that shrink to
@@ -438,28 +443,19 @@ int ownReportPieceFault(OwnPieceResult result) {
   return 0;
 }
 
-// A tiled destination, piece by piece along its tiles: the x position runs
-// on from tile column to tile column, every tile column of a tile row starts
-// from the same y position and the next tile row from where the row's last
-// piece ended.
+// A tiled destination, piece by piece along its tiles, each piece starting
+// at the positions of its first column and row.
 int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
                          const VekImage *dst, VekSampleSpan channelOffset,
-                         int64_t width, int64_t height, float x0, float y0) {
+                         int64_t width, int64_t height, double x0, double y0) {
   const VekSampleSteps steps = ownSampleSteps(dst);
   const bool bits = dst->depth == VEK_DEPTH_1U;
   VekPieceGrid grid;
   ownImagePieceGrid(dst, static_cast<int>(width), static_cast<int>(height),
                     VekPieceOrder::kRows, &grid);
   const VekPieceWalk walk = {&grid, dst, nullptr, false, {}};
-  float x = x0;
-  float y = y0;
-  float yAfter = y0;
   VekPiece p{};
   while (ownNextPiece(&grid, &p)) {
-    if (p.x == 0) {
-      x = x0;
-      y = yAfter;
-    }
     job.dstRowExtent = p.width * steps.pixel;
     job.dstHeightExtent = p.height * steps.row;
     VekOpenPiece open{};
@@ -473,12 +469,11 @@ int ownDecimateIntoTiles(OwnDecimJob job, OwnPieceDriver drive,
     job.dst = open.written.header.imageData +
               ownSamplesToBytes(dst->depth, channelOffset + inTile);
     if (bits) job.dstChannelStep = at.xOffset % 8;
-    float yPiece = y;
-    const OwnPieceResult result = drive(job, &x, &yPiece);
+    const OwnPieceResult result = drive(job, ownPositionAt(x0, job.xStep, p.x),
+                                        ownPositionAt(y0, job.yStep, p.y));
     // The tile goes back before the fault is reported.
     ownClosePiece(&open);
     if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
-    yAfter = yPiece;
   }
   return 1;
 }
@@ -498,11 +493,11 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
                                                 : ownDecimateTiled;
   job.xStep = static_cast<float>(static_cast<double>(xSrc) / xDst);
   job.yStep = static_cast<float>(static_cast<double>(ySrc) / yDst);
-  float x0 = 0.0f;
-  float y0 = 0.0f;
+  double x0 = 0.0;
+  double y0 = 0.0;
   if (mode == VEK_INTER_NN) {
-    x0 = xExact ? 0.0f : 0.5f;
-    y0 = yExact ? 0.0f : 0.5f;
+    x0 = xExact ? 0.0 : 0.5;
+    y0 = yExact ? 0.0 : 0.5;
   }
   const OwnDecimRoi srcRoi = ownDecimRoi(src);
   const OwnDecimRoi dstRoi = ownDecimRoi(dst);
@@ -530,7 +525,7 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
             ownSamplesToBytes(dst->depth, ownRoiSampleOffset(dstRoi, steps));
   job.dstRowExtent = steps.pixel * width;
   job.dstHeightExtent = steps.row * height;
-  const OwnPieceResult result = drive(job, &x0, &y0);
+  const OwnPieceResult result = drive(job, x0, y0);
   if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
   return 1;
 }

@@ -210,6 +210,24 @@ void ownBoundPoints(double points[][2], int count) {
   }
 }
 
+// Whether the matrix's denominator has one sign at every point, clear of
+// its rounding: then the positions of the pixels between the points lie
+// between the points' images. Where it comes near zero, positions are
+// ratios of rounding errors, which the points' images do not bound.
+bool ownDenominatorsClear(const double m[9], const double points[][2],
+                          int count) {
+  constexpr double kRelative = 1e-6;
+  int positive = 0;
+  for (int i = 0; i < count; ++i) {
+    const double a = m[6] * points[i][0], b = m[7] * points[i][1];
+    const double den = a + b + m[8];
+    const double scale = std::fabs(a) + std::fabs(b) + std::fabs(m[8]);
+    if (!(std::fabs(den) > kRelative * scale)) return false;
+    positive += den > 0 ? 1 : 0;
+  }
+  return positive == 0 || positive == count;
+}
+
 bool ownBoxesMeet(const VekRect &a, const VekRect &b) {
   return a.left <= b.right && a.top <= b.bottom && b.left <= a.right &&
          b.top <= a.bottom;
@@ -220,7 +238,8 @@ bool ownBoxesMeet(const VekRect &a, const VekRect &b) {
 // from the source. For warpFlag 0 only the part's pixels inside the
 // quadrangle count: the quadrangle clipped to the part, carried back by the
 // matrix, so that a denominator changing sign elsewhere in the part cannot
-// throw the box off.
+// throw the box off. A part whose points the matrix carries near its
+// horizon takes the whole source.
 bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
                       int height, VekRect *box) {
   double points[VEK_POLYGON_CAPACITY][2];
@@ -232,14 +251,23 @@ bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
     ownClipPolygon(points, scratch, &count, x, y, x + width - 1,
                    y + height - 1);
     if (count == 0) return false;
-    for (int i = 0; i < count; ++i) {
-      const double px = points[i][0], py = points[i][1];
-      const double den = m[6] * px + m[7] * py + m[8];
-      points[i][0] = (m[0] * px + m[1] * py + m[2]) / den;
-      points[i][1] = (m[3] * px + m[4] * py + m[5]) / den;
-    }
   } else {
-    ownPerspectiveCorners(m, x, y, x + width - 1, y + height - 1, points);
+    const int right = x + width - 1, bottom = y + height - 1;
+    const double corners[4][2] = {{double(x), double(y)},
+                                  {double(right), double(y)},
+                                  {double(right), double(bottom)},
+                                  {double(x), double(bottom)}};
+    std::memcpy(points, corners, sizeof corners);
+  }
+  if (!ownDenominatorsClear(m, points, count)) {
+    *box = {0, 0, plan.src->width - 1, plan.src->height - 1};
+    return ownBoxesMeet(*box, plan.srcArea);
+  }
+  for (int i = 0; i < count; ++i) {
+    const double px = points[i][0], py = points[i][1];
+    const double den = m[6] * px + m[7] * py + m[8];
+    points[i][0] = (m[0] * px + m[1] * py + m[2]) / den;
+    points[i][1] = (m[3] * px + m[4] * py + m[5]) / den;
   }
   ownBoundPoints(points, count);
   *box = ownPointsBox(points, count);

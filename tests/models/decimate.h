@@ -251,8 +251,8 @@ inline double converted(int depth, int mode, double v) {
 // Whether a stored sample is the value converted, allowing for the float
 // arithmetic of the kernels: linear and cubic within a relative 2e-5, super-
 // sampling within its box-edge tolerance of 1e-4 a few times over (both
-// passes), and `slack` more: positions carried in float from tile to tile
-// stray by about 1e-5 pixels, and values by that times the sample range.
+// passes), and `slack` more: the float start of each piece of a tiled call
+// strays by about 1e-6 pixels, and values by that times the sample range.
 inline bool accepted(int depth, int mode, double v, double stored,
                      double slack = 0) {
   if (mode == VEK_INTER_NN) return stored == v;

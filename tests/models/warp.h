@@ -264,6 +264,12 @@ inline void roiRect(const VekImage *image, double rect[4]) {
   rect[3] = r.y + r.height - 1;
 }
 
+// Whether a clipped rectangle holds no pixel: its region lies wholly outside
+// the image.
+inline bool emptyRect(const double rect[4]) {
+  return rect[2] < rect[0] || rect[3] < rect[1];
+}
+
 // The quadrangle clipped to a rectangle: four passes (top, bottom, left,
 // right), each skipped when the polygon's box already lies on the kept side,
 // walking the edges from vertex 0 to vertex 1 on; then vertices repeating
@@ -385,6 +391,8 @@ inline std::vector<WarpPixel> warp(const VekImage *src, const VekImage *dst,
   double srcRect[4], dstRect[4];
   roiRect(src, srcRect);
   roiRect(dst, dstRect);
+  // A region wholly outside its image ends the call before any pixel.
+  if (emptyRect(srcRect) || emptyRect(dstRect)) return out;
   const WarpSampling sampling{src, inter, &srcRegion.channels};
   double m[9];
   if (warpFlag == 0) {
