@@ -188,6 +188,73 @@ void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Four lanes of column sums at each of two places as 32-bit lanes, the
+// first place in the lower half.
+__m256i ownLoadSumPairs(const uint16_t *low, const uint16_t *high) {
+  return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(low)),
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high))));
+}
+
+__m256i ownLoadSumPairs(const int32_t *low, const int32_t *high) {
+  return ownLoadPairs(reinterpret_cast<const uint32_t *>(low),
+                      reinterpret_cast<const uint32_t *>(high));
+}
+
+// Boxes summed from their column sums, two pixels at a time, one in each
+// half of a vector; linear takes the box one pixel on from the first by
+// putting the column after the box in place of its first.
+template <typename Column, int L, bool kLinear>
+void ownDirectAvx2(const void *sums, const int *offsets, const uint8_t *weights,
+                   int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const Column *a = c + offsets[i];
+    const Column *b = c + offsets[i + 1];
+    const __m256i first = ownLoadSumPairs(a, b);
+    __m256i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm256_add_epi32(left, ownLoadSumPairs(a + k * L, b + k * L));
+    }
+    if constexpr (kLinear) {
+      const __m256i right =
+          _mm256_add_epi32(_mm256_sub_epi32(left, first),
+                           ownLoadSumPairs(a + box * L, b + box * L));
+      const __m256i weight = _mm256_setr_epi32(
+          weights[i], weights[i], weights[i], weights[i], weights[i + 1],
+          weights[i + 1], weights[i + 1], weights[i + 1]);
+      left = _mm256_add_epi32(
+          _mm256_slli_epi32(left, 8),
+          _mm256_mullo_epi32(weight, _mm256_sub_epi32(right, left)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L),
+                     _mm256_castsi256_si128(left));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + (i + 1) * L),
+                     _mm256_extracti128_si256(left, 1));
+  }
+  if (i < count) {
+    constexpr int kClass =
+        sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16 : VEK_DEXT_PREFIX_32;
+    constexpr int kTake =
+        kLinear ? (L == 3 ? VEK_DEXT_TAKE_LINEAR3 : VEK_DEXT_TAKE_LINEAR4)
+                : (L == 3 ? VEK_DEXT_TAKE_NEAREST3 : VEK_DEXT_TAKE_NEAREST4);
+    ownDextRowsAt(VEK_CPU_SCALAR)
+        .direct[kClass][kTake](sums, offsets + i, weights + i, count - i, box,
+                               values + i * L);
+  }
+}
+
+template <typename Column, int kClass>
+void ownFillDirectAvx2(VekDextRowTable *table) {
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
+      ownDirectAvx2<Column, 3, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST4] =
+      ownDirectAvx2<Column, 4, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectAvx2<Column, 3, true>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectAvx2<Column, 4, true>;
+}
+
 // Eight 32-bit results of at most 255 as bytes.
 void ownStoreBytes(uint8_t *out, __m256i v) {
   const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v),
@@ -237,6 +304,8 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
+  ownFillDirectAvx2<uint16_t, VEK_DEXT_PREFIX_16>(table);
+  ownFillDirectAvx2<int32_t, VEK_DEXT_PREFIX_32>(table);
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
 }

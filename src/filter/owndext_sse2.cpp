@@ -102,6 +102,52 @@ void ownTakeSse2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Four lanes of column sums as 32-bit lanes.
+__m128i ownLoadSumLanes(const uint16_t *at) {
+  return _mm_unpacklo_epi16(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)),
+      _mm_setzero_si128());
+}
+
+__m128i ownLoadSumLanes(const int32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// Boxes summed from their column sums, all lanes of a pixel in one vector;
+// linear takes the box one pixel on by putting the column after the box in
+// place of its first.
+template <typename Column, int L, bool kLinear>
+void ownDirectSse2(const void *sums, const int *offsets, const uint8_t *weights,
+                   int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int i = 0; i < count; ++i) {
+    const Column *at = c + offsets[i];
+    const __m128i first = ownLoadSumLanes(at);
+    __m128i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm_add_epi32(left, ownLoadSumLanes(at + k * L));
+    }
+    if constexpr (kLinear) {
+      const __m128i right = _mm_add_epi32(_mm_sub_epi32(left, first),
+                                          ownLoadSumLanes(at + box * L));
+      const __m128i weight = _mm_set1_epi32(weights[i]);
+      left = _mm_add_epi32(_mm_slli_epi32(left, 8),
+                           ownMulLow(weight, _mm_sub_epi32(right, left)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), left);
+  }
+}
+
+template <typename Column, int kClass>
+void ownFillDirectSse2(VekDextRowTable *table) {
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
+      ownDirectSse2<Column, 3, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST4] =
+      ownDirectSse2<Column, 4, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectSse2<Column, 3, true>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectSse2<Column, 4, true>;
+}
+
 // 8-bit rows: nearest neighbour (v x m) >> shift, small linear boxes
 // (m x ((u >> 2) + ((wy (s - u)) >> 10))) >> shift.
 template <bool kLinear>
@@ -148,6 +194,8 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeSse2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeSse2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeSse2<4, true>;
+  ownFillDirectSse2<uint16_t, VEK_DEXT_PREFIX_16>(table);
+  ownFillDirectSse2<int32_t, VEK_DEXT_PREFIX_32>(table);
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutSse2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutSse2<true>;
 }

@@ -35,6 +35,32 @@ void ownTakeRow(const uint32_t *prefix, const int *offsets,
   }
 }
 
+template <typename Column, int L, bool kLinear>
+void ownDirectRow(const void *sums, const int *offsets, const uint8_t *weights,
+                  int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const Column *at = c + offsets[i] + l;
+      uint32_t left = 0;
+      for (int k = 0; k < box; ++k) left += static_cast<uint32_t>(at[k * L]);
+      if constexpr (kLinear) {
+        const uint32_t right = left + static_cast<uint32_t>(at[box * L]) -
+                               static_cast<uint32_t>(at[0]);
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left + weights[i] * (right - left));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left);
+      }
+    }
+  }
+}
+
+template <typename Column>
+constexpr VekDextDirect kScalarDirect[VEK_DEXT_TAKE_CLASSES] = {
+    ownDirectRow<Column, 3, false>, ownDirectRow<Column, 4, false>,
+    ownDirectRow<Column, 3, true>, ownDirectRow<Column, 4, true>};
+
 void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
                     uint32_t m, int shift, uint8_t *out) {
   for (int k = 0; k < count; ++k) {
@@ -57,6 +83,10 @@ constexpr VekDextRowTable kScalarDextRows = {
     {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
     {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
      ownTakeRow<4, true>},
+    {{kScalarDirect<uint16_t>[0], kScalarDirect<uint16_t>[1],
+      kScalarDirect<uint16_t>[2], kScalarDirect<uint16_t>[3]},
+     {kScalarDirect<int32_t>[0], kScalarDirect<int32_t>[1],
+      kScalarDirect<int32_t>[2], kScalarDirect<int32_t>[3]}},
     {ownPutNearest8, ownPutLinear8}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {

@@ -1,6 +1,7 @@
 // Row kernels of blur-and-decimate: the prefix sums along a row of column
-// sums, from which each box sum is one difference. One table per dispatch
-// level, indexed by the column-sum type.
+// sums, from which each box sum is one difference, and the box sums taken
+// from the column sums directly where boxes are narrow. One table per
+// dispatch level, indexed by the column-sum type.
 #ifndef VEK_OWNDEXTROW_H
 #define VEK_OWNDEXTROW_H
 
@@ -37,6 +38,15 @@ using VekDextTake = void (*)(const uint32_t *prefix, const int *offsets,
                              const uint8_t *weights, int count, int box,
                              int32_t *values);
 
+// The same values with each box summed directly from the column sums
+// (uint16 or int32 by the prefix class): B(o) = the sum of sums[o + k L]
+// for k < box, box counted in columns. The kernels may read up to 4 sums
+// past the last column a box covers and write up to 4 values past the last
+// ones they use.
+using VekDextDirect = void (*)(const void *sums, const int *offsets,
+                               const uint8_t *weights, int count, int box,
+                               int32_t *values);
+
 // 8-bit destination samples of a run of values that lie as the samples do.
 enum VekDextPutClass : int {
   VEK_DEXT_PUT_NEAREST8,  // (upper x m) >> shift
@@ -54,10 +64,12 @@ using VekDextPut8 = void (*)(const int32_t *upper, const int32_t *lower,
 struct VekDextRowTable {
   VekDextPrefix prefix[VEK_DEXT_PREFIX_CLASSES];
   VekDextTake take[VEK_DEXT_TAKE_CLASSES];
+  VekDextDirect direct[VEK_DEXT_PREFIX_CLASSES][VEK_DEXT_TAKE_CLASSES];
   VekDextPut8 put[VEK_DEXT_PUT_CLASSES];
 };
 
-// Slack that the take kernels may read and write past their rows.
+// Slack that the take and direct kernels may read and write past their
+// rows.
 constexpr int VEK_DEXT_TAKE_SLACK = 4;
 
 // The table at the dispatch level in force, and at a given one.
