@@ -107,6 +107,7 @@ struct VekDextRows {
   VekDextPrefix narrowPrefix;
   int64_t slotStride;  // values of one source row, with slack
   int *offsets;
+  int32_t *weights4;  // direct 8-bit linear: each column weight four times
   Column *sums;
   Prefix *prefix;
   Value *values;
@@ -199,6 +200,11 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
   std::memset(r->sums, 0, static_cast<size_t>(sums * sizeof(Column)));
   std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
   std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
+  if (r->direct && s.colWeights8 != nullptr) {
+    r->weights4 = static_cast<int32_t *>(ownMallocWords(4 * s.width));
+    if (r->weights4 == nullptr) return false;
+    for (int i = 0; i < 4 * s.width; ++i) r->weights4[i] = s.colWeights8[i / 4];
+  }
   const int first = r->colLo + s.xMaskSize / 2;
   for (int i = 0; i < s.width; ++i) r->offsets[i] = (s.cols[i] - first) * lanes;
   return true;
@@ -211,6 +217,7 @@ void ownFreeRows(Rows *r) {
   ownFree(r->values);
   ownFree(r->zeros);
   ownFree(r->offsets);
+  ownFree(r->weights4);
 }
 
 template <class Rows>
@@ -424,7 +431,7 @@ void ownTakeDirect(const Rows &r, typename Rows::Value *values) {
       const int prefixClass =
           sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16 : VEK_DEXT_PREFIX_32;
       ownDextRows().direct[prefixClass][ownTakeClass(r)](
-          sums, r.offsets, r.s->colWeights8, r.s->width, r.s->xMaskSize,
+          sums, r.offsets, r.weights4, r.s->width, r.s->xMaskSize,
           reinterpret_cast<int32_t *>(values));
       return;
     }

@@ -204,10 +204,13 @@ __m256i ownLoadSumPairs(const int32_t *low, const int32_t *high) {
 // Boxes summed from their column sums, two pixels at a time, one in each
 // half of a vector; linear takes the box one pixel on from the first by
 // putting the column after the box in place of its first.
-template <typename Column, int L, bool kLinear>
-void ownDirectAvx2(const void *sums, const int *offsets, const uint8_t *weights,
-                   int count, int box, int32_t *values) {
+// kBox is the box width when fixed, else 0.
+template <typename Column, int L, bool kLinear, int kBox>
+void ownDirectAvx2Of(const void *sums, const int *offsets,
+                     const int32_t *weights, int count, int box,
+                     int32_t *values) {
   const Column *c = static_cast<const Column *>(sums);
+  if constexpr (kBox != 0) box = kBox;
   int i = 0;
   for (; i + 2 <= count; i += 2) {
     const Column *a = c + offsets[i];
@@ -221,9 +224,8 @@ void ownDirectAvx2(const void *sums, const int *offsets, const uint8_t *weights,
       const __m256i right =
           _mm256_add_epi32(_mm256_sub_epi32(left, first),
                            ownLoadSumPairs(a + box * L, b + box * L));
-      const __m256i weight = _mm256_setr_epi32(
-          weights[i], weights[i], weights[i], weights[i], weights[i + 1],
-          weights[i + 1], weights[i + 1], weights[i + 1]);
+      const __m256i weight = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i *>(weights + 4 * i));
       left = _mm256_add_epi32(
           _mm256_slli_epi32(left, 8),
           _mm256_mullo_epi32(weight, _mm256_sub_epi32(right, left)));
@@ -240,8 +242,27 @@ void ownDirectAvx2(const void *sums, const int *offsets, const uint8_t *weights,
         kLinear ? (L == 3 ? VEK_DEXT_TAKE_LINEAR3 : VEK_DEXT_TAKE_LINEAR4)
                 : (L == 3 ? VEK_DEXT_TAKE_NEAREST3 : VEK_DEXT_TAKE_NEAREST4);
     ownDextRowsAt(VEK_CPU_SCALAR)
-        .direct[kClass][kTake](sums, offsets + i, weights + i, count - i, box,
-                               values + i * L);
+        .direct[kClass][kTake](sums, offsets + i, weights + 4 * i, count - i,
+                               box, values + i * L);
+  }
+}
+
+template <typename Column, int L, bool kLinear>
+void ownDirectAvx2(const void *sums, const int *offsets, const int32_t *weights,
+                   int count, int box, int32_t *values) {
+  switch (box) {
+    case 1:
+      return ownDirectAvx2Of<Column, L, kLinear, 1>(sums, offsets, weights,
+                                                    count, box, values);
+    case 2:
+      return ownDirectAvx2Of<Column, L, kLinear, 2>(sums, offsets, weights,
+                                                    count, box, values);
+    case 3:
+      return ownDirectAvx2Of<Column, L, kLinear, 3>(sums, offsets, weights,
+                                                    count, box, values);
+    default:
+      return ownDirectAvx2Of<Column, L, kLinear, 0>(sums, offsets, weights,
+                                                    count, box, values);
   }
 }
 

@@ -117,7 +117,7 @@ __m128i ownLoadSumLanes(const int32_t *at) {
 // linear takes the box one pixel on by putting the column after the box in
 // place of its first.
 template <typename Column, int L, bool kLinear>
-void ownDirectSse2(const void *sums, const int *offsets, const uint8_t *weights,
+void ownDirectSse2(const void *sums, const int *offsets, const int32_t *weights,
                    int count, int box, int32_t *values) {
   const Column *c = static_cast<const Column *>(sums);
   for (int i = 0; i < count; ++i) {
@@ -130,7 +130,8 @@ void ownDirectSse2(const void *sums, const int *offsets, const uint8_t *weights,
     if constexpr (kLinear) {
       const __m128i right = _mm_add_epi32(_mm_sub_epi32(left, first),
                                           ownLoadSumLanes(at + box * L));
-      const __m128i weight = _mm_set1_epi32(weights[i]);
+      const __m128i weight =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 4 * i));
       left = _mm_add_epi32(_mm_slli_epi32(left, 8),
                            ownMulLow(weight, _mm_sub_epi32(right, left)));
     }

@@ -36,7 +36,7 @@ void ownTakeRow(const uint32_t *prefix, const int *offsets,
 }
 
 template <typename Column, int L, bool kLinear>
-void ownDirectRow(const void *sums, const int *offsets, const uint8_t *weights,
+void ownDirectRow(const void *sums, const int *offsets, const int32_t *weights,
                   int count, int box, int32_t *values) {
   const Column *c = static_cast<const Column *>(sums);
   for (int i = 0; i < count; ++i) {
@@ -47,8 +47,9 @@ void ownDirectRow(const void *sums, const int *offsets, const uint8_t *weights,
       if constexpr (kLinear) {
         const uint32_t right = left + static_cast<uint32_t>(at[box * L]) -
                                static_cast<uint32_t>(at[0]);
+        const auto weight = static_cast<uint32_t>(weights[4 * i]);
         values[i * L + l] =
-            static_cast<int32_t>(256 * left + weights[i] * (right - left));
+            static_cast<int32_t>(256 * left + weight * (right - left));
       } else {
         values[i * L + l] = static_cast<int32_t>(left);
       }

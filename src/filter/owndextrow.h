@@ -40,11 +40,12 @@ using VekDextTake = void (*)(const uint32_t *prefix, const int *offsets,
 
 // The same values with each box summed directly from the column sums
 // (uint16 or int32 by the prefix class): B(o) = the sum of sums[o + k L]
-// for k < box, box counted in columns. The kernels may read up to 4 sums
-// past the last column a box covers and write up to 4 values past the last
-// ones they use.
+// for k < box, box counted in columns; linear pixel i's weight stands four
+// times from weights[4 i] on. The kernels may read up to 4 sums past the
+// last column a box covers and write up to 4 values past the last ones they
+// use.
 using VekDextDirect = void (*)(const void *sums, const int *offsets,
-                               const uint8_t *weights, int count, int box,
+                               const int32_t *weights, int count, int box,
                                int32_t *values);
 
 // 8-bit destination samples of a run of values that lie as the samples do.
