@@ -1,7 +1,8 @@
 // The row kernels of blur-and-decimate at every dispatch level against the
 // scalar ones. Prefix rows: every lane count the vector kernels take and
 // beyond, row lengths around the vector widths, sums that wrap 32 bits, and
-// rows that end at a guard page.
+// rows that end at a guard page. Whole calls on both sides of the choice
+// between direct box sums and prefix rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "filter/owndext.h"
 #include "filter/owndextrow.h"
 #include "frame/owncpu.h"
+#include "models/decimate_blur.h"
 #include "support/guarded.h"
+#include "support/images.h"
 
 namespace {
 
@@ -127,6 +131,115 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
                                       reinterpret_cast<uint8_t *>(out.data()));
         EXPECT_EQ(std::memcmp(out.data(), expected.data(), count), 0)
             << "level " << level;
+      }
+    }
+  }
+}
+
+// Boxes summed from column sums directly: both column types, boxes of one
+// to seven columns (the fixed widths and beyond), weights 0 .. 255, sums
+// that wrap 32 bits; the last pixel's box, with the slack the kernels may
+// read, ends at a guard page, and so do the values they may write.
+TEST(DecimateBlurLevels, DirectRowsMatchTheScalarKernel) {
+  std::mt19937 rng(12);
+  struct Kind {
+    int take;
+    int lanes;
+    bool linear;
+  };
+  for (const int prefixClass : {VEK_DEXT_PREFIX_16, VEK_DEXT_PREFIX_32}) {
+    const size_t bytes = prefixClass == VEK_DEXT_PREFIX_16 ? 2 : 4;
+    for (const Kind k : {Kind{VEK_DEXT_TAKE_NEAREST3, 3, false},
+                         Kind{VEK_DEXT_TAKE_NEAREST4, 4, false},
+                         Kind{VEK_DEXT_TAKE_LINEAR3, 3, true},
+                         Kind{VEK_DEXT_TAKE_LINEAR4, 4, true}}) {
+      for (const int box : {1, 2, 3, 4, 7}) {
+        for (const int count : {0, 1, 2, 3, 7, 30}) {
+          SCOPED_TRACE("class " + std::to_string(prefixClass) + " kind " +
+                       std::to_string(k.take) + " box " + std::to_string(box) +
+                       " count " + std::to_string(count));
+          const int last = 50 * k.lanes;
+          const size_t total =
+              last + (box + k.linear) * k.lanes + VEK_DEXT_TAKE_SLACK;
+          GuardedBytes sumBytes(bytes * total);
+          for (size_t i = 0; i < total; ++i) {
+            const uint32_t v = rng();
+            std::memcpy(sumBytes.data() + bytes * i, &v, bytes);
+          }
+          std::vector<int> offsets(count);
+          std::vector<int32_t> weights(4 * count);
+          for (int i = 0; i < count; ++i) {
+            offsets[i] =
+                i + 1 == count ? last : static_cast<int>(rng() % 51) * k.lanes;
+            for (int l = 0; l < 4; ++l) weights[4 * i + l] = (i * 97) % 256;
+          }
+          const size_t valueBytes =
+              sizeof(int32_t) * (count * k.lanes + VEK_DEXT_TAKE_SLACK);
+          std::vector<int32_t> expected(valueBytes / 4, 0);
+          ownDextRowsAt(VEK_CPU_SCALAR)
+              .direct[prefixClass][k.take](sumBytes.data(), offsets.data(),
+                                           weights.data(), count, box,
+                                           expected.data());
+          for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+            GuardedBytes out(valueBytes);
+            std::memset(out.data(), 0, out.size());
+            ownDextRowsAt(level).direct[prefixClass][k.take](
+                sumBytes.data(), offsets.data(), weights.data(), count, box,
+                reinterpret_cast<int32_t *>(out.data()));
+            EXPECT_EQ(std::memcmp(out.data(), expected.data(),
+                                  sizeof(int32_t) * count * k.lanes),
+                      0)
+                << "level " << level;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Whole calls at every level on both sides of the choice between boxes
+// summed directly and prefix rows: box widths from 1 to 16 at a half and a
+// third, so that the choice turns within each sweep, for the pixel layouts
+// the vector kernels take and those they leave, against the plain model.
+TEST(DecimateBlurLevels, DirectAndPrefixBoxesGiveTheModelsResults) {
+  std::mt19937 rng(13);
+  struct Layout {
+    int depth;
+    int channels;
+    int order;
+  };
+  for (const Layout f : {Layout{VEK_DEPTH_8U, 3, 0}, Layout{VEK_DEPTH_8U, 4, 0},
+                         Layout{VEK_DEPTH_8U, 1, 0}, Layout{VEK_DEPTH_8U, 3, 1},
+                         Layout{VEK_DEPTH_16U, 3, 0}}) {
+    for (const int shrink : {2, 3}) {
+      for (const int inter :
+           {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC}) {
+        const int width = 61;
+        const int nx = width / shrink;
+        ASSERT_TRUE(ownDirectIsCheaper(nx, 1, width + 1, inter));
+        ASSERT_FALSE(ownDirectIsCheaper(nx, 16, width + 16, inter));
+        OwnedImage src({f.depth, f.channels, f.order, width, 23});
+        fillRandom(src.get(), rng);
+        for (int box = 1; box <= 16; ++box) {
+          SCOPED_TRACE("depth " + std::to_string(f.depth) + " channels " +
+                       std::to_string(f.channels) + " order " +
+                       std::to_string(f.order) + " shrink " +
+                       std::to_string(shrink) + " inter " +
+                       std::to_string(inter) + " box " + std::to_string(box));
+          OwnedImage dst({f.depth, f.channels, f.order, nx, 23 / shrink});
+          const model::DecimateBlur args{1, shrink, 1, shrink, inter, box, 3};
+          OwnedImage expected = OwnedImage::copyOf(dst.get());
+          model::decimateBlur(src.get(), expected.get(), args, false);
+          const int suiteLevel = ownCpuLevel();
+          for (int level = 0; level < VEK_CPU_LEVELS; ++level) {
+            OwnedImage out = OwnedImage::copyOf(dst.get());
+            ownLimitCpuLevel(level);
+            vekDecimateBlur(src.get(), out.get(), 1, shrink, 1, shrink, inter,
+                            box, 3);
+            ownLimitCpuLevel(suiteLevel);
+            EXPECT_EQ(out.bytes(), expected.bytes()) << "level " << level;
+          }
+        }
       }
     }
   }

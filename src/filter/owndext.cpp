@@ -124,15 +124,6 @@ constexpr bool ownCanSumDirectly() {
          std::is_integral_v<typename Rows::Column>;
 }
 
-// Whether summing each box from its column sums costs less than a prefix
-// row: xMaskSize + reach sums per destination column against about two
-// steps per column of the prefix row and two per box it takes.
-bool ownDirectIsCheaper(int width, int xMaskSize, int span, int inter) {
-  const int64_t boxes = 1 + ownReachBefore(inter) + ownReachAfter(inter);
-  const int64_t direct = int64_t{width} * (xMaskSize + boxes - 1);
-  return direct <= 2 * int64_t{span} + 2 * width * boxes;
-}
-
 // The columns a block reads, and the prefix form its box sums allow.
 template <class Rows>
 void ownInitRows(Rows *r, const VekDecimateBlurState &s,
@@ -695,6 +686,13 @@ VekDecimateBlurKernel ownKernelOf(int interpolate) {
 }
 
 }  // namespace
+
+bool ownDirectIsCheaper(int width, int xMaskSize, int span, int interpolate) {
+  const int64_t boxes =
+      1 + ownReachBefore(interpolate) + ownReachAfter(interpolate);
+  const int64_t direct = int64_t{width} * (xMaskSize + boxes - 1);
+  return direct <= 2 * int64_t{span} + 2 * width * boxes;
+}
 
 VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
                                                int interpolate) {
