@@ -102,8 +102,10 @@ struct VekDextRows {
   int count;    // column sums updated: (x1 - x0) x lanes
   int current;  // source row of the column sums, INT_MIN before the first
   int tags[kSlots];
-  bool narrow;  // 32-bit prefixes
-  bool direct;  // boxes summed from the column sums, no prefix row
+  bool narrow;      // 32-bit prefixes
+  bool direct;      // boxes summed from the column sums, no prefix row
+  bool slide;       // else, for the row kernels, boxes slid along the row
+  bool shortBoxes;  // uint16 column sums whose boxes sum below 2^16
   VekDextPrefix narrowPrefix;
   int64_t slotStride;  // values of one source row, with slack
   int *offsets;
@@ -144,8 +146,12 @@ void ownInitRows(Rows *r, const VekDecimateBlurState &s,
                                                  : VEK_DEXT_PREFIX_32];
   }
   if constexpr (ownCanSumDirectly<Rows>()) {
-    r->direct = ownDirectIsCheaper(s.width, s.xMaskSize, r->colHi - r->colLo,
-                                   Rows::kInter);
+    const int span = r->colHi - r->colLo;
+    r->direct = ownDirectIsCheaper(s.width, s.xMaskSize, span, Rows::kInter);
+    r->slide = !r->direct && ownSlideIsCheaper(s.width, span);
+    r->shortBoxes =
+        sizeof(Column) == 2 &&
+        ownLargestSample<Sample>() * s.xMaskSize * s.yMaskSize <= UINT16_MAX;
   }
   r->x0 = std::max(r->colLo, s.validX0);
   r->x1 = std::min(r->colHi, s.validX1);
@@ -191,7 +197,7 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
   std::memset(r->sums, 0, static_cast<size_t>(sums * sizeof(Column)));
   std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
   std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
-  if (r->direct && s.colWeights8 != nullptr) {
+  if ((r->direct || r->slide) && s.colWeights8 != nullptr) {
     r->weights4 = static_cast<int32_t *>(ownMallocWords(4 * s.width));
     if (r->weights4 == nullptr) return false;
     for (int i = 0; i < 4 * s.width; ++i) r->weights4[i] = s.colWeights8[i / 4];
@@ -412,16 +418,25 @@ bool ownRowKernelsTake(const Rows &r) {
   return false;
 }
 
-// Box sums of the column sums directly.
+// Whether the box sums come from the column sums, summed directly or slid
+// along the row, rather than from a prefix row.
 template <class Rows>
-void ownTakeDirect(const Rows &r, typename Rows::Value *values) {
+bool ownTakesFromSums(const Rows &r) {
+  return r.direct || (r.slide && ownRowKernelsTake(r));
+}
+
+// Box sums of the column sums: directly, or slid by the row kernels.
+template <class Rows>
+void ownTakeFromSums(const Rows &r, typename Rows::Value *values) {
   using Column = typename Rows::Column;
   const Column *sums = r.sums + kLeftPad * r.lanes;
   if constexpr (sizeof(Column) <= 4) {
     if (ownRowKernelsTake(r)) {
-      const int prefixClass =
-          sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16 : VEK_DEXT_PREFIX_32;
-      ownDextRows().direct[prefixClass][ownTakeClass(r)](
+      const int sumsClass = sizeof(Column) == 4 ? VEK_DEXT_SUMS_32
+                            : r.shortBoxes      ? VEK_DEXT_SUMS_16_SHORT
+                                                : VEK_DEXT_SUMS_16;
+      const VekDextRowTable &rows = ownDextRows();
+      (r.direct ? rows.direct : rows.slide)[sumsClass][ownTakeClass(r)](
           sums, r.offsets, r.weights4, r.s->width, r.s->xMaskSize,
           reinterpret_cast<int32_t *>(values));
       return;
@@ -459,8 +474,8 @@ const typename Rows::Value *ownRowValues(Rows *r, int t) {
   if (r->tags[slot] != t) {
     ownMoveSumsTo(r, t);
     if constexpr (ownCanSumDirectly<Rows>()) {
-      if (r->direct) {
-        ownTakeDirect(*r, values);
+      if (ownTakesFromSums(*r)) {
+        ownTakeFromSums(*r, values);
         r->tags[slot] = t;
         return values;
       }
@@ -686,6 +701,10 @@ VekDecimateBlurKernel ownKernelOf(int interpolate) {
 }
 
 }  // namespace
+
+bool ownSlideIsCheaper(int width, int span) {
+  return span <= 4 * int64_t{width};
+}
 
 bool ownDirectIsCheaper(int width, int xMaskSize, int span, int interpolate) {
   const int64_t boxes =

@@ -237,7 +237,7 @@ void ownDirectAvx2Of(const void *sums, const int *offsets,
   }
   if (i < count) {
     constexpr int kClass =
-        sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16 : VEK_DEXT_PREFIX_32;
+        sizeof(Column) == 2 ? VEK_DEXT_SUMS_16 : VEK_DEXT_SUMS_32;
     constexpr int kTake =
         kLinear ? (L == 3 ? VEK_DEXT_TAKE_LINEAR3 : VEK_DEXT_TAKE_LINEAR4)
                 : (L == 3 ? VEK_DEXT_TAKE_NEAREST3 : VEK_DEXT_TAKE_NEAREST4);
@@ -266,6 +266,128 @@ void ownDirectAvx2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
+__m128i ownLoadShorts(const uint16_t *at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
+}
+
+// Four lanes of column sums as 32-bit lanes.
+__m128i ownLoadLanes(const uint16_t *at) {
+  return _mm_cvtepu16_epi32(ownLoadShorts(at));
+}
+
+__m128i ownLoadLanes(const int32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
+// they are widened.
+__m128i ownLoadLanePair(const uint16_t *a, int L) {
+  return _mm_cvtepu16_epi32(
+      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)));
+}
+
+__m128i ownLoadLanePair(const int32_t *a, int L) {
+  return _mm_add_epi32(ownLoadLanes(a), ownLoadLanes(a + L));
+}
+
+// Linear: 256 x the box at `at` plus the weight times what the box one
+// column on adds, the column after the box less its first.
+template <typename Column, int L>
+__m128i ownMixLinear(__m128i left, const Column *at, int box,
+                     const int32_t *weight) {
+  __m128i step;
+  if constexpr (sizeof(Column) == 2) {
+    step = _mm_cvtepi16_epi32(
+        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
+  } else {
+    step = _mm_sub_epi32(ownLoadLanes(at + box * L), ownLoadLanes(at));
+  }
+  return _mm_add_epi32(
+      _mm_slli_epi32(left, 8),
+      _mm_mullo_epi32(
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)), step));
+}
+
+// Boxes of uint16 sums whose totals stay below 2^16, summed in 16-bit
+// lanes and widened once, one pixel at a time.
+template <int L, bool kLinear, int kBox>
+void ownDirectShortAvx2Of(const void *sums, const int *offsets,
+                          const int32_t *weights, int count, int box,
+                          int32_t *values) {
+  const uint16_t *c = static_cast<const uint16_t *>(sums);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *at = c + offsets[i];
+    __m128i sum = ownLoadShorts(at);
+    for (int k = 1; k < box; ++k) {
+      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
+    }
+    __m128i value = _mm_cvtepu16_epi32(sum);
+    if constexpr (kLinear) {
+      value = ownMixLinear<uint16_t, L>(value, at, box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+  }
+}
+
+template <int L, bool kLinear>
+void ownDirectShortAvx2(const void *sums, const int *offsets,
+                        const int32_t *weights, int count, int box,
+                        int32_t *values) {
+  switch (box) {
+    case 1:
+      return ownDirectShortAvx2Of<L, kLinear, 1>(sums, offsets, weights, count,
+                                                 box, values);
+    case 2:
+      return ownDirectShortAvx2Of<L, kLinear, 2>(sums, offsets, weights, count,
+                                                 box, values);
+    case 3:
+      return ownDirectShortAvx2Of<L, kLinear, 3>(sums, offsets, weights, count,
+                                                 box, values);
+    default:
+      return ownDirectShortAvx2Of<L, kLinear, 0>(sums, offsets, weights, count,
+                                                 box, values);
+  }
+}
+
+// The first box summed, each later one moved by the columns that enter and
+// leave it, two at a time.
+template <typename Column, int L, bool kLinear>
+void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
+                  int count, int box, int32_t *values) {
+  if (count == 0) return;
+  const Column *c = static_cast<const Column *>(sums);
+  __m128i left = _mm_setzero_si128();
+  for (int k = 0; k < box; ++k) {
+    left = _mm_add_epi32(left, ownLoadLanes(c + offsets[0] + k * L));
+  }
+  const intptr_t reach = intptr_t{box} * L;
+  for (int i = 0;;) {
+    const Column *at = c + offsets[i];
+    __m128i value = left;
+    if constexpr (kLinear) {
+      value = ownMixLinear<Column, L>(left, at, box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+    if (++i == count) break;
+    const Column *to = c + offsets[i];
+    const Column *x = at;
+    if (to == at + 2 * L) {  // the step of a half
+      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
+                                               ownLoadLanePair(x, L)));
+      continue;
+    }
+    for (; x + L < to; x += 2 * L) {
+      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
+                                               ownLoadLanePair(x, L)));
+    }
+    for (; x < to; x += L) {
+      left = _mm_add_epi32(
+          left, _mm_sub_epi32(ownLoadLanes(x + reach), ownLoadLanes(x)));
+    }
+  }
+}
+
 template <typename Column, int kClass>
 void ownFillDirectAvx2(VekDextRowTable *table) {
   table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
@@ -274,6 +396,10 @@ void ownFillDirectAvx2(VekDextRowTable *table) {
       ownDirectAvx2<Column, 4, false>;
   table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectAvx2<Column, 3, true>;
   table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectAvx2<Column, 4, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST3] = ownSlideAvx2<Column, 3, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideAvx2<Column, 4, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideAvx2<Column, 3, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideAvx2<Column, 4, true>;
 }
 
 // Eight 32-bit results of at most 255 as bytes.
@@ -288,23 +414,44 @@ __m256i ownLoadValues(const int32_t *at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
 }
 
+// Eight samples of the values at k, before they are packed.
+template <bool kLinear>
+__m256i ownPutLanes(const int32_t *upper, const int32_t *lower, int k,
+                    __m256i weight, __m256i factor, __m128i by) {
+  __m256i v = ownLoadValues(upper + k);
+  if constexpr (kLinear) {
+    const __m256i step = _mm256_srai_epi32(
+        _mm256_mullo_epi32(weight,
+                           _mm256_sub_epi32(ownLoadValues(lower + k), v)),
+        10);
+    v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+  }
+  return _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by);
+}
+
+// 32 samples at a time, packed in two steps within the halves and put in
+// order by one lane permute; then 8 at a time.
 template <bool kLinear>
 void ownPutAvx2(const int32_t *upper, const int32_t *lower, int count, int wy,
                 uint32_t m, int shift, uint8_t *out) {
   const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
   const __m256i weight = _mm256_set1_epi32(wy);
   const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    __m256i v = ownLoadValues(upper + k);
-    if constexpr (kLinear) {
-      const __m256i step = _mm256_srai_epi32(
-          _mm256_mullo_epi32(weight,
-                             _mm256_sub_epi32(ownLoadValues(lower + k), v)),
-          10);
-      v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+  for (; k + 32 <= count; k += 32) {
+    __m256i v[4];
+    for (int q = 0; q < 4; ++q) {
+      v[q] = ownPutLanes<kLinear>(upper, lower, k + 8 * q, weight, factor, by);
     }
-    ownStoreBytes(out + k, _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]),
+                                              _mm256_packus_epi32(v[2], v[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k),
+                        _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  for (; k + 8 <= count; k += 8) {
+    ownStoreBytes(out + k,
+                  ownPutLanes<kLinear>(upper, lower, k, weight, factor, by));
   }
   if (k < count) {
     ownDextRowsAt(VEK_CPU_SCALAR)
@@ -325,8 +472,14 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
-  ownFillDirectAvx2<uint16_t, VEK_DEXT_PREFIX_16>(table);
-  ownFillDirectAvx2<int32_t, VEK_DEXT_PREFIX_32>(table);
+  ownFillDirectAvx2<uint16_t, VEK_DEXT_SUMS_16>(table);
+  ownFillDirectAvx2<int32_t, VEK_DEXT_SUMS_32>(table);
+  ownFillDirectAvx2<uint16_t, VEK_DEXT_SUMS_16_SHORT>(table);
+  VekDextDirect *shorts = table->direct[VEK_DEXT_SUMS_16_SHORT];
+  shorts[VEK_DEXT_TAKE_NEAREST3] = ownDirectShortAvx2<3, false>;
+  shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortAvx2<4, false>;
+  shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortAvx2<3, true>;
+  shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortAvx2<4, true>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
 }

@@ -139,6 +139,99 @@ void ownDirectSse2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
+__m128i ownLoadShorts(const uint16_t *at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
+}
+
+// Four 16-bit lanes, signed, as 32-bit lanes.
+__m128i ownWidenSigned(__m128i v) {
+  return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+}
+
+// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
+// they are widened.
+__m128i ownLoadLanePair(const uint16_t *a, int L) {
+  return _mm_unpacklo_epi16(
+      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)),
+      _mm_setzero_si128());
+}
+
+__m128i ownLoadLanePair(const int32_t *a, int L) {
+  return _mm_add_epi32(ownLoadSumLanes(a), ownLoadSumLanes(a + L));
+}
+
+// Linear: 256 x the box at `at` plus the weight times what the box one
+// column on adds, the column after the box less its first.
+template <typename Column, int L>
+__m128i ownMixLinear(__m128i left, const Column *at, int box,
+                     const int32_t *weight) {
+  __m128i step;
+  if constexpr (sizeof(Column) == 2) {
+    step = ownWidenSigned(
+        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
+  } else {
+    step = _mm_sub_epi32(ownLoadSumLanes(at + box * L), ownLoadSumLanes(at));
+  }
+  return _mm_add_epi32(
+      _mm_slli_epi32(left, 8),
+      ownMulLow(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
+                step));
+}
+
+// Boxes of uint16 sums whose totals stay below 2^16, summed in 16-bit
+// lanes and widened once.
+template <int L, bool kLinear>
+void ownDirectShortSse2(const void *sums, const int *offsets,
+                        const int32_t *weights, int count, int box,
+                        int32_t *values) {
+  const uint16_t *c = static_cast<const uint16_t *>(sums);
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *at = c + offsets[i];
+    __m128i sum = ownLoadShorts(at);
+    for (int k = 1; k < box; ++k) {
+      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
+    }
+    __m128i value = _mm_unpacklo_epi16(sum, _mm_setzero_si128());
+    if constexpr (kLinear) {
+      value = ownMixLinear<uint16_t, L>(value, at, box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+  }
+}
+
+// The first box summed, each later one moved by the columns that enter and
+// leave it, two at a time.
+template <typename Column, int L, bool kLinear>
+void ownSlideSse2(const void *sums, const int *offsets, const int32_t *weights,
+                  int count, int box, int32_t *values) {
+  if (count == 0) return;
+  const Column *c = static_cast<const Column *>(sums);
+  __m128i left = _mm_setzero_si128();
+  for (int k = 0; k < box; ++k) {
+    left = _mm_add_epi32(left, ownLoadSumLanes(c + offsets[0] + k * L));
+  }
+  const intptr_t reach = intptr_t{box} * L;
+  for (int i = 0;;) {
+    const Column *at = c + offsets[i];
+    __m128i value = left;
+    if constexpr (kLinear) {
+      value = ownMixLinear<Column, L>(left, at, box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+    if (++i == count) break;
+    const Column *to = c + offsets[i];
+    const Column *x = at;
+    for (; x + L < to; x += 2 * L) {
+      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
+                                               ownLoadLanePair(x, L)));
+    }
+    for (; x < to; x += L) {
+      left = _mm_add_epi32(
+          left, _mm_sub_epi32(ownLoadSumLanes(x + reach), ownLoadSumLanes(x)));
+    }
+  }
+}
+
 template <typename Column, int kClass>
 void ownFillDirectSse2(VekDextRowTable *table) {
   table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
@@ -147,6 +240,10 @@ void ownFillDirectSse2(VekDextRowTable *table) {
       ownDirectSse2<Column, 4, false>;
   table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectSse2<Column, 3, true>;
   table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectSse2<Column, 4, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST3] = ownSlideSse2<Column, 3, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideSse2<Column, 4, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideSse2<Column, 3, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideSse2<Column, 4, true>;
 }
 
 // 8-bit rows: nearest neighbour (v x m) >> shift, small linear boxes
@@ -195,8 +292,14 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeSse2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeSse2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeSse2<4, true>;
-  ownFillDirectSse2<uint16_t, VEK_DEXT_PREFIX_16>(table);
-  ownFillDirectSse2<int32_t, VEK_DEXT_PREFIX_32>(table);
+  ownFillDirectSse2<uint16_t, VEK_DEXT_SUMS_16>(table);
+  ownFillDirectSse2<int32_t, VEK_DEXT_SUMS_32>(table);
+  ownFillDirectSse2<uint16_t, VEK_DEXT_SUMS_16_SHORT>(table);
+  VekDextDirect *shorts = table->direct[VEK_DEXT_SUMS_16_SHORT];
+  shorts[VEK_DEXT_TAKE_NEAREST3] = ownDirectShortSse2<3, false>;
+  shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortSse2<4, false>;
+  shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortSse2<3, true>;
+  shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortSse2<4, true>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutSse2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutSse2<true>;
 }

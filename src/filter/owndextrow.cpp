@@ -57,10 +57,37 @@ void ownDirectRow(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
-template <typename Column>
-constexpr VekDextDirect kScalarDirect[VEK_DEXT_TAKE_CLASSES] = {
-    ownDirectRow<Column, 3, false>, ownDirectRow<Column, 4, false>,
-    ownDirectRow<Column, 3, true>, ownDirectRow<Column, 4, true>};
+// The first box summed, each later one moved by the columns between its
+// offset and the one before.
+template <typename Column, int L, bool kLinear>
+void ownSlideRow(const void *sums, const int *offsets, const int32_t *weights,
+                 int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  uint32_t left[L] = {};
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const Column *at = c + offsets[i] + l;
+      if (i == 0) {
+        for (int k = 0; k < box; ++k)
+          left[l] += static_cast<uint32_t>(at[k * L]);
+      } else {
+        for (const Column *x = c + offsets[i - 1] + l; x < at; x += L) {
+          left[l] +=
+              static_cast<uint32_t>(x[box * L]) - static_cast<uint32_t>(x[0]);
+        }
+      }
+      if constexpr (kLinear) {
+        const uint32_t right = left[l] + static_cast<uint32_t>(at[box * L]) -
+                               static_cast<uint32_t>(at[0]);
+        const auto weight = static_cast<uint32_t>(weights[4 * i]);
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left[l] + weight * (right - left[l]));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left[l]);
+      }
+    }
+  }
+}
 
 void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
                     uint32_t m, int shift, uint8_t *out) {
@@ -84,10 +111,18 @@ constexpr VekDextRowTable kScalarDextRows = {
     {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
     {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
      ownTakeRow<4, true>},
-    {{kScalarDirect<uint16_t>[0], kScalarDirect<uint16_t>[1],
-      kScalarDirect<uint16_t>[2], kScalarDirect<uint16_t>[3]},
-     {kScalarDirect<int32_t>[0], kScalarDirect<int32_t>[1],
-      kScalarDirect<int32_t>[2], kScalarDirect<int32_t>[3]}},
+    {{ownDirectRow<uint16_t, 3, false>, ownDirectRow<uint16_t, 4, false>,
+      ownDirectRow<uint16_t, 3, true>, ownDirectRow<uint16_t, 4, true>},
+     {ownDirectRow<int32_t, 3, false>, ownDirectRow<int32_t, 4, false>,
+      ownDirectRow<int32_t, 3, true>, ownDirectRow<int32_t, 4, true>},
+     {ownDirectRow<uint16_t, 3, false>, ownDirectRow<uint16_t, 4, false>,
+      ownDirectRow<uint16_t, 3, true>, ownDirectRow<uint16_t, 4, true>}},
+    {{ownSlideRow<uint16_t, 3, false>, ownSlideRow<uint16_t, 4, false>,
+      ownSlideRow<uint16_t, 3, true>, ownSlideRow<uint16_t, 4, true>},
+     {ownSlideRow<int32_t, 3, false>, ownSlideRow<int32_t, 4, false>,
+      ownSlideRow<int32_t, 3, true>, ownSlideRow<int32_t, 4, true>},
+     {ownSlideRow<uint16_t, 3, false>, ownSlideRow<uint16_t, 4, false>,
+      ownSlideRow<uint16_t, 3, true>, ownSlideRow<uint16_t, 4, true>}},
     {ownPutNearest8, ownPutLinear8}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {

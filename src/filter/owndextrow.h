@@ -38,12 +38,22 @@ using VekDextTake = void (*)(const uint32_t *prefix, const int *offsets,
                              const uint8_t *weights, int count, int box,
                              int32_t *values);
 
-// The same values with each box summed directly from the column sums
-// (uint16 or int32 by the prefix class): B(o) = the sum of sums[o + k L]
-// for k < box, box counted in columns; linear pixel i's weight stands four
-// times from weights[4 i] on. The kernels may read up to 4 sums past the
-// last column a box covers and write up to 4 values past the last ones they
-// use.
+// The column sums that boxes are summed from directly or slid over.
+enum VekDextSumsClass : int {
+  VEK_DEXT_SUMS_16,        // uint16 below 2^15
+  VEK_DEXT_SUMS_32,        // int32
+  VEK_DEXT_SUMS_16_SHORT,  // uint16 whose boxes (linear: and the box one
+                           // column on) sum below 2^16
+  VEK_DEXT_SUMS_CLASSES
+};
+
+// The same values with each box summed from the column sums: B(o) = the
+// sum of sums[o + k L] for k < box, box counted in columns; linear pixel i's
+// weight stands four times from weights[4 i] on. Direct kernels sum every
+// box afresh; slide kernels, for offsets that do not decrease, move the
+// sums of the box before by the columns that enter and leave it. The
+// kernels may read up to 4 sums past the last column a box covers and write
+// up to 4 values past the last ones they use.
 using VekDextDirect = void (*)(const void *sums, const int *offsets,
                                const int32_t *weights, int count, int box,
                                int32_t *values);
@@ -65,7 +75,8 @@ using VekDextPut8 = void (*)(const int32_t *upper, const int32_t *lower,
 struct VekDextRowTable {
   VekDextPrefix prefix[VEK_DEXT_PREFIX_CLASSES];
   VekDextTake take[VEK_DEXT_TAKE_CLASSES];
-  VekDextDirect direct[VEK_DEXT_PREFIX_CLASSES][VEK_DEXT_TAKE_CLASSES];
+  VekDextDirect direct[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_TAKE_CLASSES];
+  VekDextDirect slide[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_TAKE_CLASSES];
   VekDextPut8 put[VEK_DEXT_PUT_CLASSES];
 };
 
