@@ -139,7 +139,7 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
 
 // Boxes summed from column sums, directly and slid along the row: every
 // class of sums (uint16 below 2^15, int32 wrapping 32 bits, uint16 whose
-// boxes stay below 2^16), boxes of one to seven columns (the fixed widths
+// boxes stay below 2^15), boxes of one to seven columns (the fixed widths
 // and beyond), weights 0 .. 255; slides over steps of 0 to 5 pixels. The
 // last pixel's box, with the slack the kernels may read, ends at a guard
 // page, and so do the values they may write.
@@ -165,10 +165,9 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
                          std::to_string(k.take) + " box " +
                          std::to_string(box) + " count " +
                          std::to_string(count));
-            const uint32_t top = sumsClass == VEK_DEXT_SUMS_32 ? UINT32_MAX
-                                 : sumsClass == VEK_DEXT_SUMS_16
-                                     ? 32767
-                                     : std::min(32767, 65535 / box);
+            const uint32_t top = sumsClass == VEK_DEXT_SUMS_32   ? UINT32_MAX
+                                 : sumsClass == VEK_DEXT_SUMS_16 ? 32767
+                                                                 : 32767 / box;
             const int last = 50 * k.lanes;
             const size_t total =
                 last + (box + k.linear) * k.lanes + VEK_DEXT_TAKE_SLACK;

@@ -105,7 +105,7 @@ struct VekDextRows {
   bool narrow;      // 32-bit prefixes
   bool direct;      // boxes summed from the column sums, no prefix row
   bool slide;       // else, for the row kernels, boxes slid along the row
-  bool shortBoxes;  // uint16 column sums whose boxes sum below 2^16
+  bool shortBoxes;  // uint16 column sums whose boxes sum below 2^15
   VekDextPrefix narrowPrefix;
   int64_t slotStride;  // values of one source row, with slack
   int *offsets;
@@ -151,7 +151,7 @@ void ownInitRows(Rows *r, const VekDecimateBlurState &s,
     r->slide = !r->direct && ownSlideIsCheaper(s.width, span);
     r->shortBoxes =
         sizeof(Column) == 2 &&
-        ownLargestSample<Sample>() * s.xMaskSize * s.yMaskSize <= UINT16_MAX;
+        ownLargestSample<Sample>() * s.xMaskSize * s.yMaskSize <= INT16_MAX;
   }
   r->x0 = std::max(r->colLo, s.validX0);
   r->x1 = std::min(r->colHi, s.validX1);

@@ -178,7 +178,20 @@ __m128i ownMixLinear(__m128i left, const Column *at, int box,
                 step));
 }
 
-// Boxes of uint16 sums whose totals stay below 2^16, summed in 16-bit
+// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
+// one column on (the column after the box less the first) paired with them,
+// so that one multiply-add of the pairs by (weight, 256) gives
+// 256 x box + weight x step in 32-bit lanes.
+__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
+                          const int32_t *weight) {
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
+  const __m128i factors =
+      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
+                   _mm_set1_epi32(256 << 16));
+  return _mm_madd_epi16(pairs, factors);
+}
+
+// Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
 // lanes and widened once.
 template <int L, bool kLinear>
 void ownDirectShortSse2(const void *sums, const int *offsets,
@@ -191,9 +204,12 @@ void ownDirectShortSse2(const void *sums, const int *offsets,
     for (int k = 1; k < box; ++k) {
       sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
     }
-    __m128i value = _mm_unpacklo_epi16(sum, _mm_setzero_si128());
+    __m128i value;
     if constexpr (kLinear) {
-      value = ownMixLinear<uint16_t, L>(value, at, box, weights + 4 * i);
+      value = ownMixShortLinear(sum, ownLoadShorts(at),
+                                ownLoadShorts(at + box * L), weights + 4 * i);
+    } else {
+      value = _mm_unpacklo_epi16(sum, _mm_setzero_si128());
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
   }

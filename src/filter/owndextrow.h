@@ -43,7 +43,7 @@ enum VekDextSumsClass : int {
   VEK_DEXT_SUMS_16,        // uint16 below 2^15
   VEK_DEXT_SUMS_32,        // int32
   VEK_DEXT_SUMS_16_SHORT,  // uint16 whose boxes (linear: and the box one
-                           // column on) sum below 2^16
+                           // column on) sum below 2^15
   VEK_DEXT_SUMS_CLASSES
 };
 
