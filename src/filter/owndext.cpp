@@ -111,6 +111,7 @@ struct VekDextRows {
   int *offsets;
   int32_t *weights4;  // direct 8-bit linear: each column weight four times
   Column *sums;
+  Column *pairSums;  // linear from column sums: the lower row's sums
   Prefix *prefix;
   Value *values;
   char *zeros;
@@ -195,6 +196,12 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
     return false;
   }
   std::memset(r->sums, 0, static_cast<size_t>(sums * sizeof(Column)));
+  if (Rows::kInter == VEK_INTER_LINEAR && (r->direct || r->slide)) {
+    r->pairSums = static_cast<Column *>(
+        ownMalloc(static_cast<int>(sums * sizeof(Column))));
+    if (r->pairSums == nullptr) return false;
+    std::memset(r->pairSums, 0, static_cast<size_t>(sums * sizeof(Column)));
+  }
   std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
   std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
   if ((r->direct || r->slide) && s.colWeights8 != nullptr) {
@@ -210,6 +217,7 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
 template <class Rows>
 void ownFreeRows(Rows *r) {
   ownFree(r->sums);
+  ownFree(r->pairSums);
   ownFree(r->prefix);
   ownFree(r->values);
   ownFree(r->zeros);
@@ -487,6 +495,59 @@ const typename Rows::Value *ownRowValues(Rows *r, int t) {
   return values;
 }
 
+// Linear rows q and q + 1 in one pass of the row kernels over the column
+// sums of both, when they take their boxes from the column sums and neither
+// row is kept from before: the lower row's sums are the upper's moved down
+// one row into the second buffer, which then becomes the current one. False
+// when the rows are to be had one by one.
+template <class Rows>
+bool ownPairValues(Rows *r, int q, const typename Rows::Value **v) {
+  using Value = typename Rows::Value;
+  if constexpr (Rows::kInter == VEK_INTER_LINEAR && ownCanSumDirectly<Rows>() &&
+                std::is_same_v<Value, int32_t> &&
+                sizeof(typename Rows::Column) <= 4) {
+    constexpr int kSlots = Rows::kSlots;
+    const int upper = ((q % kSlots) + kSlots) % kSlots;
+    const int lower = 1 - upper;
+    if (!ownTakesFromSums(*r) || !ownRowKernelsTake(*r) ||
+        r->tags[upper] == q || r->tags[lower] == q + 1) {
+      return false;
+    }
+    ownMoveSumsTo(r, q);
+    const VekDecimateBlurState &s = *r->s;
+    const intptr_t from = intptr_t{r->x0 - r->colLo + kLeftPad} * r->lanes;
+    const int entering = q - s.yMaskSize / 2 + s.yMaskSize;
+    const int leaving = q - s.yMaskSize / 2;
+    if (r->count > 0) {
+      r->kernels->update(
+          r->sums + from, r->pairSums + from,
+          ownRowInside(*r, entering) ? ownSourceRow(*r, entering) : r->zeros,
+          ownRowInside(*r, leaving) ? ownSourceRow(*r, leaving) : r->zeros,
+          r->count, r->group.sampleStep);
+    }
+    Value *upperValues = r->values + upper * r->slotStride;
+    Value *lowerValues = r->values + lower * r->slotStride;
+    const int sumsClass = sizeof(typename Rows::Column) == 4 ? VEK_DEXT_SUMS_32
+                          : r->shortBoxes ? VEK_DEXT_SUMS_16_SHORT
+                                          : VEK_DEXT_SUMS_16;
+    const int pairClass =
+        r->lanes == 4 ? VEK_DEXT_PAIR_LINEAR4 : VEK_DEXT_PAIR_LINEAR3;
+    const VekDextRowTable &rows = ownDextRows();
+    (r->direct ? rows.directPair : rows.slidePair)[sumsClass][pairClass](
+        r->sums + kLeftPad * r->lanes, r->pairSums + kLeftPad * r->lanes,
+        r->offsets, r->weights4, s.width, s.xMaskSize, upperValues,
+        lowerValues);
+    std::swap(r->sums, r->pairSums);
+    r->current = q + 1;
+    r->tags[upper] = q;
+    r->tags[lower] = q + 1;
+    v[0] = upperValues;
+    v[1] = lowerValues;
+    return true;
+  }
+  return false;
+}
+
 template <typename Sample>
 void ownStoreSample(char *at, Sample value) {
   std::memcpy(at, &value, sizeof value);
@@ -678,8 +739,10 @@ int ownDecimateBlurBlock(const VekDecimateBlurState &s) {
     for (int j = 0; j < s.height; ++j) {
       const Value *v[4];
       const int q = s.rows[j] - ownReachBefore(kInter);
-      for (int r = 0; r < ownRowsNeeded(kInter); ++r) {
-        v[r] = ownRowValues(&rows, q + r);
+      if (!ownPairValues(&rows, q, v)) {
+        for (int r = 0; r < ownRowsNeeded(kInter); ++r) {
+          v[r] = ownRowValues(&rows, q + r);
+        }
       }
       ownPutRow<Sample, kInter>(s, group, v, group.lanes, j);
     }

@@ -404,6 +404,111 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
+// Linear boxes of two rows at once, the upper row's in the lower half of a
+// vector, the lower row's in the upper half.
+template <typename Column, int L, int kBox>
+void ownDirectPairAvx2Of(const void *upper, const void *lower,
+                         const int *offsets, const int32_t *weights, int count,
+                         int box, int32_t *upperValues, int32_t *lowerValues) {
+  const Column *u = static_cast<const Column *>(upper);
+  const Column *d = static_cast<const Column *>(lower);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const Column *a = u + offsets[i];
+    const Column *b = d + offsets[i];
+    const __m256i first = ownLoadSumPairs(a, b);
+    __m256i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm256_add_epi32(left, ownLoadSumPairs(a + k * L, b + k * L));
+    }
+    const __m256i step =
+        _mm256_sub_epi32(ownLoadSumPairs(a + box * L, b + box * L), first);
+    const __m256i weight = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 4 * i)));
+    const __m256i value = _mm256_add_epi32(_mm256_slli_epi32(left, 8),
+                                           _mm256_mullo_epi32(weight, step));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(upperValues + i * L),
+                     _mm256_castsi256_si128(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lowerValues + i * L),
+                     _mm256_extracti128_si256(value, 1));
+  }
+}
+
+// Linear boxes below 2^15 of two rows at once in 16-bit lanes.
+template <int L, int kBox>
+void ownDirectShortPairAvx2Of(const void *upper, const void *lower,
+                              const int *offsets, const int32_t *weights,
+                              int count, int box, int32_t *upperValues,
+                              int32_t *lowerValues) {
+  const uint16_t *u = static_cast<const uint16_t *>(upper);
+  const uint16_t *d = static_cast<const uint16_t *>(lower);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *a = u + offsets[i];
+    const uint16_t *b = d + offsets[i];
+    const __m128i firstA = ownLoadShorts(a);
+    const __m128i firstB = ownLoadShorts(b);
+    __m128i sumA = firstA;
+    __m128i sumB = firstB;
+    for (int k = 1; k < box; ++k) {
+      sumA = _mm_add_epi16(sumA, ownLoadShorts(a + k * L));
+      sumB = _mm_add_epi16(sumB, ownLoadShorts(b + k * L));
+    }
+    const int32_t *weight = weights + 4 * i;
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(upperValues + i * L),
+        ownMixShortLinear(sumA, firstA, ownLoadShorts(a + box * L), weight));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(lowerValues + i * L),
+        ownMixShortLinear(sumB, firstB, ownLoadShorts(b + box * L), weight));
+  }
+}
+
+// The widths of default boxes at a half and a third unrolled.
+template <template <int> class Kernel>
+void ownPairByBox(const void *upper, const void *lower, const int *offsets,
+                  const int32_t *weights, int count, int box,
+                  int32_t *upperValues, int32_t *lowerValues) {
+  switch (box) {
+    case 2:
+      return Kernel<2>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+    case 3:
+      return Kernel<3>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+    default:
+      return Kernel<0>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+  }
+}
+
+template <typename Column, int L>
+struct VekDirectPairOf {
+  template <int kBox>
+  struct Kernel {
+    static constexpr auto run = ownDirectPairAvx2Of<Column, L, kBox>;
+  };
+};
+
+template <int L>
+struct VekDirectShortPairOf {
+  template <int kBox>
+  struct Kernel {
+    static constexpr auto run = ownDirectShortPairAvx2Of<L, kBox>;
+  };
+};
+
+// Both rows of a slid pair through the kernel of one row.
+template <typename Column, int L>
+void ownSlidePairAvx2(const void *upper, const void *lower, const int *offsets,
+                      const int32_t *weights, int count, int box,
+                      int32_t *upperValues, int32_t *lowerValues) {
+  ownSlideAvx2<Column, L, true>(upper, offsets, weights, count, box,
+                                upperValues);
+  ownSlideAvx2<Column, L, true>(lower, offsets, weights, count, box,
+                                lowerValues);
+}
+
 template <typename Column, int kClass>
 void ownFillDirectAvx2(VekDextRowTable *table) {
   table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
@@ -416,6 +521,12 @@ void ownFillDirectAvx2(VekDextRowTable *table) {
   table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideAvx2<Column, 4, false>;
   table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideAvx2<Column, 3, true>;
   table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideAvx2<Column, 4, true>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairByBox<VekDirectPairOf<Column, 3>::template Kernel>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairByBox<VekDirectPairOf<Column, 4>::template Kernel>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR3] = ownSlidePairAvx2<Column, 3>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR4] = ownSlidePairAvx2<Column, 4>;
 }
 
 // Eight 32-bit results of at most 255 as bytes.
@@ -496,6 +607,11 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
   shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortAvx2<4, false>;
   shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortAvx2<3, true>;
   shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortAvx2<4, true>;
+  VekDextPair *shortPairs = table->directPair[VEK_DEXT_SUMS_16_SHORT];
+  shortPairs[VEK_DEXT_PAIR_LINEAR3] =
+      ownPairByBox<VekDirectShortPairOf<3>::Kernel>;
+  shortPairs[VEK_DEXT_PAIR_LINEAR4] =
+      ownPairByBox<VekDirectShortPairOf<4>::Kernel>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
 }

@@ -248,6 +248,15 @@ void ownSlideSse2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
+// Both rows of a pair through the kernel of one row.
+template <VekDextDirect kRow>
+void ownPairSse2(const void *upper, const void *lower, const int *offsets,
+                 const int32_t *weights, int count, int box,
+                 int32_t *upperValues, int32_t *lowerValues) {
+  kRow(upper, offsets, weights, count, box, upperValues);
+  kRow(lower, offsets, weights, count, box, lowerValues);
+}
+
 template <typename Column, int kClass>
 void ownFillDirectSse2(VekDextRowTable *table) {
   table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
@@ -260,6 +269,14 @@ void ownFillDirectSse2(VekDextRowTable *table) {
   table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideSse2<Column, 4, false>;
   table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideSse2<Column, 3, true>;
   table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideSse2<Column, 4, true>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairSse2<ownDirectSse2<Column, 3, true>>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairSse2<ownDirectSse2<Column, 4, true>>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairSse2<ownSlideSse2<Column, 3, true>>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairSse2<ownSlideSse2<Column, 4, true>>;
 }
 
 // 8-bit rows: nearest neighbour (v x m) >> shift, small linear boxes
@@ -316,6 +333,9 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
   shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortSse2<4, false>;
   shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortSse2<3, true>;
   shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortSse2<4, true>;
+  VekDextPair *shortPairs = table->directPair[VEK_DEXT_SUMS_16_SHORT];
+  shortPairs[VEK_DEXT_PAIR_LINEAR3] = ownPairSse2<ownDirectShortSse2<3, true>>;
+  shortPairs[VEK_DEXT_PAIR_LINEAR4] = ownPairSse2<ownDirectShortSse2<4, true>>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutSse2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutSse2<true>;
 }

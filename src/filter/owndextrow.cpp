@@ -89,6 +89,17 @@ void ownSlideRow(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
+// Both rows of a pair, one after the other.
+template <typename Column, int L, bool kSlide>
+void ownPairRow(const void *upper, const void *lower, const int *offsets,
+                const int32_t *weights, int count, int box,
+                int32_t *upperValues, int32_t *lowerValues) {
+  constexpr auto kRow =
+      kSlide ? ownSlideRow<Column, L, true> : ownDirectRow<Column, L, true>;
+  kRow(upper, offsets, weights, count, box, upperValues);
+  kRow(lower, offsets, weights, count, box, lowerValues);
+}
+
 void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
                     uint32_t m, int shift, uint8_t *out) {
   for (int k = 0; k < count; ++k) {
@@ -123,6 +134,12 @@ constexpr VekDextRowTable kScalarDextRows = {
       ownSlideRow<int32_t, 3, true>, ownSlideRow<int32_t, 4, true>},
      {ownSlideRow<uint16_t, 3, false>, ownSlideRow<uint16_t, 4, false>,
       ownSlideRow<uint16_t, 3, true>, ownSlideRow<uint16_t, 4, true>}},
+    {{ownPairRow<uint16_t, 3, false>, ownPairRow<uint16_t, 4, false>},
+     {ownPairRow<int32_t, 3, false>, ownPairRow<int32_t, 4, false>},
+     {ownPairRow<uint16_t, 3, false>, ownPairRow<uint16_t, 4, false>}},
+    {{ownPairRow<uint16_t, 3, true>, ownPairRow<uint16_t, 4, true>},
+     {ownPairRow<int32_t, 3, true>, ownPairRow<int32_t, 4, true>},
+     {ownPairRow<uint16_t, 3, true>, ownPairRow<uint16_t, 4, true>}},
     {ownPutNearest8, ownPutLinear8}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {

@@ -58,6 +58,20 @@ using VekDextDirect = void (*)(const void *sums, const int *offsets,
                                const int32_t *weights, int count, int box,
                                int32_t *values);
 
+// Linear values of two rows of column sums over the same columns, upper and
+// lower, in one pass: each as the direct or slide kernel of its class gives
+// them for one row.
+enum VekDextPairClass : int {
+  VEK_DEXT_PAIR_LINEAR3,
+  VEK_DEXT_PAIR_LINEAR4,
+  VEK_DEXT_PAIR_CLASSES
+};
+
+using VekDextPair = void (*)(const void *upper, const void *lower,
+                             const int *offsets, const int32_t *weights,
+                             int count, int box, int32_t *upperValues,
+                             int32_t *lowerValues);
+
 // 8-bit destination samples of a run of values that lie as the samples do.
 enum VekDextPutClass : int {
   VEK_DEXT_PUT_NEAREST8,  // (upper x m) >> shift
@@ -77,6 +91,8 @@ struct VekDextRowTable {
   VekDextTake take[VEK_DEXT_TAKE_CLASSES];
   VekDextDirect direct[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_TAKE_CLASSES];
   VekDextDirect slide[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_TAKE_CLASSES];
+  VekDextPair directPair[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_PAIR_CLASSES];
+  VekDextPair slidePair[VEK_DEXT_SUMS_CLASSES][VEK_DEXT_PAIR_CLASSES];
   VekDextPut8 put[VEK_DEXT_PUT_CLASSES];
 };
 
