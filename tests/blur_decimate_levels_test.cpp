@@ -140,9 +140,10 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
 // Boxes summed from column sums, directly and slid along the row: every
 // class of sums (uint16 below 2^15, int32 wrapping 32 bits, uint16 whose
 // boxes stay below 2^15), boxes of one to seven columns (the fixed widths
-// and beyond), weights 0 .. 255; slides over steps of 0 to 5 pixels. The
-// last pixel's box, with the slack the kernels may read, ends at a guard
-// page, and so do the values they may write.
+// and beyond), weights 0 .. 255; slides over steps of 0 to 5 pixels, most
+// of them in runs of 2 (a half's). The last pixel's box, with the slack the
+// kernels may read, ends at a guard page, and so do the values they may
+// write.
 TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
   std::mt19937 rng(12);
   struct Kind {
@@ -180,8 +181,9 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
             int at = static_cast<int>(rng() % 20);
             for (int i = 0; i < count; ++i) {
               offsets[i] = std::min(at, 50) * k.lanes;
-              at = slide ? at + static_cast<int>(rng() % 6)
-                         : static_cast<int>(rng() % 51);
+              // Slides: mostly steps of 2 pixels (a half's), in runs.
+              const int step = rng() % 3 == 0 ? static_cast<int>(rng() % 6) : 2;
+              at = slide ? at + step : static_cast<int>(rng() % 51);
             }
             if (count > 0) offsets[count - 1] = last;
             std::vector<int32_t> weights(4 * count);

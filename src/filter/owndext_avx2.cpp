@@ -378,21 +378,31 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
     left = _mm_add_epi32(left, ownLoadLanes(c + offsets[0] + k * L));
   }
   const intptr_t reach = intptr_t{box} * L;
+  const auto put = [&](int i, __m128i sum) {
+    if constexpr (kLinear) {
+      sum = ownMixLinear<Column, L>(sum, c + offsets[i], box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sum);
+  };
+  const auto pairStep = [&](const Column *x) {
+    return _mm_sub_epi32(ownLoadLanePair(x + reach, L), ownLoadLanePair(x, L));
+  };
   for (int i = 0;;) {
     const Column *at = c + offsets[i];
-    __m128i value = left;
-    if constexpr (kLinear) {
-      value = ownMixLinear<Column, L>(left, at, box, weights + 4 * i);
+    put(i, left);
+    // Two pixels at a time while the steps are those of a half.
+    while (i + 2 < count && offsets[i + 1] == offsets[i] + 2 * L &&
+           offsets[i + 2] == offsets[i] + 4 * L) {
+      const __m128i first = _mm_add_epi32(left, pairStep(at));
+      left = _mm_add_epi32(first, pairStep(at + 2 * L));
+      put(i + 1, first);
+      put(i + 2, left);
+      i += 2;
+      at += 4 * L;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
     if (++i == count) break;
     const Column *to = c + offsets[i];
     const Column *x = at;
-    if (to == at + 2 * L) {  // the step of a half
-      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
-                                               ownLoadLanePair(x, L)));
-      continue;
-    }
     for (; x + L < to; x += 2 * L) {
       left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
                                                ownLoadLanePair(x, L)));
