@@ -205,6 +205,7 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
   std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
   std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
   if ((r->direct || r->slide) && s.colWeights8 != nullptr) {
+    if (s.width > INT_MAX / 16) return false;
     r->weights4 = static_cast<int32_t *>(ownMallocWords(4 * s.width));
     if (r->weights4 == nullptr) return false;
     for (int i = 0; i < 4 * s.width; ++i) r->weights4[i] = s.colWeights8[i / 4];
