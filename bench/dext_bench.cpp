@@ -1,6 +1,7 @@
 // vekDecimateBlur on a 1920 x 1080 8-bit three-channel image: to a half and
 // a third with the default box, nearest neighbour and linear, and at boxes
-// of 3 and 31 (the cost should not grow with the box).
+// of 3 and 31 (the cost should not grow with the box); the half once more
+// under a name of its own, to stand beside the peer's area resize.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -41,5 +42,8 @@ void BM_DecimateBlur(benchmark::State &state) {
   vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
 BENCHMARK(BM_DecimateBlur)->Apply(benchcases::decimateBlurCases);
+BENCHMARK(BM_DecimateBlur)
+    ->Name("BM_DecimateBlurVsArea")
+    ->Apply(benchcases::decimateBlurAreaCases);
 
 }  // namespace

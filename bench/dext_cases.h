@@ -21,6 +21,14 @@ inline void decimateBlurCases(benchmark::internal::Benchmark *b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
+// The half with the default box, nearest neighbour: the same 2 x 2 mean that
+// an area resize to half makes, measured against one.
+inline void decimateBlurAreaCases(benchmark::internal::Benchmark *b) {
+  b->ArgNames({"inter", "shrink", "box"});
+  b->Args({0, 2, 0});
+  b->Unit(benchmark::kMicrosecond);
+}
+
 // Destination size of a shrink, as vekDecimateBlur makes it.
 inline int shrunkSize(int size, int shrink) { return size / shrink; }
 

@@ -1,18 +1,23 @@
 // The row kernels of blur-and-decimate at every dispatch level against the
 // scalar ones. Prefix rows: every lane count the vector kernels take and
 // beyond, row lengths around the vector widths, sums that wrap 32 bits, and
-// rows that end at a guard page.
+// rows that end at a guard page. Whole calls on both sides of the choice
+// between direct box sums and prefix rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "filter/owndext.h"
 #include "filter/owndextrow.h"
 #include "frame/owncpu.h"
+#include "models/decimate_blur.h"
 #include "support/guarded.h"
+#include "support/images.h"
 
 namespace {
 
@@ -127,6 +132,136 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
                                       reinterpret_cast<uint8_t *>(out.data()));
         EXPECT_EQ(std::memcmp(out.data(), expected.data(), count), 0)
             << "level " << level;
+      }
+    }
+  }
+}
+
+// Boxes summed from column sums, directly and slid along the row: every
+// class of sums (uint16 below 2^15, int32 wrapping 32 bits, uint16 whose
+// boxes stay below 2^15), boxes of one to seven columns (the fixed widths
+// and beyond), weights 0 .. 255; slides over steps of 0 to 5 pixels, most
+// of them in runs of 2 (a half's). The last pixel's box, with the slack the
+// kernels may read, ends at a guard page, and so do the values they may
+// write.
+TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
+  std::mt19937 rng(12);
+  struct Kind {
+    int take;
+    int lanes;
+    bool linear;
+  };
+  for (const bool slide : {false, true}) {
+    for (const int sumsClass :
+         {VEK_DEXT_SUMS_16, VEK_DEXT_SUMS_32, VEK_DEXT_SUMS_16_SHORT}) {
+      const size_t bytes = sumsClass == VEK_DEXT_SUMS_32 ? 4 : 2;
+      for (const Kind k : {Kind{VEK_DEXT_TAKE_NEAREST3, 3, false},
+                           Kind{VEK_DEXT_TAKE_NEAREST4, 4, false},
+                           Kind{VEK_DEXT_TAKE_LINEAR3, 3, true},
+                           Kind{VEK_DEXT_TAKE_LINEAR4, 4, true}}) {
+        for (const int box : {1, 2, 3, 4, 7}) {
+          for (const int count : {0, 1, 2, 3, 7, 30}) {
+            SCOPED_TRACE(std::string(slide ? "slide" : "direct") + " class " +
+                         std::to_string(sumsClass) + " kind " +
+                         std::to_string(k.take) + " box " +
+                         std::to_string(box) + " count " +
+                         std::to_string(count));
+            const uint32_t top = sumsClass == VEK_DEXT_SUMS_32   ? UINT32_MAX
+                                 : sumsClass == VEK_DEXT_SUMS_16 ? 32767
+                                                                 : 32767 / box;
+            const int last = 50 * k.lanes;
+            const size_t total =
+                last + (box + k.linear) * k.lanes + VEK_DEXT_TAKE_SLACK;
+            GuardedBytes sumBytes(bytes * total);
+            for (size_t i = 0; i < total; ++i) {
+              const uint32_t v = top == UINT32_MAX ? rng() : rng() % (top + 1);
+              std::memcpy(sumBytes.data() + bytes * i, &v, bytes);
+            }
+            std::vector<int> offsets(count);
+            int at = static_cast<int>(rng() % 20);
+            for (int i = 0; i < count; ++i) {
+              offsets[i] = std::min(at, 50) * k.lanes;
+              // Slides: mostly steps of 2 pixels (a half's), in runs.
+              const int step = rng() % 3 == 0 ? static_cast<int>(rng() % 6) : 2;
+              at = slide ? at + step : static_cast<int>(rng() % 51);
+            }
+            if (count > 0) offsets[count - 1] = last;
+            std::vector<int32_t> weights(4 * count);
+            for (int i = 0; i < 4 * count; ++i) weights[i] = (i / 4 * 97) % 256;
+            const auto kernels = [&](int level) {
+              const VekDextRowTable &t = ownDextRowsAt(level);
+              return (slide ? t.slide : t.direct)[sumsClass][k.take];
+            };
+            const size_t valueBytes =
+                sizeof(int32_t) * (count * k.lanes + VEK_DEXT_TAKE_SLACK);
+            std::vector<int32_t> expected(valueBytes / 4, 0);
+            kernels(VEK_CPU_SCALAR)(sumBytes.data(), offsets.data(),
+                                    weights.data(), count, box,
+                                    expected.data());
+            for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+              GuardedBytes out(valueBytes);
+              std::memset(out.data(), 0, out.size());
+              kernels(level)(sumBytes.data(), offsets.data(), weights.data(),
+                             count, box,
+                             reinterpret_cast<int32_t *>(out.data()));
+              EXPECT_EQ(std::memcmp(out.data(), expected.data(),
+                                    sizeof(int32_t) * count * k.lanes),
+                        0)
+                  << "level " << level;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Whole calls at every level on both sides of the choices between boxes
+// summed directly, slid along the row and taken from prefix rows: box
+// widths from 1 to 24, so that the choice of direct sums turns within each
+// sweep, at a half and a third (slid beyond it) and a fifth (prefix rows
+// beyond it), for the pixel layouts the vector kernels take and those they
+// leave, against the plain model.
+TEST(DecimateBlurLevels, DirectAndPrefixBoxesGiveTheModelsResults) {
+  std::mt19937 rng(13);
+  struct Layout {
+    int depth;
+    int channels;
+    int order;
+  };
+  for (const Layout f : {Layout{VEK_DEPTH_8U, 3, 0}, Layout{VEK_DEPTH_8U, 4, 0},
+                         Layout{VEK_DEPTH_8U, 1, 0}, Layout{VEK_DEPTH_8U, 3, 1},
+                         Layout{VEK_DEPTH_16U, 3, 0}}) {
+    for (const int shrink : {2, 3, 5}) {
+      for (const int inter :
+           {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC}) {
+        const int width = 61;
+        const int nx = width / shrink;
+        ASSERT_TRUE(ownDirectIsCheaper(nx, 1, width + 1, inter));
+        ASSERT_FALSE(ownDirectIsCheaper(nx, 24, width + 24, inter));
+        ASSERT_EQ(ownSlideIsCheaper(nx, width + 8), shrink < 5);
+        OwnedImage src({f.depth, f.channels, f.order, width, 23});
+        fillRandom(src.get(), rng);
+        for (int box = 1; box <= 24; ++box) {
+          SCOPED_TRACE("depth " + std::to_string(f.depth) + " channels " +
+                       std::to_string(f.channels) + " order " +
+                       std::to_string(f.order) + " shrink " +
+                       std::to_string(shrink) + " inter " +
+                       std::to_string(inter) + " box " + std::to_string(box));
+          OwnedImage dst({f.depth, f.channels, f.order, nx, 23 / shrink});
+          const model::DecimateBlur args{1, shrink, 1, shrink, inter, box, 3};
+          OwnedImage expected = OwnedImage::copyOf(dst.get());
+          model::decimateBlur(src.get(), expected.get(), args, false);
+          const int suiteLevel = ownCpuLevel();
+          for (int level = 0; level < VEK_CPU_LEVELS; ++level) {
+            OwnedImage out = OwnedImage::copyOf(dst.get());
+            ownLimitCpuLevel(level);
+            vekDecimateBlur(src.get(), out.get(), 1, shrink, 1, shrink, inter,
+                            box, 3);
+            ownLimitCpuLevel(suiteLevel);
+            EXPECT_EQ(out.bytes(), expected.bytes()) << "level " << level;
+          }
+        }
       }
     }
   }

@@ -2,7 +2,9 @@
 // column-sum type and the interpolation. Column sums move down the source
 // through the box blur's row kernels (and so at the dispatch level in
 // force); each needed source row then gets prefix sums of its column sums,
-// from which the box sum at any column is one difference.
+// from which the box sum at any column is one difference, or, where boxes
+// are narrow beside the steps between them, each box summed from its
+// column sums directly. Integer sums are exact either way.
 #include "filter/owndext.h"
 
 #include <algorithm>
@@ -100,15 +102,30 @@ struct VekDextRows {
   int count;    // column sums updated: (x1 - x0) x lanes
   int current;  // source row of the column sums, INT_MIN before the first
   int tags[kSlots];
-  bool narrow;  // 32-bit prefixes
+  bool narrow;      // 32-bit prefixes
+  bool direct;      // boxes summed from the column sums, no prefix row
+  bool slide;       // else, for the row kernels, boxes slid along the row
+  bool shortBoxes;  // uint16 column sums whose boxes sum below 2^15
   VekDextPrefix narrowPrefix;
   int64_t slotStride;  // values of one source row, with slack
   int *offsets;
+  int32_t *weights4;  // direct 8-bit linear: each column weight four times
   Column *sums;
+  Column *pairSums;  // linear from column sums: the lower row's sums
   Prefix *prefix;
   Value *values;
   char *zeros;
 };
+
+// Whether boxes of integer samples may be summed from the column sums
+// directly: float column sums are rounded as they slide, so only their
+// prefix row gives the running sums' results.
+template <class Rows>
+constexpr bool ownCanSumDirectly() {
+  using Sample = typename Rows::Sample;
+  return std::is_integral_v<Sample> &&
+         std::is_integral_v<typename Rows::Column>;
+}
 
 // The columns a block reads, and the prefix form its box sums allow.
 template <class Rows>
@@ -129,6 +146,14 @@ void ownInitRows(Rows *r, const VekDecimateBlurState &s,
         ownDextRows().prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
                                                  : VEK_DEXT_PREFIX_32];
   }
+  if constexpr (ownCanSumDirectly<Rows>()) {
+    const int span = r->colHi - r->colLo;
+    r->direct = ownDirectIsCheaper(s.width, s.xMaskSize, span, Rows::kInter);
+    r->slide = !r->direct && ownSlideIsCheaper(s.width, span);
+    r->shortBoxes =
+        sizeof(Column) == 2 &&
+        ownLargestSample<Sample>() * s.xMaskSize * s.yMaskSize <= INT16_MAX;
+  }
   r->x0 = std::max(r->colLo, s.validX0);
   r->x1 = std::min(r->colHi, s.validX1);
   if constexpr (std::is_same_v<Sample, VekBit>) {
@@ -145,8 +170,9 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
   const VekDecimateBlurState &s = *r->s;
   r->lanes = lanes;
   const int64_t span = int64_t{r->colHi} - r->colLo;
-  const int64_t sums = (span + kLeftPad) * lanes;
-  const int64_t prefix = (span + 1) * lanes + VEK_DEXT_TAKE_SLACK;
+  const int64_t sums = (span + kLeftPad) * lanes + VEK_DEXT_TAKE_SLACK;
+  const int64_t prefix =
+      r->direct ? 1 : (span + 1) * lanes + VEK_DEXT_TAKE_SLACK;
   r->slotStride = int64_t{s.width} * lanes + VEK_DEXT_TAKE_SLACK;
   const int64_t values = Rows::kSlots * r->slotStride;
   r->count =
@@ -170,8 +196,20 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
     return false;
   }
   std::memset(r->sums, 0, static_cast<size_t>(sums * sizeof(Column)));
+  if (Rows::kInter == VEK_INTER_LINEAR && (r->direct || r->slide)) {
+    r->pairSums = static_cast<Column *>(
+        ownMalloc(static_cast<int>(sums * sizeof(Column))));
+    if (r->pairSums == nullptr) return false;
+    std::memset(r->pairSums, 0, static_cast<size_t>(sums * sizeof(Column)));
+  }
   std::memset(r->prefix, 0, static_cast<size_t>(prefix * sizeof(Prefix)));
   std::memset(r->zeros, 0, static_cast<size_t>(zeroBytes));
+  if ((r->direct || r->slide) && s.colWeights8 != nullptr) {
+    if (s.width > INT_MAX / 16) return false;
+    r->weights4 = static_cast<int32_t *>(ownMallocWords(4 * s.width));
+    if (r->weights4 == nullptr) return false;
+    for (int i = 0; i < 4 * s.width; ++i) r->weights4[i] = s.colWeights8[i / 4];
+  }
   const int first = r->colLo + s.xMaskSize / 2;
   for (int i = 0; i < s.width; ++i) r->offsets[i] = (s.cols[i] - first) * lanes;
   return true;
@@ -180,10 +218,12 @@ bool ownAllocateRows(Rows *r, int lanes, int sampleStep) {
 template <class Rows>
 void ownFreeRows(Rows *r) {
   ownFree(r->sums);
+  ownFree(r->pairSums);
   ownFree(r->prefix);
   ownFree(r->values);
   ownFree(r->zeros);
   ownFree(r->offsets);
+  ownFree(r->weights4);
 }
 
 template <class Rows>
@@ -262,23 +302,45 @@ void ownTakePrefix(Rows *r) {
   }
 }
 
+// The box sums of one lane around a destination column, k pixels on from
+// its own (k = -1 .. 2): differences of the prefixes at them...
 template <class Rows, typename P>
-typename Rows::Box ownBoxOf(const P *at, intptr_t box) {
-  return static_cast<typename Rows::Box>(static_cast<P>(at[box] - at[0]));
-}
+struct VekPrefixBoxes {
+  const P *at;
+  intptr_t box;  // prefixes across a box
+  int lanes;
+  typename Rows::Box operator()(int k) const {
+    const P *from = at + intptr_t{k} * lanes;
+    return static_cast<typename Rows::Box>(static_cast<P>(from[box] - from[0]));
+  }
+};
 
-// The value of destination column i from the prefixes at its box.
-template <class Rows, typename P>
-typename Rows::Value ownHorizontal(const Rows &r, const P *at, intptr_t box,
-                                   int lanes, int i) {
+// ... or sums of the box's column sums.
+template <class Rows>
+struct VekDirectBoxes {
+  const typename Rows::Column *at;
+  int width;  // columns of a box
+  int lanes;
+  typename Rows::Box operator()(int k) const {
+    using Box = typename Rows::Box;
+    const typename Rows::Column *from = at + intptr_t{k} * lanes;
+    Box sum = 0;
+    for (int x = 0; x < width; ++x) sum += static_cast<Box>(from[x * lanes]);
+    return sum;
+  }
+};
+
+// The value of destination column i from the box sums around it.
+template <class Rows, class Boxes>
+typename Rows::Value ownHorizontal(const Rows &r, const Boxes &boxes, int i) {
   using Sample = typename Rows::Sample;
   using Box = typename Rows::Box;
   const VekDecimateBlurState &s = *r.s;
   if constexpr (Rows::kInter == VEK_INTER_NN) {
-    return ownBoxOf<Rows>(at, box);
+    return boxes(0);
   } else if constexpr (Rows::kInter == VEK_INTER_LINEAR) {
-    const Box left = ownBoxOf<Rows>(at, box);
-    const Box right = ownBoxOf<Rows>(at + lanes, box);
+    const Box left = boxes(0);
+    const Box right = boxes(1);
     if constexpr (std::is_same_v<Sample, uint8_t>) {
       return static_cast<int32_t>(256 * left +
                                   int64_t{s.colWeights8[i]} * (right - left));
@@ -294,74 +356,121 @@ typename Rows::Value ownHorizontal(const Rows &r, const P *at, intptr_t box,
                                       static_cast<double>(right - left))));
     }
   } else {
-    return ownDecimateCubic(
-        s.colWeights[i], static_cast<double>(ownBoxOf<Rows>(at - lanes, box)),
-        static_cast<double>(ownBoxOf<Rows>(at, box)),
-        static_cast<double>(ownBoxOf<Rows>(at + lanes, box)),
-        static_cast<double>(ownBoxOf<Rows>(at + 2 * lanes, box)));
+    return ownDecimateCubic(s.colWeights[i], static_cast<double>(boxes(-1)),
+                            static_cast<double>(boxes(0)),
+                            static_cast<double>(boxes(1)),
+                            static_cast<double>(boxes(2)));
   }
 }
 
-// Box sums from the prefixes: the box of lane l of destination column i is
-// prefix[offsets[i] + l + box] - prefix[offsets[i] + l]. kLanes is the lane
-// count when all lanes are written, else 0.
-template <class Rows, typename P, int kLanes>
-void ownTakeLanes(const Rows &r, const P *prefix,
-                  typename Rows::Value *values) {
+// Box sums from the prefixes (or from the column sums, when direct): the
+// box of lane l of destination column i starts at offsets[i] + l. kLanes is
+// the lane count when all lanes are written, else 0.
+template <class Rows, bool kDirect, int kLanes, typename P>
+void ownTakeLanes(const Rows &r, const P *from, typename Rows::Value *values) {
   const int lanes = kLanes != 0 ? kLanes : r.lanes;
   const int written = kLanes != 0 ? kLanes : r.group.written;
-  const intptr_t box = intptr_t{r.s->xMaskSize} * lanes;
   const int width = r.s->width;
   for (int i = 0; i < width; ++i) {
-    const P *at = prefix + r.offsets[i];
+    const P *at = from + r.offsets[i];
     typename Rows::Value *out = values + intptr_t{i} * lanes;
     for (int l = 0; l < written; ++l) {
-      out[l] = ownHorizontal(r, at + l, box, lanes, i);
+      if constexpr (kDirect) {
+        const VekDirectBoxes<Rows> boxes{at + l, r.s->xMaskSize, lanes};
+        out[l] = ownHorizontal(r, boxes, i);
+      } else {
+        const VekPrefixBoxes<Rows, P> boxes{
+            at + l, intptr_t{r.s->xMaskSize} * lanes, lanes};
+        out[l] = ownHorizontal(r, boxes, i);
+      }
     }
   }
 }
 
 // One, three or four lanes all written get loops of their own.
-template <class Rows, typename P>
-void ownTakeValuesFrom(const Rows &r, const P *prefix,
+template <class Rows, bool kDirect, typename P>
+void ownTakeValuesFrom(const Rows &r, const P *from,
                        typename Rows::Value *values) {
   const bool all = r.group.written == r.lanes;
   if (all && r.lanes == 1) {
-    ownTakeLanes<Rows, P, 1>(r, prefix, values);
+    ownTakeLanes<Rows, kDirect, 1>(r, from, values);
   } else if (all && r.lanes == 3) {
-    ownTakeLanes<Rows, P, 3>(r, prefix, values);
+    ownTakeLanes<Rows, kDirect, 3>(r, from, values);
   } else if (all && r.lanes == 4) {
-    ownTakeLanes<Rows, P, 4>(r, prefix, values);
+    ownTakeLanes<Rows, kDirect, 4>(r, from, values);
   } else {
-    ownTakeLanes<Rows, P, 0>(r, prefix, values);
+    ownTakeLanes<Rows, kDirect, 0>(r, from, values);
   }
+}
+
+// The take class of pixels with three or four lanes all written.
+template <class Rows>
+int ownTakeClass(const Rows &r) {
+  const bool four = r.lanes == 4;
+  return Rows::kInter == VEK_INTER_NN
+             ? (four ? VEK_DEXT_TAKE_NEAREST4 : VEK_DEXT_TAKE_NEAREST3)
+             : (four ? VEK_DEXT_TAKE_LINEAR4 : VEK_DEXT_TAKE_LINEAR3);
+}
+
+// Whether the row kernels of the dispatch level take the values: 32-bit
+// values of nearest-neighbour or 8-bit linear boxes below 2^32, pixels of
+// three or four lanes all written.
+template <class Rows>
+bool ownRowKernelsTake(const Rows &r) {
+  constexpr int kInter = Rows::kInter;
+  if constexpr (std::is_same_v<typename Rows::Value, int32_t> &&
+                kInter != VEK_INTER_CUBIC &&
+                !std::is_same_v<typename Rows::Sample, VekBit>) {
+    return r.narrow && r.group.written == r.lanes &&
+           (r.lanes == 3 || r.lanes == 4);
+  }
+  return false;
+}
+
+// Whether the box sums come from the column sums, summed directly or slid
+// along the row, rather than from a prefix row.
+template <class Rows>
+bool ownTakesFromSums(const Rows &r) {
+  return r.direct || (r.slide && ownRowKernelsTake(r));
+}
+
+// Box sums of the column sums: directly, or slid by the row kernels.
+template <class Rows>
+void ownTakeFromSums(const Rows &r, typename Rows::Value *values) {
+  using Column = typename Rows::Column;
+  const Column *sums = r.sums + kLeftPad * r.lanes;
+  if constexpr (sizeof(Column) <= 4) {
+    if (ownRowKernelsTake(r)) {
+      const int sumsClass = sizeof(Column) == 4 ? VEK_DEXT_SUMS_32
+                            : r.shortBoxes      ? VEK_DEXT_SUMS_16_SHORT
+                                                : VEK_DEXT_SUMS_16;
+      const VekDextRowTable &rows = ownDextRows();
+      (r.direct ? rows.direct : rows.slide)[sumsClass][ownTakeClass(r)](
+          sums, r.offsets, r.weights4, r.s->width, r.s->xMaskSize,
+          reinterpret_cast<int32_t *>(values));
+      return;
+    }
+  }
+  ownTakeValuesFrom<Rows, true>(r, sums, values);
 }
 
 // 32-bit values of pixels with three or four lanes all written go through
 // the take kernels of the dispatch level.
 template <class Rows>
 void ownTakeValues(const Rows &r, typename Rows::Value *values) {
-  constexpr int kInter = Rows::kInter;
-  if constexpr (std::is_same_v<typename Rows::Value, int32_t> &&
-                kInter != VEK_INTER_CUBIC &&
-                !std::is_same_v<typename Rows::Sample, VekBit>) {
-    if (r.narrow && r.group.written == r.lanes &&
-        (r.lanes == 3 || r.lanes == 4)) {
-      const bool four = r.lanes == 4;
-      const int kind =
-          kInter == VEK_INTER_NN
-              ? (four ? VEK_DEXT_TAKE_NEAREST4 : VEK_DEXT_TAKE_NEAREST3)
-              : (four ? VEK_DEXT_TAKE_LINEAR4 : VEK_DEXT_TAKE_LINEAR3);
-      ownDextRows().take[kind](reinterpret_cast<const uint32_t *>(r.prefix),
-                               r.offsets, r.s->colWeights8, r.s->width,
-                               r.s->xMaskSize * r.lanes, values);
+  if constexpr (std::is_same_v<typename Rows::Value, int32_t>) {
+    if (ownRowKernelsTake(r)) {
+      ownDextRows().take[ownTakeClass(r)](
+          reinterpret_cast<const uint32_t *>(r.prefix), r.offsets,
+          r.s->colWeights8, r.s->width, r.s->xMaskSize * r.lanes, values);
       return;
     }
   }
   if (r.narrow) {
-    ownTakeValuesFrom(r, reinterpret_cast<const uint32_t *>(r.prefix), values);
+    ownTakeValuesFrom<Rows, false>(
+        r, reinterpret_cast<const uint32_t *>(r.prefix), values);
   } else {
-    ownTakeValuesFrom(r, r.prefix, values);
+    ownTakeValuesFrom<Rows, false>(r, r.prefix, values);
   }
 }
 
@@ -373,11 +482,71 @@ const typename Rows::Value *ownRowValues(Rows *r, int t) {
   typename Rows::Value *values = r->values + slot * r->slotStride;
   if (r->tags[slot] != t) {
     ownMoveSumsTo(r, t);
+    if constexpr (ownCanSumDirectly<Rows>()) {
+      if (ownTakesFromSums(*r)) {
+        ownTakeFromSums(*r, values);
+        r->tags[slot] = t;
+        return values;
+      }
+    }
     ownTakePrefix(r);
     ownTakeValues(*r, values);
     r->tags[slot] = t;
   }
   return values;
+}
+
+// Linear rows q and q + 1 in one pass of the row kernels over the column
+// sums of both, when they take their boxes from the column sums and neither
+// row is kept from before: the lower row's sums are the upper's moved down
+// one row into the second buffer, which then becomes the current one. False
+// when the rows are to be had one by one.
+template <class Rows>
+bool ownPairValues(Rows *r, int q, const typename Rows::Value **v) {
+  using Value = typename Rows::Value;
+  if constexpr (Rows::kInter == VEK_INTER_LINEAR && ownCanSumDirectly<Rows>() &&
+                std::is_same_v<Value, int32_t> &&
+                sizeof(typename Rows::Column) <= 4) {
+    constexpr int kSlots = Rows::kSlots;
+    const int upper = ((q % kSlots) + kSlots) % kSlots;
+    const int lower = 1 - upper;
+    if (!ownTakesFromSums(*r) || !ownRowKernelsTake(*r) ||
+        r->tags[upper] == q || r->tags[lower] == q + 1) {
+      return false;
+    }
+    ownMoveSumsTo(r, q);
+    const VekDecimateBlurState &s = *r->s;
+    const intptr_t from = intptr_t{r->x0 - r->colLo + kLeftPad} * r->lanes;
+    const int entering = q - s.yMaskSize / 2 + s.yMaskSize;
+    const int leaving = q - s.yMaskSize / 2;
+    if (r->count > 0) {
+      r->kernels->update(
+          r->sums + from, r->pairSums + from,
+          ownRowInside(*r, entering) ? ownSourceRow(*r, entering) : r->zeros,
+          ownRowInside(*r, leaving) ? ownSourceRow(*r, leaving) : r->zeros,
+          r->count, r->group.sampleStep);
+    }
+    Value *upperValues = r->values + upper * r->slotStride;
+    Value *lowerValues = r->values + lower * r->slotStride;
+    const int sumsClass = sizeof(typename Rows::Column) == 4 ? VEK_DEXT_SUMS_32
+                          : r->shortBoxes ? VEK_DEXT_SUMS_16_SHORT
+                                          : VEK_DEXT_SUMS_16;
+    const int pairClass =
+        r->lanes == 4 ? VEK_DEXT_PAIR_LINEAR4 : VEK_DEXT_PAIR_LINEAR3;
+    const VekDextRowTable &rows = ownDextRows();
+    (r->direct ? rows.directPair : rows.slidePair)[sumsClass][pairClass](
+        r->sums + kLeftPad * r->lanes, r->pairSums + kLeftPad * r->lanes,
+        r->offsets, r->weights4, s.width, s.xMaskSize, upperValues,
+        lowerValues);
+    std::swap(r->sums, r->pairSums);
+    r->current = q + 1;
+    r->tags[upper] = q;
+    r->tags[lower] = q + 1;
+    v[0] = upperValues;
+    v[1] = lowerValues;
+    return true;
+  }
+  return false;
 }
 
 template <typename Sample>
@@ -571,8 +740,10 @@ int ownDecimateBlurBlock(const VekDecimateBlurState &s) {
     for (int j = 0; j < s.height; ++j) {
       const Value *v[4];
       const int q = s.rows[j] - ownReachBefore(kInter);
-      for (int r = 0; r < ownRowsNeeded(kInter); ++r) {
-        v[r] = ownRowValues(&rows, q + r);
+      if (!ownPairValues(&rows, q, v)) {
+        for (int r = 0; r < ownRowsNeeded(kInter); ++r) {
+          v[r] = ownRowValues(&rows, q + r);
+        }
       }
       ownPutRow<Sample, kInter>(s, group, v, group.lanes, j);
     }
@@ -594,6 +765,17 @@ VekDecimateBlurKernel ownKernelOf(int interpolate) {
 }
 
 }  // namespace
+
+bool ownSlideIsCheaper(int width, int span) {
+  return span <= 4 * int64_t{width};
+}
+
+bool ownDirectIsCheaper(int width, int xMaskSize, int span, int interpolate) {
+  const int64_t boxes =
+      1 + ownReachBefore(interpolate) + ownReachAfter(interpolate);
+  const int64_t direct = int64_t{width} * (xMaskSize + boxes - 1);
+  return direct <= 2 * int64_t{span} + 2 * width * boxes;
+}
 
 VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
                                                int interpolate) {

@@ -81,6 +81,17 @@ using VekDecimateBlurKernel = int (*)(const VekDecimateBlurState &state);
 VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
                                                int interpolate);
 
+// Whether the boxes of integer samples are summed from their column sums
+// directly rather than through a prefix row over the span of columns the
+// block reads: xMaskSize + reach sums per destination column against about
+// two steps per column of the prefix row and two per box it takes.
+bool ownDirectIsCheaper(int width, int xMaskSize, int span, int interpolate);
+
+// Otherwise, whether sliding each box along the row from the one before
+// (each column read twice) costs less than the prefix row: while the mean
+// step between destination columns is at most 4 columns.
+bool ownSlideIsCheaper(int width, int span);
+
 // The cubic through s0..s3 at t in [0, 1) between s1 and s2:
 // s1 + t (s2 - s1) + (t (t - 1) / 2) ((s3 - s2 - s1 + s0) / 2)
 //    + (t (t - 1) (t - 0.5) / 2 x 0.33333) (s3 - 3 (s2 - s1) - s0),

@@ -188,6 +188,357 @@ void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Four lanes of column sums at each of two places as 32-bit lanes, the
+// first place in the lower half.
+__m256i ownLoadSumPairs(const uint16_t *low, const uint16_t *high) {
+  return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(low)),
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high))));
+}
+
+__m256i ownLoadSumPairs(const int32_t *low, const int32_t *high) {
+  return ownLoadPairs(reinterpret_cast<const uint32_t *>(low),
+                      reinterpret_cast<const uint32_t *>(high));
+}
+
+// Boxes summed from their column sums, two pixels at a time, one in each
+// half of a vector; linear takes the box one pixel on from the first by
+// putting the column after the box in place of its first.
+// kBox is the box width when fixed, else 0.
+template <typename Column, int L, bool kLinear, int kBox>
+void ownDirectAvx2Of(const void *sums, const int *offsets,
+                     const int32_t *weights, int count, int box,
+                     int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  if constexpr (kBox != 0) box = kBox;
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const Column *a = c + offsets[i];
+    const Column *b = c + offsets[i + 1];
+    const __m256i first = ownLoadSumPairs(a, b);
+    __m256i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm256_add_epi32(left, ownLoadSumPairs(a + k * L, b + k * L));
+    }
+    if constexpr (kLinear) {
+      const __m256i right =
+          _mm256_add_epi32(_mm256_sub_epi32(left, first),
+                           ownLoadSumPairs(a + box * L, b + box * L));
+      const __m256i weight = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i *>(weights + 4 * i));
+      left = _mm256_add_epi32(
+          _mm256_slli_epi32(left, 8),
+          _mm256_mullo_epi32(weight, _mm256_sub_epi32(right, left)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L),
+                     _mm256_castsi256_si128(left));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + (i + 1) * L),
+                     _mm256_extracti128_si256(left, 1));
+  }
+  if (i < count) {
+    constexpr int kClass =
+        sizeof(Column) == 2 ? VEK_DEXT_SUMS_16 : VEK_DEXT_SUMS_32;
+    constexpr int kTake =
+        kLinear ? (L == 3 ? VEK_DEXT_TAKE_LINEAR3 : VEK_DEXT_TAKE_LINEAR4)
+                : (L == 3 ? VEK_DEXT_TAKE_NEAREST3 : VEK_DEXT_TAKE_NEAREST4);
+    ownDextRowsAt(VEK_CPU_SCALAR)
+        .direct[kClass][kTake](sums, offsets + i, weights + 4 * i, count - i,
+                               box, values + i * L);
+  }
+}
+
+template <typename Column, int L, bool kLinear>
+void ownDirectAvx2(const void *sums, const int *offsets, const int32_t *weights,
+                   int count, int box, int32_t *values) {
+  switch (box) {
+    case 1:
+      return ownDirectAvx2Of<Column, L, kLinear, 1>(sums, offsets, weights,
+                                                    count, box, values);
+    case 2:
+      return ownDirectAvx2Of<Column, L, kLinear, 2>(sums, offsets, weights,
+                                                    count, box, values);
+    case 3:
+      return ownDirectAvx2Of<Column, L, kLinear, 3>(sums, offsets, weights,
+                                                    count, box, values);
+    default:
+      return ownDirectAvx2Of<Column, L, kLinear, 0>(sums, offsets, weights,
+                                                    count, box, values);
+  }
+}
+
+__m128i ownLoadShorts(const uint16_t *at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
+}
+
+// Four lanes of column sums as 32-bit lanes.
+__m128i ownLoadLanes(const uint16_t *at) {
+  return _mm_cvtepu16_epi32(ownLoadShorts(at));
+}
+
+__m128i ownLoadLanes(const int32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
+// they are widened.
+__m128i ownLoadLanePair(const uint16_t *a, int L) {
+  return _mm_cvtepu16_epi32(
+      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)));
+}
+
+__m128i ownLoadLanePair(const int32_t *a, int L) {
+  return _mm_add_epi32(ownLoadLanes(a), ownLoadLanes(a + L));
+}
+
+// Linear: 256 x the box at `at` plus the weight times what the box one
+// column on adds, the column after the box less its first.
+template <typename Column, int L>
+__m128i ownMixLinear(__m128i left, const Column *at, int box,
+                     const int32_t *weight) {
+  __m128i step;
+  if constexpr (sizeof(Column) == 2) {
+    step = _mm_cvtepi16_epi32(
+        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
+  } else {
+    step = _mm_sub_epi32(ownLoadLanes(at + box * L), ownLoadLanes(at));
+  }
+  return _mm_add_epi32(
+      _mm_slli_epi32(left, 8),
+      _mm_mullo_epi32(
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)), step));
+}
+
+// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
+// one column on (the column after the box less the first) paired with them,
+// so that one multiply-add of the pairs by (weight, 256) gives
+// 256 x box + weight x step in 32-bit lanes.
+__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
+                          const int32_t *weight) {
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
+  const __m128i factors =
+      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
+                   _mm_set1_epi32(256 << 16));
+  return _mm_madd_epi16(pairs, factors);
+}
+
+// Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
+// lanes and widened once, one pixel at a time.
+template <int L, bool kLinear, int kBox>
+void ownDirectShortAvx2Of(const void *sums, const int *offsets,
+                          const int32_t *weights, int count, int box,
+                          int32_t *values) {
+  const uint16_t *c = static_cast<const uint16_t *>(sums);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *at = c + offsets[i];
+    __m128i sum = ownLoadShorts(at);
+    for (int k = 1; k < box; ++k) {
+      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
+    }
+    __m128i value;
+    if constexpr (kLinear) {
+      value = ownMixShortLinear(sum, ownLoadShorts(at),
+                                ownLoadShorts(at + box * L), weights + 4 * i);
+    } else {
+      value = _mm_cvtepu16_epi32(sum);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+  }
+}
+
+template <int L, bool kLinear>
+void ownDirectShortAvx2(const void *sums, const int *offsets,
+                        const int32_t *weights, int count, int box,
+                        int32_t *values) {
+  switch (box) {
+    case 1:
+      return ownDirectShortAvx2Of<L, kLinear, 1>(sums, offsets, weights, count,
+                                                 box, values);
+    case 2:
+      return ownDirectShortAvx2Of<L, kLinear, 2>(sums, offsets, weights, count,
+                                                 box, values);
+    case 3:
+      return ownDirectShortAvx2Of<L, kLinear, 3>(sums, offsets, weights, count,
+                                                 box, values);
+    default:
+      return ownDirectShortAvx2Of<L, kLinear, 0>(sums, offsets, weights, count,
+                                                 box, values);
+  }
+}
+
+// The first box summed, each later one moved by the columns that enter and
+// leave it, two at a time.
+template <typename Column, int L, bool kLinear>
+void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
+                  int count, int box, int32_t *values) {
+  if (count == 0) return;
+  const Column *c = static_cast<const Column *>(sums);
+  __m128i left = _mm_setzero_si128();
+  for (int k = 0; k < box; ++k) {
+    left = _mm_add_epi32(left, ownLoadLanes(c + offsets[0] + k * L));
+  }
+  const intptr_t reach = intptr_t{box} * L;
+  const auto put = [&](int i, __m128i sum) {
+    if constexpr (kLinear) {
+      sum = ownMixLinear<Column, L>(sum, c + offsets[i], box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sum);
+  };
+  const auto pairStep = [&](const Column *x) {
+    return _mm_sub_epi32(ownLoadLanePair(x + reach, L), ownLoadLanePair(x, L));
+  };
+  for (int i = 0;;) {
+    const Column *at = c + offsets[i];
+    put(i, left);
+    // Two pixels at a time while the steps are those of a half.
+    while (i + 2 < count && offsets[i + 1] == offsets[i] + 2 * L &&
+           offsets[i + 2] == offsets[i] + 4 * L) {
+      const __m128i first = _mm_add_epi32(left, pairStep(at));
+      left = _mm_add_epi32(first, pairStep(at + 2 * L));
+      put(i + 1, first);
+      put(i + 2, left);
+      i += 2;
+      at += 4 * L;
+    }
+    if (++i == count) break;
+    const Column *to = c + offsets[i];
+    const Column *x = at;
+    for (; x + L < to; x += 2 * L) {
+      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
+                                               ownLoadLanePair(x, L)));
+    }
+    for (; x < to; x += L) {
+      left = _mm_add_epi32(
+          left, _mm_sub_epi32(ownLoadLanes(x + reach), ownLoadLanes(x)));
+    }
+  }
+}
+
+// Linear boxes of two rows at once, the upper row's in the lower half of a
+// vector, the lower row's in the upper half.
+template <typename Column, int L, int kBox>
+void ownDirectPairAvx2Of(const void *upper, const void *lower,
+                         const int *offsets, const int32_t *weights, int count,
+                         int box, int32_t *upperValues, int32_t *lowerValues) {
+  const Column *u = static_cast<const Column *>(upper);
+  const Column *d = static_cast<const Column *>(lower);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const Column *a = u + offsets[i];
+    const Column *b = d + offsets[i];
+    const __m256i first = ownLoadSumPairs(a, b);
+    __m256i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm256_add_epi32(left, ownLoadSumPairs(a + k * L, b + k * L));
+    }
+    const __m256i step =
+        _mm256_sub_epi32(ownLoadSumPairs(a + box * L, b + box * L), first);
+    const __m256i weight = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 4 * i)));
+    const __m256i value = _mm256_add_epi32(_mm256_slli_epi32(left, 8),
+                                           _mm256_mullo_epi32(weight, step));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(upperValues + i * L),
+                     _mm256_castsi256_si128(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lowerValues + i * L),
+                     _mm256_extracti128_si256(value, 1));
+  }
+}
+
+// Linear boxes below 2^15 of two rows at once in 16-bit lanes.
+template <int L, int kBox>
+void ownDirectShortPairAvx2Of(const void *upper, const void *lower,
+                              const int *offsets, const int32_t *weights,
+                              int count, int box, int32_t *upperValues,
+                              int32_t *lowerValues) {
+  const uint16_t *u = static_cast<const uint16_t *>(upper);
+  const uint16_t *d = static_cast<const uint16_t *>(lower);
+  if constexpr (kBox != 0) box = kBox;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *a = u + offsets[i];
+    const uint16_t *b = d + offsets[i];
+    const __m128i firstA = ownLoadShorts(a);
+    const __m128i firstB = ownLoadShorts(b);
+    __m128i sumA = firstA;
+    __m128i sumB = firstB;
+    for (int k = 1; k < box; ++k) {
+      sumA = _mm_add_epi16(sumA, ownLoadShorts(a + k * L));
+      sumB = _mm_add_epi16(sumB, ownLoadShorts(b + k * L));
+    }
+    const int32_t *weight = weights + 4 * i;
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(upperValues + i * L),
+        ownMixShortLinear(sumA, firstA, ownLoadShorts(a + box * L), weight));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(lowerValues + i * L),
+        ownMixShortLinear(sumB, firstB, ownLoadShorts(b + box * L), weight));
+  }
+}
+
+// The widths of default boxes at a half and a third unrolled.
+template <template <int> class Kernel>
+void ownPairByBox(const void *upper, const void *lower, const int *offsets,
+                  const int32_t *weights, int count, int box,
+                  int32_t *upperValues, int32_t *lowerValues) {
+  switch (box) {
+    case 2:
+      return Kernel<2>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+    case 3:
+      return Kernel<3>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+    default:
+      return Kernel<0>::run(upper, lower, offsets, weights, count, box,
+                            upperValues, lowerValues);
+  }
+}
+
+template <typename Column, int L>
+struct VekDirectPairOf {
+  template <int kBox>
+  struct Kernel {
+    static constexpr auto run = ownDirectPairAvx2Of<Column, L, kBox>;
+  };
+};
+
+template <int L>
+struct VekDirectShortPairOf {
+  template <int kBox>
+  struct Kernel {
+    static constexpr auto run = ownDirectShortPairAvx2Of<L, kBox>;
+  };
+};
+
+// Both rows of a slid pair through the kernel of one row.
+template <typename Column, int L>
+void ownSlidePairAvx2(const void *upper, const void *lower, const int *offsets,
+                      const int32_t *weights, int count, int box,
+                      int32_t *upperValues, int32_t *lowerValues) {
+  ownSlideAvx2<Column, L, true>(upper, offsets, weights, count, box,
+                                upperValues);
+  ownSlideAvx2<Column, L, true>(lower, offsets, weights, count, box,
+                                lowerValues);
+}
+
+template <typename Column, int kClass>
+void ownFillDirectAvx2(VekDextRowTable *table) {
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
+      ownDirectAvx2<Column, 3, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST4] =
+      ownDirectAvx2<Column, 4, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectAvx2<Column, 3, true>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectAvx2<Column, 4, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST3] = ownSlideAvx2<Column, 3, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideAvx2<Column, 4, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideAvx2<Column, 3, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideAvx2<Column, 4, true>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairByBox<VekDirectPairOf<Column, 3>::template Kernel>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairByBox<VekDirectPairOf<Column, 4>::template Kernel>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR3] = ownSlidePairAvx2<Column, 3>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR4] = ownSlidePairAvx2<Column, 4>;
+}
+
 // Eight 32-bit results of at most 255 as bytes.
 void ownStoreBytes(uint8_t *out, __m256i v) {
   const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v),
@@ -200,23 +551,44 @@ __m256i ownLoadValues(const int32_t *at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
 }
 
+// Eight samples of the values at k, before they are packed.
+template <bool kLinear>
+__m256i ownPutLanes(const int32_t *upper, const int32_t *lower, int k,
+                    __m256i weight, __m256i factor, __m128i by) {
+  __m256i v = ownLoadValues(upper + k);
+  if constexpr (kLinear) {
+    const __m256i step = _mm256_srai_epi32(
+        _mm256_mullo_epi32(weight,
+                           _mm256_sub_epi32(ownLoadValues(lower + k), v)),
+        10);
+    v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+  }
+  return _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by);
+}
+
+// 32 samples at a time, packed in two steps within the halves and put in
+// order by one lane permute; then 8 at a time.
 template <bool kLinear>
 void ownPutAvx2(const int32_t *upper, const int32_t *lower, int count, int wy,
                 uint32_t m, int shift, uint8_t *out) {
   const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
   const __m256i weight = _mm256_set1_epi32(wy);
   const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    __m256i v = ownLoadValues(upper + k);
-    if constexpr (kLinear) {
-      const __m256i step = _mm256_srai_epi32(
-          _mm256_mullo_epi32(weight,
-                             _mm256_sub_epi32(ownLoadValues(lower + k), v)),
-          10);
-      v = _mm256_add_epi32(_mm256_srai_epi32(v, 2), step);
+  for (; k + 32 <= count; k += 32) {
+    __m256i v[4];
+    for (int q = 0; q < 4; ++q) {
+      v[q] = ownPutLanes<kLinear>(upper, lower, k + 8 * q, weight, factor, by);
     }
-    ownStoreBytes(out + k, _mm256_srl_epi32(_mm256_mullo_epi32(v, factor), by));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]),
+                                              _mm256_packus_epi32(v[2], v[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k),
+                        _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  for (; k + 8 <= count; k += 8) {
+    ownStoreBytes(out + k,
+                  ownPutLanes<kLinear>(upper, lower, k, weight, factor, by));
   }
   if (k < count) {
     ownDextRowsAt(VEK_CPU_SCALAR)
@@ -237,6 +609,19 @@ void ownFillDextRowsAvx2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeAvx2<4, true>;
+  ownFillDirectAvx2<uint16_t, VEK_DEXT_SUMS_16>(table);
+  ownFillDirectAvx2<int32_t, VEK_DEXT_SUMS_32>(table);
+  ownFillDirectAvx2<uint16_t, VEK_DEXT_SUMS_16_SHORT>(table);
+  VekDextDirect *shorts = table->direct[VEK_DEXT_SUMS_16_SHORT];
+  shorts[VEK_DEXT_TAKE_NEAREST3] = ownDirectShortAvx2<3, false>;
+  shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortAvx2<4, false>;
+  shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortAvx2<3, true>;
+  shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortAvx2<4, true>;
+  VekDextPair *shortPairs = table->directPair[VEK_DEXT_SUMS_16_SHORT];
+  shortPairs[VEK_DEXT_PAIR_LINEAR3] =
+      ownPairByBox<VekDirectShortPairOf<3>::Kernel>;
+  shortPairs[VEK_DEXT_PAIR_LINEAR4] =
+      ownPairByBox<VekDirectShortPairOf<4>::Kernel>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutAvx2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutAvx2<true>;
 }

@@ -102,6 +102,183 @@ void ownTakeSse2(const uint32_t *prefix, const int *offsets,
   }
 }
 
+// Four lanes of column sums as 32-bit lanes.
+__m128i ownLoadSumLanes(const uint16_t *at) {
+  return _mm_unpacklo_epi16(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)),
+      _mm_setzero_si128());
+}
+
+__m128i ownLoadSumLanes(const int32_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// Boxes summed from their column sums, all lanes of a pixel in one vector;
+// linear takes the box one pixel on by putting the column after the box in
+// place of its first.
+template <typename Column, int L, bool kLinear>
+void ownDirectSse2(const void *sums, const int *offsets, const int32_t *weights,
+                   int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int i = 0; i < count; ++i) {
+    const Column *at = c + offsets[i];
+    const __m128i first = ownLoadSumLanes(at);
+    __m128i left = first;
+    for (int k = 1; k < box; ++k) {
+      left = _mm_add_epi32(left, ownLoadSumLanes(at + k * L));
+    }
+    if constexpr (kLinear) {
+      const __m128i right = _mm_add_epi32(_mm_sub_epi32(left, first),
+                                          ownLoadSumLanes(at + box * L));
+      const __m128i weight =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 4 * i));
+      left = _mm_add_epi32(_mm_slli_epi32(left, 8),
+                           ownMulLow(weight, _mm_sub_epi32(right, left)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), left);
+  }
+}
+
+__m128i ownLoadShorts(const uint16_t *at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
+}
+
+// Four 16-bit lanes, signed, as 32-bit lanes.
+__m128i ownWidenSigned(__m128i v) {
+  return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+}
+
+// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
+// they are widened.
+__m128i ownLoadLanePair(const uint16_t *a, int L) {
+  return _mm_unpacklo_epi16(
+      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)),
+      _mm_setzero_si128());
+}
+
+__m128i ownLoadLanePair(const int32_t *a, int L) {
+  return _mm_add_epi32(ownLoadSumLanes(a), ownLoadSumLanes(a + L));
+}
+
+// Linear: 256 x the box at `at` plus the weight times what the box one
+// column on adds, the column after the box less its first.
+template <typename Column, int L>
+__m128i ownMixLinear(__m128i left, const Column *at, int box,
+                     const int32_t *weight) {
+  __m128i step;
+  if constexpr (sizeof(Column) == 2) {
+    step = ownWidenSigned(
+        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
+  } else {
+    step = _mm_sub_epi32(ownLoadSumLanes(at + box * L), ownLoadSumLanes(at));
+  }
+  return _mm_add_epi32(
+      _mm_slli_epi32(left, 8),
+      ownMulLow(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
+                step));
+}
+
+// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
+// one column on (the column after the box less the first) paired with them,
+// so that one multiply-add of the pairs by (weight, 256) gives
+// 256 x box + weight x step in 32-bit lanes.
+__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
+                          const int32_t *weight) {
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
+  const __m128i factors =
+      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
+                   _mm_set1_epi32(256 << 16));
+  return _mm_madd_epi16(pairs, factors);
+}
+
+// Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
+// lanes and widened once.
+template <int L, bool kLinear>
+void ownDirectShortSse2(const void *sums, const int *offsets,
+                        const int32_t *weights, int count, int box,
+                        int32_t *values) {
+  const uint16_t *c = static_cast<const uint16_t *>(sums);
+  for (int i = 0; i < count; ++i) {
+    const uint16_t *at = c + offsets[i];
+    __m128i sum = ownLoadShorts(at);
+    for (int k = 1; k < box; ++k) {
+      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
+    }
+    __m128i value;
+    if constexpr (kLinear) {
+      value = ownMixShortLinear(sum, ownLoadShorts(at),
+                                ownLoadShorts(at + box * L), weights + 4 * i);
+    } else {
+      value = _mm_unpacklo_epi16(sum, _mm_setzero_si128());
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+  }
+}
+
+// The first box summed, each later one moved by the columns that enter and
+// leave it, two at a time.
+template <typename Column, int L, bool kLinear>
+void ownSlideSse2(const void *sums, const int *offsets, const int32_t *weights,
+                  int count, int box, int32_t *values) {
+  if (count == 0) return;
+  const Column *c = static_cast<const Column *>(sums);
+  __m128i left = _mm_setzero_si128();
+  for (int k = 0; k < box; ++k) {
+    left = _mm_add_epi32(left, ownLoadSumLanes(c + offsets[0] + k * L));
+  }
+  const intptr_t reach = intptr_t{box} * L;
+  for (int i = 0;;) {
+    const Column *at = c + offsets[i];
+    __m128i value = left;
+    if constexpr (kLinear) {
+      value = ownMixLinear<Column, L>(left, at, box, weights + 4 * i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+    if (++i == count) break;
+    const Column *to = c + offsets[i];
+    const Column *x = at;
+    for (; x + L < to; x += 2 * L) {
+      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
+                                               ownLoadLanePair(x, L)));
+    }
+    for (; x < to; x += L) {
+      left = _mm_add_epi32(
+          left, _mm_sub_epi32(ownLoadSumLanes(x + reach), ownLoadSumLanes(x)));
+    }
+  }
+}
+
+// Both rows of a pair through the kernel of one row.
+template <VekDextDirect kRow>
+void ownPairSse2(const void *upper, const void *lower, const int *offsets,
+                 const int32_t *weights, int count, int box,
+                 int32_t *upperValues, int32_t *lowerValues) {
+  kRow(upper, offsets, weights, count, box, upperValues);
+  kRow(lower, offsets, weights, count, box, lowerValues);
+}
+
+template <typename Column, int kClass>
+void ownFillDirectSse2(VekDextRowTable *table) {
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST3] =
+      ownDirectSse2<Column, 3, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_NEAREST4] =
+      ownDirectSse2<Column, 4, false>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR3] = ownDirectSse2<Column, 3, true>;
+  table->direct[kClass][VEK_DEXT_TAKE_LINEAR4] = ownDirectSse2<Column, 4, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST3] = ownSlideSse2<Column, 3, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_NEAREST4] = ownSlideSse2<Column, 4, false>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR3] = ownSlideSse2<Column, 3, true>;
+  table->slide[kClass][VEK_DEXT_TAKE_LINEAR4] = ownSlideSse2<Column, 4, true>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairSse2<ownDirectSse2<Column, 3, true>>;
+  table->directPair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairSse2<ownDirectSse2<Column, 4, true>>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR3] =
+      ownPairSse2<ownSlideSse2<Column, 3, true>>;
+  table->slidePair[kClass][VEK_DEXT_PAIR_LINEAR4] =
+      ownPairSse2<ownSlideSse2<Column, 4, true>>;
+}
+
 // 8-bit rows: nearest neighbour (v x m) >> shift, small linear boxes
 // (m x ((u >> 2) + ((wy (s - u)) >> 10))) >> shift.
 template <bool kLinear>
@@ -148,6 +325,17 @@ void ownFillDextRowsSse2(VekDextRowTable *table) {
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeSse2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeSse2<3, true>;
   table->take[VEK_DEXT_TAKE_LINEAR4] = ownTakeSse2<4, true>;
+  ownFillDirectSse2<uint16_t, VEK_DEXT_SUMS_16>(table);
+  ownFillDirectSse2<int32_t, VEK_DEXT_SUMS_32>(table);
+  ownFillDirectSse2<uint16_t, VEK_DEXT_SUMS_16_SHORT>(table);
+  VekDextDirect *shorts = table->direct[VEK_DEXT_SUMS_16_SHORT];
+  shorts[VEK_DEXT_TAKE_NEAREST3] = ownDirectShortSse2<3, false>;
+  shorts[VEK_DEXT_TAKE_NEAREST4] = ownDirectShortSse2<4, false>;
+  shorts[VEK_DEXT_TAKE_LINEAR3] = ownDirectShortSse2<3, true>;
+  shorts[VEK_DEXT_TAKE_LINEAR4] = ownDirectShortSse2<4, true>;
+  VekDextPair *shortPairs = table->directPair[VEK_DEXT_SUMS_16_SHORT];
+  shortPairs[VEK_DEXT_PAIR_LINEAR3] = ownPairSse2<ownDirectShortSse2<3, true>>;
+  shortPairs[VEK_DEXT_PAIR_LINEAR4] = ownPairSse2<ownDirectShortSse2<4, true>>;
   table->put[VEK_DEXT_PUT_NEAREST8] = ownPutSse2<false>;
   table->put[VEK_DEXT_PUT_LINEAR8] = ownPutSse2<true>;
 }

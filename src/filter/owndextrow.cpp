@@ -35,6 +35,71 @@ void ownTakeRow(const uint32_t *prefix, const int *offsets,
   }
 }
 
+template <typename Column, int L, bool kLinear>
+void ownDirectRow(const void *sums, const int *offsets, const int32_t *weights,
+                  int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const Column *at = c + offsets[i] + l;
+      uint32_t left = 0;
+      for (int k = 0; k < box; ++k) left += static_cast<uint32_t>(at[k * L]);
+      if constexpr (kLinear) {
+        const uint32_t right = left + static_cast<uint32_t>(at[box * L]) -
+                               static_cast<uint32_t>(at[0]);
+        const auto weight = static_cast<uint32_t>(weights[4 * i]);
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left + weight * (right - left));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left);
+      }
+    }
+  }
+}
+
+// The first box summed, each later one moved by the columns between its
+// offset and the one before.
+template <typename Column, int L, bool kLinear>
+void ownSlideRow(const void *sums, const int *offsets, const int32_t *weights,
+                 int count, int box, int32_t *values) {
+  const Column *c = static_cast<const Column *>(sums);
+  uint32_t left[L] = {};
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < L; ++l) {
+      const Column *at = c + offsets[i] + l;
+      if (i == 0) {
+        for (int k = 0; k < box; ++k)
+          left[l] += static_cast<uint32_t>(at[k * L]);
+      } else {
+        for (const Column *x = c + offsets[i - 1] + l; x < at; x += L) {
+          left[l] +=
+              static_cast<uint32_t>(x[box * L]) - static_cast<uint32_t>(x[0]);
+        }
+      }
+      if constexpr (kLinear) {
+        const uint32_t right = left[l] + static_cast<uint32_t>(at[box * L]) -
+                               static_cast<uint32_t>(at[0]);
+        const auto weight = static_cast<uint32_t>(weights[4 * i]);
+        values[i * L + l] =
+            static_cast<int32_t>(256 * left[l] + weight * (right - left[l]));
+      } else {
+        values[i * L + l] = static_cast<int32_t>(left[l]);
+      }
+    }
+  }
+}
+
+// Both rows of a pair, one after the other.
+template <typename Column, int L, bool kSlide>
+void ownPairRow(const void *upper, const void *lower, const int *offsets,
+                const int32_t *weights, int count, int box,
+                int32_t *upperValues, int32_t *lowerValues) {
+  constexpr auto kRow =
+      kSlide ? ownSlideRow<Column, L, true> : ownDirectRow<Column, L, true>;
+  kRow(upper, offsets, weights, count, box, upperValues);
+  kRow(lower, offsets, weights, count, box, lowerValues);
+}
+
 void ownPutNearest8(const int32_t *upper, const int32_t *, int count, int,
                     uint32_t m, int shift, uint8_t *out) {
   for (int k = 0; k < count; ++k) {
@@ -57,6 +122,24 @@ constexpr VekDextRowTable kScalarDextRows = {
     {ownPrefixRow<uint16_t>, ownPrefixRow<int32_t>},
     {ownTakeRow<3, false>, ownTakeRow<4, false>, ownTakeRow<3, true>,
      ownTakeRow<4, true>},
+    {{ownDirectRow<uint16_t, 3, false>, ownDirectRow<uint16_t, 4, false>,
+      ownDirectRow<uint16_t, 3, true>, ownDirectRow<uint16_t, 4, true>},
+     {ownDirectRow<int32_t, 3, false>, ownDirectRow<int32_t, 4, false>,
+      ownDirectRow<int32_t, 3, true>, ownDirectRow<int32_t, 4, true>},
+     {ownDirectRow<uint16_t, 3, false>, ownDirectRow<uint16_t, 4, false>,
+      ownDirectRow<uint16_t, 3, true>, ownDirectRow<uint16_t, 4, true>}},
+    {{ownSlideRow<uint16_t, 3, false>, ownSlideRow<uint16_t, 4, false>,
+      ownSlideRow<uint16_t, 3, true>, ownSlideRow<uint16_t, 4, true>},
+     {ownSlideRow<int32_t, 3, false>, ownSlideRow<int32_t, 4, false>,
+      ownSlideRow<int32_t, 3, true>, ownSlideRow<int32_t, 4, true>},
+     {ownSlideRow<uint16_t, 3, false>, ownSlideRow<uint16_t, 4, false>,
+      ownSlideRow<uint16_t, 3, true>, ownSlideRow<uint16_t, 4, true>}},
+    {{ownPairRow<uint16_t, 3, false>, ownPairRow<uint16_t, 4, false>},
+     {ownPairRow<int32_t, 3, false>, ownPairRow<int32_t, 4, false>},
+     {ownPairRow<uint16_t, 3, false>, ownPairRow<uint16_t, 4, false>}},
+    {{ownPairRow<uint16_t, 3, true>, ownPairRow<uint16_t, 4, true>},
+     {ownPairRow<int32_t, 3, true>, ownPairRow<int32_t, 4, true>},
+     {ownPairRow<uint16_t, 3, true>, ownPairRow<uint16_t, 4, true>}},
     {ownPutNearest8, ownPutLinear8}};
 
 const std::array<VekDextRowTable, VEK_CPU_LEVELS> &ownDextRowTables() {
