@@ -1,7 +1,7 @@
 // Decimation kernels: one source area resampled into one destination area,
 // both given by pointers and by steps and extents in samples (bits for
 // 1-bit images), with the source positions of the first destination column
-// and row carried in and out. Zoom shares the kernel shape and the cubic.
+// and row carried in and out.
 #ifndef VEK_OWNDECIM_H
 #define VEK_OWNDECIM_H
 
