@@ -195,4 +195,9 @@ inline T ownRoundToType(T value) {
   }
 }
 
+// Floors with tolerance: a value this little below an integer floors to
+// that integer, so that positions and weights summed in floating point land
+// on the integer they stand for.
+constexpr double VEK_FLOOR_TOLERANCE = 0.00001;
+
 #endif
