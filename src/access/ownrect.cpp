@@ -385,13 +385,7 @@ int ownGetRoiLayout(const VekImage *image, VekROILayout *layout, int clip) {
   layout->rowStep = image->widthStep;
   layout->planeSize = static_cast<int>(planeSize);
   layout->nChannels = image->nChannels;
-  if (coi > 0) {
-    layout->channelsToProcess = 1;
-  } else if (image->alphaChannel != 0) {
-    layout->channelsToProcess = image->nChannels - 1;
-  } else {
-    layout->channelsToProcess = image->nChannels;
-  }
+  layout->channelsToProcess = coi > 0 ? 1 : ownColourChannels(image);
   layout->firstChannel = coi > 0 ? coi - 1 : 0;
   layout->bitOffset = image->depth == VEK_DEPTH_1U ? column : 0;
   return 1;

@@ -59,11 +59,6 @@ constexpr VekLogicTraits kLogicTraits[] = {
       "(dstImage->tileInfo->tileData == 0)", nullptr},
      false}};
 
-int processedChannels(const VekImage *image) {
-  if (ownRoiCoi(image) > 0) return 1;
-  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
-}
-
 VekLogicFault checkAgreement(const VekLogicTraits &traits,
                              VekImage *const *images) {
   const VekImage *dst = images[traits.sources];
@@ -80,7 +75,7 @@ VekLogicFault checkAgreement(const VekLogicTraits &traits,
     }
   }
   for (int i = 0; i < traits.sources; ++i) {
-    if (processedChannels(images[i]) != processedChannels(dst)) {
+    if (ownProcessedChannels(images[i]) != ownProcessedChannels(dst)) {
       return {VEK_STS_BAD_ARG, traits.channelContexts[i]};
     }
   }

@@ -38,8 +38,7 @@ VekBlurLayout ownBlurLayoutOf(const VekImage *src) {
   const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
   const bool interleaved = coi == 0 && !planar;
   VekBlurLayout layout;
-  layout.channels =
-      coi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
+  layout.channels = coi > 0 ? 1 : ownColourChannels(src);
   layout.firstChannel = coi > 0 ? coi - 1 : 0;
   layout.planar = planar;
   layout.sampleBytes = sampleBytes;

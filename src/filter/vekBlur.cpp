@@ -59,7 +59,7 @@ int ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
     return 0;
   }
   roi->firstChannel = 1;
-  roi->lastChannel = alpha != 0 ? image->nChannels - 1 : image->nChannels;
+  roi->lastChannel = ownColourChannels(image);
   return 1;
 }
 

@@ -114,13 +114,6 @@ void ownFixedPoint(float inv, uint32_t *m, int *k) {
   *k = shift;
 }
 
-// The channels of an image that are processed: its COI's, else all but an
-// alpha channel.
-int ownProcessedChannels(const VekImage *image) {
-  if (ownRoiCoi(image) > 0) return 1;
-  return image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
-}
-
 int ownFirstChannel(const VekImage *image) {
   const int coi = ownRoiCoi(image);
   return coi > 0 ? coi - 1 : 0;

@@ -1071,15 +1071,13 @@ struct OwnBitArea {
   float *x0, *y0;
 };
 
-bool ownBitAt(const unsigned char *row, int64_t bit) {
-  return ((row[bit >> 3] >> (7 - (bit & 7))) & 1) != 0;
-}
-
 // Sets or clears one bit; the other bits of its byte keep their values.
 void ownPutBit(unsigned char *row, int64_t bit, bool on) {
-  unsigned char &byte = row[bit >> 3];
-  const unsigned mask = 0x80u >> (bit & 7);
-  byte = static_cast<unsigned char>(on ? byte | mask : byte & ~mask);
+  if (on) {
+    ownSetBit(row, bit);
+  } else {
+    ownClearBit(row, bit);
+  }
 }
 
 OwnBitArea ownMakeBitArea(const void *src, void *dst, VekSampleSpan dstBit,
@@ -1119,7 +1117,7 @@ int ownDecimNNBits(const OwnBitArea &a) {
     double x = static_cast<double>(a.srcBit) + *a.x0;
     for (int i = 0; i < a.width; ++i, x += a.sx) {
       ownPutBit(out, outBit + i,
-                ownBitAt(row, rowBit + static_cast<int64_t>(x)));
+                ownTestBit(row, rowBit + static_cast<int64_t>(x)));
     }
     xEnd = x;
   }
@@ -1149,7 +1147,7 @@ float ownBoxCount(const OwnBitArea &a, double x, double y) {
     const int64_t rowBit = r * a.srcRowStep + a.srcBit;
     for (int64_t p = static_cast<int64_t>(x); p < right && p < a.srcWidth;
          ++p) {
-      if (ownBitAt(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
+      if (ownTestBit(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
     }
   }
   return count;

@@ -535,11 +535,6 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
   return 1;
 }
 
-// Colour channels: the alpha channel left out.
-int ownColourChannels(const VekImage *image) {
-  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
-}
-
 // The checks after the headers, each reporting and going on.
 void ownCheckDecimateArguments(const VekImage *src, const VekImage *dst,
                                int xDst, int xSrc, int yDst, int ySrc,
