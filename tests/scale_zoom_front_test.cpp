@@ -36,7 +36,8 @@ void expectReports(const std::vector<Report> &actual,
 
 const Expected kBacktrace = {VEK_STS_BACKTRACE, "vekResize", "vekresiz", ""};
 
-// Steps 3 to 8 report and go on, in their order; the gate then ends the call
+// The checks of the interpolation, the depths, the data orders and the
+// factors report and go on, in their order; the gate then ends the call
 // before anything is written, and vekResize adds its backtrace.
 TEST_F(ZoomFront, ArgumentFaultsAreAllReportedInOrder) {
   OwnedImage src({VEK_DEPTH_8S, 1, VEK_DATA_ORDER_PLANE, 6, 6});

@@ -418,7 +418,8 @@ double ownSourceStep(double ratio, int size, int dstFactor, int srcFactor) {
 
 int ownDefaultMask(double ratio) { return ownNearest((0.50001 + ratio) - 0.5); }
 
-// Checks 1 to 11; 0 when the call ends here.
+// The checks of the interpolation, the headers, the agreement of the images,
+// the factors and the box, in their order; 0 when the call ends here.
 int ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
                                   int xDst, int xSrc, int yDst, int ySrc,
                                   int interpolate, int xMaskSize,
