@@ -727,26 +727,26 @@ VekSampleClass ownSampleClass(int depth) {
   }
 }
 
-int ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
-               int *channels) {
+bool ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
+                int *channels) {
   VekROILayout layout;
-  if (ownGetRoiLayout(image, &layout, 1) == 0) return 0;
+  if (ownGetRoiLayout(image, &layout, 1) == 0) return false;
   span->start = layout.start + (layout.bitOffset >> 3);
   span->rowStep = layout.rowStep;
   span->planeStep = layout.planeSize;
   span->pixelStep = planar ? 1 : layout.nChannels;
   span->bitOffset = layout.bitOffset & 7;
   *channels = layout.channelsToProcess;
-  return 1;
+  return true;
 }
 
-int ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
+bool ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
   char *start = nullptr;
   int rowStep = 0;
   int bitOffset = 0;
-  if (ownGetBitRoiStart(mask, &start, &rowStep, &bitOffset) == 0) return 0;
+  if (ownGetBitRoiStart(mask, &start, &rowStep, &bitOffset) == 0) return false;
   *span = {start, rowStep, 0, 1, bitOffset};
-  return 1;
+  return true;
 }
 
 void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,

@@ -56,11 +56,11 @@ const VekKernelSet &ownGetKernels(VekSampleOp op);
 VekSampleClass ownSampleClass(int depth);
 
 // The span of an image's region cut to the image; planar spans step from
-// plane to plane, pixel-order spans from pixel to pixel. 0 when the region
-// lies outside the image.
-int ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
-               int *channels);
-int ownGetMaskSpan(const VekImage *mask, VekSpan *span);
+// plane to plane, pixel-order spans from pixel to pixel. False when the
+// region lies outside the image.
+bool ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
+                int *channels);
+bool ownGetMaskSpan(const VekImage *mask, VekSpan *span);
 
 // Sets the shape of the job for the processed channels and runs the kernel
 // of the depth; nothing happens when no channel is processed.

@@ -201,20 +201,20 @@ bool tryWholeBuffer(const VekKernelSet &kernels, VekImage *const *images,
 }
 
 // The common size of the images' regions and the mask's, cut to the images.
-int workingSize(VekImage *const *images, int count, const VekImage *mask,
-                int *width, int *height) {
+bool workingSize(VekImage *const *images, int count, const VekImage *mask,
+                 int *width, int *height) {
   const VekImage *second = count > 2 ? images[1] : nullptr;
   if (ownGetCommonRoiSize3(images[0], images[count - 1], second, 1, width,
                            height) == 0) {
-    return 0;
+    return false;
   }
-  if (mask == nullptr) return 1;
+  if (mask == nullptr) return true;
   int maskWidth = 0;
   int maskHeight = 0;
-  if (ownGetRoiSize(mask, 1, &maskWidth, &maskHeight) == 0) return 0;
+  if (ownGetRoiSize(mask, 1, &maskWidth, &maskHeight) == 0) return false;
   *width = std::min(*width, maskWidth);
   *height = std::min(*height, maskHeight);
-  return 1;
+  return true;
 }
 
 // Runs the kernel row by row over width x height pixels of untiled images
@@ -229,16 +229,16 @@ void runLogicRows(const VekKernelSet &kernels, VekImage *const *images,
   VekKernelJob job{};
   int channels = 0;
   int sourceChannels = 0;
-  if (ownGetSpan(dst, planar, &job.dst, &channels) == 0 ||
-      ownGetSpan(images[0], planar, &job.srcA, &sourceChannels) == 0) {
+  if (!ownGetSpan(dst, planar, &job.dst, &channels) ||
+      !ownGetSpan(images[0], planar, &job.srcA, &sourceChannels)) {
     return;
   }
   job.srcB = job.srcA;
   if (second != nullptr &&
-      ownGetSpan(second, planar, &job.srcB, &sourceChannels) == 0) {
+      !ownGetSpan(second, planar, &job.srcB, &sourceChannels)) {
     return;
   }
-  if (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0) return;
+  if (mask != nullptr && !ownGetMaskSpan(mask, &job.mask)) return;
   job.width = width;
   job.height = height;
   job.value = value;
@@ -252,7 +252,7 @@ void runLogicUntiled(const VekKernelSet &kernels, VekImage *const *images,
                      int count, const VekImage *mask, uint32_t value) {
   int width = 0;
   int height = 0;
-  if (workingSize(images, count, mask, &width, &height) == 0) return;
+  if (!workingSize(images, count, mask, &width, &height)) return;
   if (mask == nullptr && tryWholeBuffer(kernels, images, count, value)) return;
   runLogicRows(kernels, images, count, mask, value, width, height);
 }
@@ -337,7 +337,7 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
     if (traits.wholeBufferOnPieces) {
       runLogicUntiled(kernels, walk.pieces, walk.count, maskPiece, value);
     } else if (workingSize(walk.pieces, walk.count, maskPiece, &pieceWidth,
-                           &pieceHeight) != 0) {
+                           &pieceHeight)) {
       runLogicRows(kernels, walk.pieces, walk.count, maskPiece, value,
                    pieceWidth, pieceHeight);
     }
@@ -373,7 +373,7 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   } else {
     int width = 0;
     int height = 0;
-    if (workingSize(images, count, mask, &width, &height) != 0) {
+    if (workingSize(images, count, mask, &width, &height)) {
       fault = walkTiles(traits, kernels, images, mask, widened, width, height);
     }
   }

@@ -61,8 +61,8 @@ void fillRect(VekImage *image, int value, int width, int height) {
   const VekImage *mask = image->maskImage;
   VekKernelJob job{};
   int channels = 0;
-  if (ownGetSpan(image, planar, &job.dst, &channels) == 0) return;
-  if (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0) return;
+  if (!ownGetSpan(image, planar, &job.dst, &channels)) return;
+  if (mask != nullptr && !ownGetMaskSpan(mask, &job.mask)) return;
   job.srcA = job.dst;
   job.srcB = job.dst;
   job.width = width;
@@ -214,9 +214,9 @@ void copyRect(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
   VekKernelJob job{};
   int srcChannels = 0;
   int dstChannels = 0;
-  if (ownGetSpan(srcImage, planar, &job.srcA, &srcChannels) == 0 ||
-      ownGetSpan(dstImage, planar, &job.dst, &dstChannels) == 0 ||
-      (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0)) {
+  if (!ownGetSpan(srcImage, planar, &job.srcA, &srcChannels) ||
+      !ownGetSpan(dstImage, planar, &job.dst, &dstChannels) ||
+      (mask != nullptr && !ownGetMaskSpan(mask, &job.mask))) {
     return;
   }
   if (srcChannels != dstChannels) {

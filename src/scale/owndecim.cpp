@@ -208,7 +208,7 @@ template <typename T>
 constexpr bool kFloatPlanarX = sizeof(T) == 1;
 
 template <typename T>
-int ownNearest(OwnArea<T> a) {
+bool ownNearest(OwnArea<T> a) {
   const bool planar = a.sps == 1 && (!kFloatPlanarX<T> || a.scs > 1);
   if (planar) {
     if constexpr (kFloatPlanarX<T>) {
@@ -216,7 +216,7 @@ int ownNearest(OwnArea<T> a) {
     } else {
       ownNNPlanarRows<T, double>(a);
     }
-    return 1;
+    return true;
   }
   switch (a.channels) {
     case 1:
@@ -235,7 +235,7 @@ int ownNearest(OwnArea<T> a) {
       ownNNPixelRows<T, 0>(a);
   }
   ownStoreEnds(a);
-  return 1;
+  return true;
 }
 
 // ---- Linear and cubic ----------------------------------------------------
@@ -349,7 +349,7 @@ void ownCopyEdgeRow(const OwnArea<T> &a) {
 
 // Interpolation along rows (the vertical factor exact): row trunc (y).
 template <typename T, typename Model>
-int ownDecimAlongX(OwnArea<T> a) {
+bool ownDecimAlongX(OwnArea<T> a) {
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
   double x = *a.x0;
@@ -381,13 +381,13 @@ int ownDecimAlongX(OwnArea<T> a) {
     }
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // Interpolation along columns (the horizontal factor exact): column
 // trunc (x).
 template <typename T, typename Model>
-int ownDecimAlongY(OwnArea<T> a) {
+bool ownDecimAlongY(OwnArea<T> a) {
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
   double y = *a.y0;
@@ -416,7 +416,7 @@ int ownDecimAlongY(OwnArea<T> a) {
     }
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // The vertical step of the two-direction kernels over rows already
@@ -701,7 +701,7 @@ struct OwnLinear2DModel : OwnLinearModel<T> {
 // Both directions. A first row or column at the area's edge is made by the
 // one-direction kernel, so that no row or column before the area is read.
 template <typename T, typename Model>
-int ownDecim2D(OwnArea<T> a) {
+bool ownDecim2D(OwnArea<T> a) {
   if (a.height > 0 && a.width > 0 && *a.y0 < kEdgeStart) {
     const float x0 = *a.x0;
     OwnArea<T> first = a;
@@ -730,7 +730,7 @@ int ownDecim2D(OwnArea<T> a) {
     Model::body(group);
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // ---- Super-sampling ------------------------------------------------------
@@ -871,19 +871,19 @@ float ownFirstWeight(float start, int first) {
   return static_cast<float>(1.0 - (static_cast<double>(start) - first));
 }
 
-int ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
+bool ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
   // One float more: the vector rows read a whole pixel of four lanes.
   const int64_t sumBytes = (int64_t{n} * channels + 1) * sizeof(float);
   const int64_t shareBytes = int64_t{n} * sizeof(VekBoxShare);
   s->sums = nullptr;
   s->shares = nullptr;
-  if (sumBytes > INT_MAX || shareBytes > INT_MAX) return 0;
+  if (sumBytes > INT_MAX || shareBytes > INT_MAX) return false;
   s->sums = static_cast<float *>(ownMalloc(static_cast<int>(sumBytes)));
   s->shares =
       static_cast<VekBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
-  if (s->sums == nullptr || s->shares == nullptr) return 0;
+  if (s->sums == nullptr || s->shares == nullptr) return false;
   s->sums[int64_t{n} * channels] = 0.0f;
-  return 1;
+  return true;
 }
 
 void ownFreeSuperScratch(OwnSuperScratch *s) {
@@ -998,10 +998,10 @@ void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
 // a destination row into column sums, a horizontal pass sums those into
 // pixels. An empty area writes nothing.
 template <typename T>
-int ownSuperSample(OwnArea<T> a) {
+bool ownSuperSample(OwnArea<T> a) {
   if (a.width == 0 || a.height == 0 || a.channels == 0) {
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   const int cx = ownFirstPixel(*a.x0);
   const int cy = ownFirstPixel(*a.y0);
@@ -1009,7 +1009,7 @@ int ownSuperSample(OwnArea<T> a) {
   const int m = ownPixelsUsed(a.height, a.sy, cy, a.srs, a.she);
   if (n <= 0 || m <= 0) {  // nothing of the source to read
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   OwnSuperScratch s;
   if (!ownAllocateSuperScratch(n, a.channels, &s)) {
@@ -1017,14 +1017,14 @@ int ownSuperSample(OwnArea<T> a) {
     VEK_REPORT(VEK_STS_NO_MEM, "vekDecimate",
                "Can't create temporary buffer for interpolate = "
                "VEK_INTER_SUPER");
-    return 0;
+    return false;
   }
   const float k = 1.0f / (a.sx * a.sy);
   if (ownWholeBoxes(a, cx, cy)) {
     ownSuperWholeBoxes(a, cx, cy, k, reinterpret_cast<uint32_t *>(s.sums));
     ownFreeSuperScratch(&s);
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   ownColumnShares(*a.x0, a.sx, cx, n, a.width, s.shares);
   const float firstX = ownFirstWeight(*a.x0, cx);
@@ -1055,7 +1055,7 @@ int ownSuperSample(OwnArea<T> a) {
   }
   ownFreeSuperScratch(&s);
   ownStoreSuperEnds(a);
-  return 1;
+  return true;
 }
 
 // ---- 1-bit ------------------------------------------------------------
@@ -1105,7 +1105,7 @@ OwnBitArea ownMakeBitArea(const void *src, void *dst, VekSampleSpan dstBit,
   return a;
 }
 
-int ownDecimNNBits(const OwnBitArea &a) {
+bool ownDecimNNBits(const OwnBitArea &a) {
   double y = *a.y0;
   double xEnd = static_cast<double>(a.srcBit) + *a.x0;
   for (int j = 0; j < a.height; ++j, y += a.sy) {
@@ -1124,7 +1124,7 @@ int ownDecimNNBits(const OwnBitArea &a) {
   if (a.height == 0) xEnd = ownAdvance(xEnd, a.sx, a.width);
   *a.x0 = static_cast<float>(xEnd - static_cast<double>(a.srcBit));
   *a.y0 = static_cast<float>(y);
-  return 1;
+  return true;
 }
 
 // The overlap of pixel p with the box [from, to); an overlap below the
@@ -1154,7 +1154,7 @@ float ownBoxCount(const OwnBitArea &a, double x, double y) {
 }
 
 // A destination bit is set when at least half of its box is set.
-int ownDecimSuperBits(const OwnBitArea &a) {
+bool ownDecimSuperBits(const OwnBitArea &a) {
   const float k = 1.0f / (a.sx * a.sy);
   double y = *a.y0;
   for (int j = 0; j < a.height; ++j, y += a.sy) {
@@ -1168,29 +1168,29 @@ int ownDecimSuperBits(const OwnBitArea &a) {
   }
   *a.x0 = static_cast<float>(*a.x0 + static_cast<double>(a.sx) * a.width);
   *a.y0 = static_cast<float>(*a.y0 + static_cast<double>(a.sy) * a.height);
-  return 1;
+  return true;
 }
 
 // ---- The kernels -------------------------------------------------------
 
-template <typename T, int (*kRun)(OwnArea<T>)>
-int ownKernel(const VekDecimRows &rows, const void *src, void *dst,
-              VekSampleSpan dcs, VekSampleSpan dce, VekSampleSpan dps,
-              VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
-              VekSampleSpan scs, VekSampleSpan sps, VekSampleSpan swe,
-              VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
-              float *x0, float *y0) {
+template <typename T, bool (*kRun)(OwnArea<T>)>
+bool ownKernel(const VekDecimRows &rows, const void *src, void *dst,
+               VekSampleSpan dcs, VekSampleSpan dce, VekSampleSpan dps,
+               VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
+               VekSampleSpan scs, VekSampleSpan sps, VekSampleSpan swe,
+               VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
+               float *x0, float *y0) {
   return kRun(ownMakeArea<T>(rows, src, dst, dcs, dce, dps, dre, drs, dhe, scs,
                              sps, swe, srs, she, sx, sy, x0, y0));
 }
 
-template <int (*kRun)(const OwnBitArea &)>
-int ownBitKernel(const VekDecimRows &, const void *src, void *dst,
-                 VekSampleSpan dstBit, VekSampleSpan, VekSampleSpan dps,
-                 VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
-                 VekSampleSpan srcBit, VekSampleSpan sps, VekSampleSpan swe,
-                 VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
-                 float *x0, float *y0) {
+template <bool (*kRun)(const OwnBitArea &)>
+bool ownBitKernel(const VekDecimRows &, const void *src, void *dst,
+                  VekSampleSpan dstBit, VekSampleSpan, VekSampleSpan dps,
+                  VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
+                  VekSampleSpan srcBit, VekSampleSpan sps, VekSampleSpan swe,
+                  VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
+                  float *x0, float *y0) {
   return kRun(ownMakeBitArea(src, dst, dstBit, dps, dre, drs, dhe, srcBit, sps,
                              swe, srs, she, sx, sy, x0, y0));
 }

@@ -19,19 +19,19 @@ using VekSampleSpan = int64_t;
 // what may be read. xStep and yStep are source pixels per destination
 // pixel; *xStart and *yStart the source position of the first destination
 // column and row, relative to the source area, replaced on return by the
-// position after the last column and row. Returns 1, or 0 when scratch
-// memory could not be had (reported).
+// position after the last column and row. False when scratch memory could
+// not be had (reported).
 // rows are the row kernels of the level the call chose (scale/owndecimrows.h).
 struct VekDecimRows;
 using VekDecimKernel =
-    int (*)(const VekDecimRows &rows, const void *src, void *dst,
-            VekSampleSpan dstChannelStep, VekSampleSpan dstChannelExtent,
-            VekSampleSpan dstPixelStep, VekSampleSpan dstRowExtent,
-            VekSampleSpan dstRowStep, VekSampleSpan dstHeightExtent,
-            VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
-            VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
-            VekSampleSpan srcHeightExtent, float xStep, float yStep,
-            float *xStart, float *yStart);
+    bool (*)(const VekDecimRows &rows, const void *src, void *dst,
+             VekSampleSpan dstChannelStep, VekSampleSpan dstChannelExtent,
+             VekSampleSpan dstPixelStep, VekSampleSpan dstRowExtent,
+             VekSampleSpan dstRowStep, VekSampleSpan dstHeightExtent,
+             VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
+             VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
+             VekSampleSpan srcHeightExtent, float xStep, float yStep,
+             float *xStart, float *yStart);
 
 // The four-point Lagrange cubic through p(-1), p(0), p(1), p(2) at fraction
 // t (0 <= t < 2), as the sample of the node nearest t plus the differences
