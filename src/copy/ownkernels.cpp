@@ -489,8 +489,8 @@ void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
                               .value = value,
                               .mask = nullptr,
                               .maskBit = 0};
-    finishRow(rows.run[kOpIndex][kSampleBytes],
-              scalar.run[kOpIndex][kSampleBytes], run);
+    finishRow(rows.run[kSampleBytes][kOpIndex],
+              scalar.run[kSampleBytes][kOpIndex], run);
   } else {
     const VekShiftedBytes run = {.a = ca.p,
                                  .b = cb.p,
@@ -534,10 +534,10 @@ constexpr void addSampleRows(VekRowKernels *table,
                              std::integer_sequence<int, kGroups...>) {
   constexpr int op = static_cast<int>(kOp);
   constexpr int sampleClass = kClassOf<T>;
-  table->run[op][sampleClass] = contiguousRow<kOp, T>;
-  ((table->strided[op][sampleClass][kGroups] = stridedRow<kOp, T, kGroups>),
+  table->run[sampleClass][op] = contiguousRow<kOp, T>;
+  ((table->strided[sampleClass][kGroups][op] = stridedRow<kOp, T, kGroups>),
    ...);
-  ((table->masked[op][sampleClass][kGroups] = maskedRow<kOp, T, kGroups>), ...);
+  ((table->masked[sampleClass][kGroups][op] = maskedRow<kOp, T, kGroups>), ...);
 }
 
 template <VekSampleOp kOp>
@@ -600,8 +600,8 @@ template <VekSampleOp kOp, class T>
 void runContiguousRows(const VekKernelJob &job) {
   constexpr int kOpIndex = static_cast<int>(kOp);
   const LevelRows level = levelRows();
-  const VekSampleRowKernel kernel = level.rows.run[kOpIndex][kClassOf<T>];
-  const VekSampleRowKernel scalar = level.scalar.run[kOpIndex][kClassOf<T>];
+  const VekSampleRowKernel kernel = level.rows.run[kClassOf<T>][kOpIndex];
+  const VekSampleRowKernel scalar = level.scalar.run[kClassOf<T>][kOpIndex];
   const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
   const bool adjoining = job.srcA.rowStep == rowBytes &&
                          job.srcB.rowStep == rowBytes &&
@@ -629,9 +629,9 @@ void sampleKernel(const VekKernelJob &job) {
   const int group = ownGroupEntry(job.group);
   const LevelRows level = levelRows();
   const VekSampleRowKernel kernel =
-      level.rows.strided[kOpIndex][kClassOf<T>][group];
+      level.rows.strided[kClassOf<T>][group][kOpIndex];
   const VekSampleRowKernel scalar =
-      level.scalar.strided[kOpIndex][kClassOf<T>][group];
+      level.scalar.strided[kClassOf<T>][group][kOpIndex];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
       finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
@@ -645,9 +645,9 @@ void maskedSampleKernel(const VekKernelJob &job) {
   const int group = ownGroupEntry(job.group);
   const LevelRows level = levelRows();
   const VekSampleRowKernel kernel =
-      level.rows.masked[kOpIndex][kClassOf<T>][group];
+      level.rows.masked[kClassOf<T>][group][kOpIndex];
   const VekSampleRowKernel scalar =
-      level.scalar.masked[kOpIndex][kClassOf<T>][group];
+      level.scalar.masked[kClassOf<T>][group][kOpIndex];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
       finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
