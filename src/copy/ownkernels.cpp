@@ -695,23 +695,45 @@ void maskedBitKernel(const VekKernelJob &job) {
   }
 }
 
-template <VekSampleOp kOp>
-constexpr VekKernelSet kKernelSet = {
-    {bitRunKernel<kOp>, sampleKernel<kOp, uint8_t>, sampleKernel<kOp, uint16_t>,
-     sampleKernel<kOp, uint32_t>},
-    {maskedBitKernel<kOp>, maskedSampleKernel<kOp, uint8_t>,
-     maskedSampleKernel<kOp, uint16_t>, maskedSampleKernel<kOp, uint32_t>}};
+// Indexed by sample class, kPlain or kMasked, then VekSampleOp.
+enum Masking { kPlain, kMasked, kMaskings };
 
-// Indexed by VekSampleOp.
-constexpr const VekKernelSet *kKernelSets[] = {
-    &kKernelSet<VekSampleOp::kAnd>, &kKernelSet<VekSampleOp::kOr>,
-    &kKernelSet<VekSampleOp::kXor>, &kKernelSet<VekSampleOp::kCopy>,
-    &kKernelSet<VekSampleOp::kFill>};
+struct KernelTable {
+  VekKernel kernels[kSampleClasses][kMaskings][kSampleOps];
+};
+
+template <VekSampleOp kOp>
+constexpr void addOperationKernels(KernelTable *table) {
+  constexpr int op = static_cast<int>(kOp);
+  auto &k = table->kernels;
+  k[kSampleBits][kPlain][op] = bitRunKernel<kOp>;
+  k[kSampleBits][kMasked][op] = maskedBitKernel<kOp>;
+  k[kSampleBytes][kPlain][op] = sampleKernel<kOp, uint8_t>;
+  k[kSampleBytes][kMasked][op] = maskedSampleKernel<kOp, uint8_t>;
+  k[kSampleShorts][kPlain][op] = sampleKernel<kOp, uint16_t>;
+  k[kSampleShorts][kMasked][op] = maskedSampleKernel<kOp, uint16_t>;
+  k[kSampleWords][kPlain][op] = sampleKernel<kOp, uint32_t>;
+  k[kSampleWords][kMasked][op] = maskedSampleKernel<kOp, uint32_t>;
+}
+
+constexpr KernelTable makeKernelTable() {
+  KernelTable table{};
+  addOperationKernels<VekSampleOp::kAnd>(&table);
+  addOperationKernels<VekSampleOp::kOr>(&table);
+  addOperationKernels<VekSampleOp::kXor>(&table);
+  addOperationKernels<VekSampleOp::kCopy>(&table);
+  addOperationKernels<VekSampleOp::kFill>(&table);
+  return table;
+}
+
+constexpr KernelTable kKernelTable = makeKernelTable();
 
 }  // namespace
 
-const VekKernelSet &ownGetKernels(VekSampleOp op) {
-  return *kKernelSets[static_cast<int>(op)];
+VekKernel ownSampleKernel(VekSampleClass sampleClass, bool masked,
+                          VekSampleOp op) {
+  return kKernelTable
+      .kernels[sampleClass][masked ? kMasked : kPlain][static_cast<int>(op)];
 }
 
 VekSampleClass ownSampleClass(int depth) {
@@ -749,11 +771,10 @@ bool ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
   return true;
 }
 
-void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,
-                        bool planar, int channels, VekKernelJob *job) {
+void ownRunSampleKernel(VekSampleOp op, int depth, bool masked, bool planar,
+                        int channels, VekKernelJob *job) {
   if (channels <= 0) return;
   job->planes = planar ? channels : 1;
   job->group = planar ? 1 : channels;
-  const VekSampleClass sampleClass = ownSampleClass(depth);
-  (masked ? kernels.masked : kernels.unmasked)[sampleClass](*job);
+  ownSampleKernel(ownSampleClass(depth), masked, op)(*job);
 }

@@ -9,8 +9,6 @@
 
 #include "copy/ownkernels.h"
 
-constexpr int kSampleOps = 5;  // the values of VekSampleOp
-
 // Pixels of up to this many samples have kernels of their own; the entry of
 // group 0 serves larger groups.
 constexpr int kMaxFixedGroup = 4;

@@ -68,8 +68,8 @@ void fillRect(VekImage *image, int value, int width, int height) {
   job.width = width;
   job.height = height;
   job.value = ownWidenPattern(image->depth, value);
-  ownRunSampleKernel(ownGetKernels(VekSampleOp::kFill), image->depth,
-                     mask != nullptr, planar, channels, &job);
+  ownRunSampleKernel(VekSampleOp::kFill, image->depth, mask != nullptr, planar,
+                     channels, &job);
 }
 
 // The mask a copy works under: none, one of the images' masks, or a new
@@ -228,8 +228,8 @@ void copyRect(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
   job.srcB = job.srcA;
   job.width = width;
   job.height = height;
-  ownRunSampleKernel(ownGetKernels(VekSampleOp::kCopy), dstImage->depth,
-                     mask != nullptr, planar, dstChannels, &job);
+  ownRunSampleKernel(VekSampleOp::kCopy, dstImage->depth, mask != nullptr,
+                     planar, dstChannels, &job);
 }
 
 void copyUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask) {
