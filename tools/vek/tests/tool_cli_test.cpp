@@ -588,6 +588,8 @@ TEST(LibraryRefusal, InternalNamesShowTheCommand) {
           } catch (const LibraryRefusal &refusal) {
             std::fprintf(stderr, "%s\n", refusal.what());
           }
+          vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
+          vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
           std::exit(0);
         },
         ::testing::ExitedWithCode(0), c.message);

@@ -258,6 +258,9 @@ double peakOf(const std::string &err) {
 // reads the file a band of its tiles at a time: the bytes of the untiled
 // run, in far less than the untiled run's two pictures.
 TEST_F(TiffTest, RunPastTheBudgetReadsTheFileInPlace) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizer's shadow memory changes the peak";
+
   const Raster picture = makePicture(3000, 2000, 3, SampleType::U8, 16);
   const double pictureMebibytes = picture.data.size() / 1048576.0;
   writeTiffAs(path("in.tif"), picture, kTiffKinds[3]);

@@ -243,18 +243,6 @@ std::pair<int, std::string> runLimited(const std::vector<std::string> &args,
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, text};
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // In 256 MB of address space, where allocating the 1.2 GB that each file
 // declares would fail as "out of memory": the reader refuses first.
 TEST_F(HostileFileTest, SmallFileNeverCostsALargeAllocation) {

@@ -153,6 +153,9 @@ Stats statsOf(const std::string &err) {
 // a thread takes a little of its own. Measured against the same run on a
 // tiny picture.
 TEST_F(RunTest, UntiledRunsHoldTwoPictures) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizer's shadow memory changes the peak";
+
   const Raster picture = makePicture(3000, 2000, 3, SampleType::U8, 5, true);
   const double pictureMebibytes = picture.data.size() / 1048576.0;
   writeImage(path("big.png"), picture);
@@ -179,6 +182,9 @@ TEST_F(RunTest, UntiledRunsHoldTwoPictures) {
 // Past the memory budget a run goes through tiles on its own: less memory,
 // the same bytes, and no word about it when stderr is not a terminal.
 TEST_F(RunTest, RunsPastTheBudgetGoThroughTiles) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizer's shadow memory changes the peak";
+
   writeImage(path("big.ppm"), makePicture(2000, 1500, 3, SampleType::U8, 7));
   for (const std::vector<std::string> &args :
        std::vector<std::vector<std::string>>{

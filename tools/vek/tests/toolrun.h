@@ -9,6 +9,20 @@
 
 #include "raster.h"
 
+// Whether the tool runs under AddressSanitizer, whose shadow memory makes
+// the tool's own memory figures and limits meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunResult {
   int exitCode;
   std::string out;
