@@ -397,7 +397,7 @@ const VekZoomKernels &ownZoomKernels() {
 }
 
 int ownZoomFloor(double v) {
-  const double f = std::floor(ownRoundToType(v + 0.00001));
+  const double f = std::floor(ownRoundToType(v + VEK_FLOOR_TOLERANCE));
   if (!(f > INT_MIN)) return INT_MIN;
   if (f > INT_MAX) return INT_MAX;
   return static_cast<int>(f);
