@@ -27,6 +27,25 @@ TEST_F(WarpKernel, CubicTableEntries) {
   }
 }
 
+// The vector cubic kernels multiply weights and the sums of block rows
+// ((sum of w s) >> 8 over samples of 0..255) as 16-bit values: every entry's
+// weights and every such sum fit 16 bits.
+TEST_F(WarpKernel, CubicWeightsAndRowSumsFitSixteenBits) {
+  for (int i = 0; i <= 1536; ++i) {
+    const int w[4] = {ownCubicTable8u[i].w0, ownCubicTable8u[i].w1,
+                      ownCubicTable8u[1536 - i].w1,
+                      ownCubicTable8u[1536 - i].w0};
+    int positive = 0, negative = 0;
+    for (int v : w) {
+      ASSERT_GE(v, -32768) << i;
+      ASSERT_LE(v, 32767) << i;
+      (v > 0 ? positive : negative) += v;
+    }
+    EXPECT_LE((255 * positive) >> 8, 32767) << i;
+    EXPECT_GE((255 * negative) >> 8, -32768) << i;
+  }
+}
+
 // Grouped reciprocals agree with one division per pixel in the last bits,
 // and a pixel's position is the same bits whichever run it lies in: runs
 // shorter and longer than a group, starting at every phase of one.

@@ -130,17 +130,17 @@ struct VekWarpSource {
   int maxY;
 };
 
-// One run of 8-bit linear samples: n positions (xs, ys), destination pixels
+// One run of 8-bit samples: n positions (xs, ys), destination pixels
 // dstStep bytes apart with channels dstChannelStep bytes apart; with clip
 // (left, top, right, bottom) only positions inside it are sampled.
-using VekWarpLinearRow8u = void (*)(const VekWarpSource *source,
-                                    const double *xs, const double *ys, int n,
-                                    char *dst, intptr_t dstStep,
-                                    intptr_t dstChannelStep, int channels,
-                                    const double *clip);
+using VekWarpRow8u = void (*)(const VekWarpSource *source, const double *xs,
+                              const double *ys, int n, char *dst,
+                              intptr_t dstStep, intptr_t dstChannelStep,
+                              int channels, const double *clip);
 struct VekWarpRowTable {
-  VekWarpLinearRow8u linear8u;
-  VekWarpLinearRow8u cubic8u;  // the same run with cubic samples
+  VekWarpRow8u nearest8u;
+  VekWarpRow8u linear8u;
+  VekWarpRow8u cubic8u;
   VekPerspectiveRow perspective;
 };
 const VekWarpRowTable &ownWarpRowTable();

@@ -1,11 +1,15 @@
-// AVX2 runs of 8-bit linear and cubic warp samples: eight pixels at a time,
-// their positions rounded as the scalar kernel rounds them and the
-// neighbours gathered as words, with the scalar kernel's integer arithmetic
-// lane by lane. Groups that the vector path cannot take (a clipped position,
-// the last source row, a source too large for 32-bit offsets) and the run's
-// tail go through the scalar kernel.
+// AVX2 warp kernels: position rows four groups of four pixels at a time,
+// with the scalar row's operations in its order (the file is built without
+// contraction into fused multiply-adds), and runs of 8-bit nearest, linear
+// and cubic samples eight pixels at a time, their positions rounded as the
+// scalar kernels round them, the neighbours gathered as words and the
+// scalar kernels' integer arithmetic lane by lane (linear in 16-bit lanes).
+// Groups that the vector path cannot take (a clipped position, the last
+// source row for linear, a source too large for 32-bit offsets) and the
+// run's tail go through the scalar kernels.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "warp/ownwarp.h"
@@ -36,11 +40,14 @@ void ownFixedGroup(const double *v, int min, int max, __m256i *index,
   *weight = _mm256_sub_epi32(f, _mm256_slli_epi32(i, 16));
 }
 
-bool ownGroupInside(const double *clip, const double *xs, const double *ys) {
+// Which of eight positions lie inside the clip rectangle, bit i for
+// position i.
+int ownInsideMask(const double *clip, const double *xs, const double *ys) {
   const __m256d left = _mm256_set1_pd(clip[0]);
   const __m256d top = _mm256_set1_pd(clip[1]);
   const __m256d right = _mm256_set1_pd(clip[2]);
   const __m256d bottom = _mm256_set1_pd(clip[3]);
+  int mask = 0;
   for (int h = 0; h < kGroup; h += 4) {
     const __m256d x = _mm256_loadu_pd(xs + h);
     const __m256d y = _mm256_loadu_pd(ys + h);
@@ -49,31 +56,14 @@ bool ownGroupInside(const double *clip, const double *xs, const double *ys) {
                                     _mm256_cmp_pd(x, right, _CMP_LE_OQ)),
                       _mm256_and_pd(_mm256_cmp_pd(top, y, _CMP_LE_OQ),
                                     _mm256_cmp_pd(y, bottom, _CMP_LE_OQ)));
-    if (_mm256_movemask_pd(in) != 0xF) return false;
+    mask |= _mm256_movemask_pd(in) << h;
   }
-  return true;
+  return mask;
 }
 
 __m256i ownByte(__m256i words, int byte) {
   return _mm256_and_si256(_mm256_srl_epi32(words, _mm_cvtsi32_si128(8 * byte)),
                           _mm256_set1_epi32(0xFF));
-}
-
-// T = 64 a + ((64 (b - a) wx) >> 16), the scalar kernel's row blend.
-__m256i ownBlendRow(__m256i a, __m256i b, __m256i wx) {
-  const __m256i d = _mm256_slli_epi32(_mm256_sub_epi32(b, a), 6);
-  return _mm256_add_epi32(_mm256_slli_epi32(a, 6),
-                          _mm256_srai_epi32(_mm256_mullo_epi32(d, wx), 16));
-}
-
-__m256i ownBlend(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx,
-                 __m256i wy) {
-  const __m256i top = ownBlendRow(a, b, wx);
-  const __m256i bottom = ownBlendRow(c, d, wx);
-  const __m256i v = _mm256_srai_epi32(
-      _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), wy), 16);
-  return _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(32)), v), 6);
 }
 
 void ownStoreGroup(__m256i values, char *dst, intptr_t dstStep) {
@@ -83,13 +73,76 @@ void ownStoreGroup(__m256i values, char *dst, intptr_t dstStep) {
     dst[i * dstStep] = static_cast<char>(lanes[i]);
 }
 
+// The low bytes of eight lanes as eight contiguous bytes.
+void ownStoreBytes(__m256i values, char *dst) {
+  const __m256i low = _mm256_shuffle_epi8(
+      values, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1));
+  const __m256i packed = _mm256_permutevar8x32_epi32(
+      low, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(dst),
+                   _mm256_castsi256_si128(packed));
+}
+
+// Eight pixels of three channels, channel c in byte c of each lane, as 24
+// contiguous bytes.
+void ownStoreTriples(__m256i pixels, char *dst) {
+  const __m256i triples = _mm256_shuffle_epi8(
+      pixels,
+      _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                       0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m256i packed = _mm256_permutevar8x32_epi32(
+      triples, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                   _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 16),
+                   _mm256_extracti128_si256(packed, 1));
+}
+
+// Eight pixels, channel c in byte c of each lane: contiguous pixels of one,
+// three or four channels in one go, other layouts channel by channel.
+[[gnu::always_inline]] inline void ownStorePixels(__m256i pixels, char *dst,
+                                                  intptr_t dstStep,
+                                                  intptr_t dstChannelStep,
+                                                  int channels) {
+  if (channels == 1 && dstStep == 1) {
+    ownStoreBytes(pixels, dst);
+    return;
+  }
+  if (dstChannelStep == 1 && dstStep == channels) {
+    if (channels == 3) {
+      ownStoreTriples(pixels, dst);
+      return;
+    }
+    if (channels == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), pixels);
+      return;
+    }
+  }
+  for (int c = 0; c < channels; ++c) {
+    ownStoreGroup(ownByte(pixels, c), dst + c * dstChannelStep, dstStep);
+  }
+}
+
+// One channel's eight values of 0..255 in lanes of 32 bits.
+[[gnu::always_inline]] inline void ownStoreChannel(__m256i values, char *dst,
+                                                   intptr_t dstStep) {
+  if (dstStep == 1) {
+    ownStoreBytes(values, dst);
+  } else {
+    ownStoreGroup(values, dst, dstStep);
+  }
+}
+
 __m256i ownGather(const char *base, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int *>(base), offsets,
                                 1);
 }
 
-// Whether the vector path can take this source: word reads stay inside the
-// rows below the one read, offsets fit 32 bits, the positions' fixed-point
+// Whether the linear path can take this source: reads of 4 (one sample a
+// pixel) or 8 bytes (a pair of pixels) from a row above the last stay
+// inside the rows below it, offsets fit 32 bits, the positions' fixed-point
 // limits fit 32 bits, and a pixel's channels lie in one word.
 bool ownVectorSource(const VekWarpSource &s, int channels) {
   if (s.maxX - s.minX < 1 || s.maxY - s.minY < 1 || s.minX < 0 || s.minY < 0 ||
@@ -101,6 +154,109 @@ bool ownVectorSource(const VekWarpSource &s, int channels) {
   }
   if (s.pixelStride == 1) return true;
   return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
+}
+
+// (d w) >> 16 for words d and weights w of 0..65536 held as their low 16
+// bits: a weight of 32768 or more reads as w - 65536 in the signed product,
+// so d is added back where high is set.
+__m256i ownScaleWords(__m256i d, __m256i w, __m256i high) {
+  return _mm256_add_epi16(_mm256_mulhi_epi16(d, w), _mm256_and_si256(d, high));
+}
+
+// T = 64 a + ((64 (b - a) wx) >> 16), the scalar kernel's row blend, which
+// stays within 16 bits.
+__m256i ownBlendWords(__m256i a, __m256i b, __m256i w, __m256i high) {
+  const __m256i d = _mm256_slli_epi16(_mm256_sub_epi16(b, a), 6);
+  return _mm256_add_epi16(_mm256_slli_epi16(a, 6), ownScaleWords(d, w, high));
+}
+
+// (top + 32 + (((bottom - top) wy) >> 16)) >> 6, the column blend.
+__m256i ownFinishWords(__m256i top, __m256i bottom, __m256i w, __m256i high) {
+  const __m256i v = ownScaleWords(_mm256_sub_epi16(bottom, top), w, high);
+  return _mm256_srai_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(top, _mm256_set1_epi16(32)), v), 6);
+}
+
+// Weights of 0..65536 in 32-bit lanes: the lanes of 32768 and more.
+__m256i ownHighWeights(__m256i w) {
+  return _mm256_cmpgt_epi32(w, _mm256_set1_epi32(32767));
+}
+
+// Byte shuffles taking, from a pair of neighbouring pixels of pixelStride
+// samples read as 8 bytes (two pairs per 128-bit lane), the samples of the
+// first (second) pixel into 16-bit lanes, four per pixel.
+__m256i ownPairSpread(int pixelStride, int second) {
+  alignas(32) int8_t bytes[32];
+  for (int i = 0; i < 32; i += 2) {
+    const int pair = i / 8 % 2, sample = i / 2 % 4;
+    bytes[i] =
+        sample < pixelStride
+            ? static_cast<int8_t>(8 * pair + second * pixelStride + sample)
+            : -1;
+    bytes[i + 1] = -1;
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes));
+}
+
+// Eight pixels of up to four channels blended from their pairs of top and
+// bottom neighbours, read 8 bytes at a time (four pixels a gather), the
+// result with channel c in byte c of each pixel's lane. firsts and seconds
+// are ownPairSpread's shuffles.
+__m256i ownBlendPairs(const char *base, __m256i top, __m256i bottom, __m256i wx,
+                      __m256i wy, __m256i firsts, __m256i seconds) {
+  const __m256i hx = ownHighWeights(wx);
+  const __m256i hy = ownHighWeights(wy);
+  const __m256i spread =
+      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0,
+                       1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const auto *words = reinterpret_cast<const long long *>(base);
+  __m256i halves[2];
+  for (int h = 0; h < 2; ++h) {
+    // Pixels 4 h .. 4 h + 3, two per 128-bit lane.
+    const __m256i pick = h == 0 ? _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3)
+                                : _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+    const auto weights = [&](__m256i w) {
+      return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(w, pick), spread);
+    };
+    const __m128i t =
+        h == 0 ? _mm256_castsi256_si128(top) : _mm256_extracti128_si256(top, 1);
+    const __m128i b = h == 0 ? _mm256_castsi256_si128(bottom)
+                             : _mm256_extracti128_si256(bottom, 1);
+    const __m256i tp = _mm256_i32gather_epi64(words, t, 1);
+    const __m256i bp = _mm256_i32gather_epi64(words, b, 1);
+    const __m256i x = weights(wx);
+    const __m256i xHigh = weights(hx);
+    const __m256i rowTop =
+        ownBlendWords(_mm256_shuffle_epi8(tp, firsts),
+                      _mm256_shuffle_epi8(tp, seconds), x, xHigh);
+    const __m256i rowBottom =
+        ownBlendWords(_mm256_shuffle_epi8(bp, firsts),
+                      _mm256_shuffle_epi8(bp, seconds), x, xHigh);
+    halves[h] = ownFinishWords(rowTop, rowBottom, weights(wy), weights(hy));
+  }
+  // packus leaves pixels 0 1 4 5 | 2 3 6 7.
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(halves[0], halves[1]),
+                                  0xD8);
+}
+
+// Eight pixels of one channel blended from the pairs of samples in the low
+// bytes of their top and bottom words; the results in 32-bit lanes. Each
+// 128-bit lane blends its four pixels' top and bottom rows together.
+__m256i ownBlendSingles(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i pairs = _mm256_packus_epi32(_mm256_and_si256(top, low),
+                                            _mm256_and_si256(bottom, low));
+  const __m256i spread =
+      _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13, 0, 1,
+                       4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
+  const __m256i rows = ownBlendWords(
+      _mm256_and_si256(pairs, _mm256_set1_epi16(0xFF)),
+      _mm256_srli_epi16(pairs, 8), _mm256_shuffle_epi8(wx, spread),
+      _mm256_shuffle_epi8(ownHighWeights(wx), spread));
+  const __m256i v = ownFinishWords(
+      rows, _mm256_shuffle_epi32(rows, 0x4E), _mm256_shuffle_epi8(wy, spread),
+      _mm256_shuffle_epi8(ownHighWeights(wy), spread));
+  return _mm256_unpacklo_epi16(v, _mm256_setzero_si256());
 }
 
 void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
@@ -118,10 +274,17 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
   const __m256i lastRow = _mm256_set1_epi32(s.maxY - 1);
   const __m256i minX = _mm256_set1_epi32(s.minX);
   const __m256i minY = _mm256_set1_epi32(s.minY);
+  const __m256i firsts = ownPairSpread(s.pixelStride, 0);
+  const __m256i seconds = ownPairSpread(s.pixelStride, 1);
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
-    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
       ownLinearRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                            dstChannelStep, channels, clip);
       continue;
@@ -142,26 +305,168 @@ void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
     if (s.pixelStride == 1) {
       for (int c = 0; c < channels; ++c) {
         const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
-        const __m256i t = ownGather(plane, top);
-        const __m256i b = ownGather(plane, bottom);
-        ownStoreGroup(ownBlend(ownByte(t, 0), ownByte(t, 1), ownByte(b, 0),
-                               ownByte(b, 1), wx, wy),
-                      out + c * dstChannelStep, dstStep);
+        ownStoreChannel(ownBlendSingles(ownGather(plane, top),
+                                        ownGather(plane, bottom), wx, wy),
+                        out + c * dstChannelStep, dstStep);
       }
       continue;
     }
-    const __m256i t0 = ownGather(s.base, top);
-    const __m256i t1 = ownGather(s.base, _mm256_add_epi32(top, pixelStride));
-    const __m256i b0 = ownGather(s.base, bottom);
-    const __m256i b1 = ownGather(s.base, _mm256_add_epi32(bottom, pixelStride));
-    for (int c = 0; c < channels; ++c) {
-      ownStoreGroup(ownBlend(ownByte(t0, c), ownByte(t1, c), ownByte(b0, c),
-                             ownByte(b1, c), wx, wy),
-                    out + c * dstChannelStep, dstStep);
-    }
+    ownStorePixels(ownBlendPairs(s.base, top, bottom, wx, wy, firsts, seconds),
+                   out, dstStep, dstChannelStep, channels);
   }
   ownLinearRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
                        dstStep, dstChannelStep, channels, clip);
+}
+
+// Whether the nearest path can take this source: at least two rows of at
+// least four bytes (a word read on the last row ends at the pixel's last
+// sample instead of starting at its first), offsets within 32 bits, and a
+// pixel's channels in one word.
+bool ownNearestVectorSource(const VekWarpSource &s, int channels) {
+  if (s.maxY <= s.minY || s.rowStep < 4) return false;
+  if (static_cast<int64_t>(s.maxY - s.minY + 1) * s.rowStep >= INT_MAX / 2) {
+    return false;
+  }
+  if (s.pixelStride == 1) return true;
+  return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
+}
+
+// The source pixels of eight positions along one axis, rounded and kept to
+// min..max as the scalar kernel rounds and keeps them.
+__m256i ownNearestGroup(const double *v, int min, int max) {
+  const __m256i i = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_loadu_pd(v + 4)),
+                                     _mm256_cvtpd_epi32(_mm256_loadu_pd(v)));
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_set1_epi32(min)),
+                          _mm256_set1_epi32(max));
+}
+
+void ownNearestRow8uAvx2(const VekWarpSource *source, const double *xs,
+                         const double *ys, int n, char *dst, intptr_t dstStep,
+                         intptr_t dstChannelStep, int channels,
+                         const double *clip) {
+  const VekWarpSource &s = *source;
+  if (!ownNearestVectorSource(s, channels)) {
+    ownNearestRow8uScalar(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                          channels, clip);
+    return;
+  }
+  const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
+  const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
+  const __m256i lastRow = _mm256_set1_epi32(s.maxY);
+  const __m256i minX = _mm256_set1_epi32(s.minX);
+  const __m256i minY = _mm256_set1_epi32(s.minY);
+  const int read = s.pixelStride == 1 ? 1 : channels;
+  const __m256i back = _mm256_set1_epi32(4 - read);
+  int k = 0;
+  for (; k + kGroup <= n; k += kGroup) {
+    char *out = dst + k * dstStep;
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
+      ownNearestRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
+                            dstChannelStep, channels, clip);
+      continue;
+    }
+    const __m256i ix = ownNearestGroup(xs + k, s.minX, s.maxX);
+    const __m256i iy = ownNearestGroup(ys + k, s.minY, s.maxY);
+    // On the last row the word ends with the pixel's samples.
+    const __m256i shift =
+        _mm256_and_si256(_mm256_cmpeq_epi32(iy, lastRow), back);
+    const __m256i offset = _mm256_sub_epi32(
+        _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_sub_epi32(iy, minY), rowStep),
+            _mm256_mullo_epi32(_mm256_sub_epi32(ix, minX), pixelStride)),
+        shift);
+    const __m256i bits = _mm256_slli_epi32(shift, 3);
+    if (s.pixelStride == 1) {
+      for (int c = 0; c < channels; ++c) {
+        const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
+        const __m256i words = _mm256_srlv_epi32(ownGather(plane, offset), bits);
+        ownStoreChannel(_mm256_and_si256(words, _mm256_set1_epi32(0xFF)),
+                        out + c * dstChannelStep, dstStep);
+      }
+      continue;
+    }
+    ownStorePixels(_mm256_srlv_epi32(ownGather(s.base, offset), bits), out,
+                   dstStep, dstChannelStep, channels);
+  }
+  ownNearestRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
+                        dstStep, dstChannelStep, channels, clip);
+}
+
+// Four groups of four pixels from column g, a multiple of four: lane j of
+// each vector for the group from g + 4 j, the scalar row's operations lane
+// by lane. False, nothing stored, when a group's product of denominators
+// leaves the normal range and its reciprocals take one division each.
+bool ownPerspectiveGroups(double *xs, double *ys, const double m[9], int g,
+                          double rx, double ry, double rY) {
+  const __m256d col = _mm256_cvtepi32_pd(
+      _mm_add_epi32(_mm_set1_epi32(g), _mm_setr_epi32(0, 4, 8, 12)));
+  const __m256d m0 = _mm256_set1_pd(m[0]);
+  const __m256d m3 = _mm256_set1_pd(m[3]);
+  const __m256d m6 = _mm256_set1_pd(m[6]);
+  const __m256d d0 = _mm256_add_pd(_mm256_mul_pd(m6, col), _mm256_set1_pd(ry));
+  const __m256d d1 = _mm256_add_pd(d0, m6);
+  const __m256d d2 = _mm256_add_pd(d1, m6);
+  const __m256d d3 = _mm256_add_pd(d2, m6);
+  const __m256d p01 = _mm256_mul_pd(d0, d1);
+  const __m256d p23 = _mm256_mul_pd(d2, d3);
+  const __m256d product = _mm256_mul_pd(p01, p23);
+  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), product);
+  const __m256d normal =
+      _mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(0x1p-1022), _CMP_GE_OQ),
+                    _mm256_cmp_pd(size, _mm256_set1_pd(0x1p1022), _CMP_LE_OQ));
+  if (_mm256_movemask_pd(normal) != 0xF) return false;
+  const __m256d q = _mm256_div_pd(_mm256_set1_pd(1.0), product);
+  const __m256d r[4] = {_mm256_mul_pd(_mm256_mul_pd(d1, p23), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d0, p23), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d3, p01), q),
+                        _mm256_mul_pd(_mm256_mul_pd(d2, p01), q)};
+  __m256d xn = _mm256_add_pd(_mm256_mul_pd(m0, col), _mm256_set1_pd(rx));
+  __m256d yn = _mm256_add_pd(_mm256_mul_pd(m3, col), _mm256_set1_pd(rY));
+  __m256d x[4], y[4];
+  for (int i = 0; i < 4; ++i) {
+    x[i] = _mm256_mul_pd(xn, r[i]);
+    y[i] = _mm256_mul_pd(yn, r[i]);
+    xn = _mm256_add_pd(xn, m0);
+    yn = _mm256_add_pd(yn, m3);
+  }
+  // Lane j of x[i] is pixel 4 j + i: a 4 x 4 transpose puts them in order.
+  for (int axis = 0; axis < 2; ++axis) {
+    const __m256d *v = axis == 0 ? x : y;
+    double *out = axis == 0 ? xs : ys;
+    const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    _mm256_storeu_pd(out, _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm256_storeu_pd(out + 4, _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm256_storeu_pd(out + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm256_storeu_pd(out + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
+  }
+  return true;
+}
+
+void ownPerspectiveRowAvx2(double *buffer, int n, const double m[9], int x0,
+                           int y) {
+  double *xs = buffer;
+  double *ys = buffer + n;
+  // The pixels before the first multiple of four, and any group the vector
+  // path cannot take, go through the scalar row.
+  int k = std::min(n, (4 - (x0 & 3)) & 3);
+  ownPerspectivePositions(xs, ys, k, m, x0, y);
+  const double ry = m[7] * y + m[8];
+  const double rx = m[1] * y + m[2];
+  const double rY = m[4] * y + m[5];
+  for (; k + 16 <= n; k += 16) {
+    if (!ownPerspectiveGroups(xs + k, ys + k, m, x0 + k, rx, ry, rY)) {
+      ownPerspectivePositions(xs + k, ys + k, 16, m, x0 + k, y);
+    }
+  }
+  ownPerspectivePositions(xs + k, ys + k, n - k, m, x0 + k, y);
 }
 
 // The first sample of the cubic block of eight pixels along one axis, as
@@ -207,12 +512,34 @@ __m256i ownCubicRow(const __m256i w[4], const __m256i s[4]) {
   return _mm256_srai_epi32(sum, 8);
 }
 
-__m256i ownCubicResult(const __m256i wy[4], const __m256i h[4]) {
-  __m256i v = _mm256_set1_epi32(524288);
-  for (int r = 0; r < 4; ++r) {
-    v = _mm256_add_epi32(v, _mm256_mullo_epi32(wy[r], h[r]));
-  }
-  v = _mm256_srai_epi32(v, 20);
+// Two 16-bit values in each 32-bit lane: a in the low half, b in the high.
+__m256i ownPairWords(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_and_si256(a, _mm256_set1_epi32(0xFFFF)),
+                         _mm256_slli_epi32(b, 16));
+}
+
+// ownCubicRow for the four samples of a word, the weights paired (w0, w2)
+// and (w1, w3): exact sums of 16-bit products (Q14 weights and samples both
+// fit 16 bits).
+__m256i ownCubicRowOfWord(__m256i words, __m256i evenWeights,
+                          __m256i oddWeights) {
+  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i even = _mm256_and_si256(words, mask);
+  const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(words, 8), mask);
+  return _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(even, evenWeights),
+                       _mm256_madd_epi16(odd, oddWeights)),
+      8);
+}
+
+// (524288 + wy0 h0 + wy1 h1 + wy2 h2 + wy3 h3) >> 20 kept to 0..255, with
+// the weights paired (wy0, wy1) and (wy2, wy3). The block rows' sums h lie
+// in -5150..21469 for the table's weights, so they fit 16 bits too.
+__m256i ownCubicResult(const __m256i wyPairs[2], const __m256i h[4]) {
+  __m256i v =
+      _mm256_add_epi32(_mm256_madd_epi16(ownPairWords(h[0], h[1]), wyPairs[0]),
+                       _mm256_madd_epi16(ownPairWords(h[2], h[3]), wyPairs[1]));
+  v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(524288)), 20);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()),
                           _mm256_set1_epi32(255));
 }
@@ -243,7 +570,12 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
-    if (clip != nullptr && !ownGroupInside(clip, xs + k, ys + k)) {
+    // A group wholly outside the clip writes nothing; one partly outside
+    // goes through the scalar kernel.
+    const int inside =
+        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+    if (inside == 0) continue;
+    if (inside != 0xFF) {
       ownCubicRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
                           dstChannelStep, channels, clip);
       continue;
@@ -256,19 +588,22 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
                            rowStep),
         _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(s.minX)),
                            pixelStride));
+    const __m256i wyPairs[2] = {ownPairWords(wy[0], wy[1]),
+                                ownPairWords(wy[2], wy[3])};
     if (s.pixelStride == 1) {
+      const __m256i evenWeights = ownPairWords(wx[0], wx[2]);
+      const __m256i oddWeights = ownPairWords(wx[1], wx[3]);
       for (int c = 0; c < channels; ++c) {
         const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
         __m256i h[4];
         __m256i offset = block;
         for (int r = 0; r < 4;
              ++r, offset = _mm256_add_epi32(offset, rowStep)) {
-          const __m256i words = ownGather(plane, offset);
-          const __m256i samples[4] = {ownByte(words, 0), ownByte(words, 1),
-                                      ownByte(words, 2), ownByte(words, 3)};
-          h[r] = ownCubicRow(wx, samples);
+          h[r] = ownCubicRowOfWord(ownGather(plane, offset), evenWeights,
+                                   oddWeights);
         }
-        ownStoreGroup(ownCubicResult(wy, h), out + c * dstChannelStep, dstStep);
+        ownStoreChannel(ownCubicResult(wyPairs, h), out + c * dstChannelStep,
+                        dstStep);
       }
       continue;
     }
@@ -289,10 +624,11 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
         h[c][r] = ownCubicRow(wx, samples);
       }
     }
-    for (int c = 0; c < 3; ++c) {
-      ownStoreGroup(ownCubicResult(wy, h[c]), out + c * dstChannelStep,
-                    dstStep);
-    }
+    const __m256i pixels = _mm256_or_si256(
+        _mm256_or_si256(ownCubicResult(wyPairs, h[0]),
+                        _mm256_slli_epi32(ownCubicResult(wyPairs, h[1]), 8)),
+        _mm256_slli_epi32(ownCubicResult(wyPairs, h[2]), 16));
+    ownStorePixels(pixels, out, dstStep, dstChannelStep, 3);
   }
   ownCubicRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep, dstStep,
                       dstChannelStep, channels, clip);
@@ -301,6 +637,8 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
 }  // namespace
 
 void ownFillWarpRowsAvx2(VekWarpRowTable *table) {
+  table->nearest8u = ownNearestRow8uAvx2;
   table->linear8u = ownLinearRow8uAvx2;
   table->cubic8u = ownCubicRow8uAvx2;
+  table->perspective = ownPerspectiveRowAvx2;
 }

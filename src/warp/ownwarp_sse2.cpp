@@ -5,6 +5,7 @@
 #include "warp/ownwarpsample.h"
 
 void ownFillWarpRowsSse2(VekWarpRowTable *table) {
+  table->nearest8u = ownNearestRow8uScalar;
   table->linear8u = ownLinearRow8uScalar;
   table->cubic8u = ownCubicRow8uScalar;
   table->perspective = ownPerspectiveRowScalar;

@@ -46,11 +46,13 @@ void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
   const intptr_t dstChannelStep =
       kPlanar ? a.dstChannelStride : static_cast<intptr_t>(sizeof(T));
   const double left = a.left, right = a.right, top = a.top, bottom = a.bottom;
-  if constexpr (std::is_same_v<T, uint8_t> && kInter != VEK_INTER_NN) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
     const double clip[4] = {left, top, right, bottom};
     const VekWarpRowTable &rows = ownWarpRowTable();
-    (kInter == VEK_INTER_LINEAR ? rows.linear8u : rows.cubic8u)(
-        &source, xs, ys, n, dstPixel, dstStep, dstChannelStep, a.channels,
+    const VekWarpRow8u row = kInter == VEK_INTER_NN       ? rows.nearest8u
+                             : kInter == VEK_INTER_LINEAR ? rows.linear8u
+                                                          : rows.cubic8u;
+    row(&source, xs, ys, n, dstPixel, dstStep, dstChannelStep, a.channels,
         kClip ? clip : nullptr);
     return;
   }
@@ -229,7 +231,8 @@ void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0,
 const VekWarpRowTable &ownWarpRowTable() {
   static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
       ownBuildLevelTables<VekWarpRowTable>(
-          {ownLinearRow8uScalar, ownCubicRow8uScalar, ownPerspectiveRowScalar},
+          {ownNearestRow8uScalar, ownLinearRow8uScalar, ownCubicRow8uScalar,
+           ownPerspectiveRowScalar},
           {nullptr, VEK_SSE2_FILL(ownFillWarpRowsSse2),
            VEK_AVX2_FILL(ownFillWarpRowsAvx2)});
   return ownTableForLevel(kTables);

@@ -1,6 +1,7 @@
 // Sampling one destination pixel of a warp from its source position:
-// nearest, linear and cubic, for 8-bit, 16-bit and float samples, and the
-// scalar run of 8-bit linear samples that the vector runs fall back on.
+// nearest, linear and cubic, for 8-bit, 16-bit and float samples, the
+// scalar position rows and runs of 8-bit samples that the vector kernels
+// fall back on.
 #ifndef VEK_OWNWARPSAMPLE_H
 #define VEK_OWNWARPSAMPLE_H
 
@@ -300,11 +301,10 @@ inline void ownGroupReciprocals(double d0, double d1, double d2, double d3,
   r[3] = 1.0 / d3;
 }
 
-// Source positions of a run of n pixels (see ownPerspectiveRow).
-inline void ownPerspectiveRowScalar(double *buffer, int n, const double m[9],
-                                    int x0, int y) {
-  double *xs = buffer;
-  double *ys = buffer + n;
+// Source positions of the n pixels from column x0 of row y (see
+// ownPerspectiveRow), the x into xs and the y into ys.
+inline void ownPerspectivePositions(double *xs, double *ys, int n,
+                                    const double m[9], int x0, int y) {
   const double ry = m[7] * y + m[8];
   const double rx = m[1] * y + m[2];
   const double rY = m[4] * y + m[5];
@@ -341,6 +341,43 @@ inline void ownPerspectiveRowScalar(double *buffer, int n, const double m[9],
       xs[k + i] = xn * r[i];
       ys[k + i] = yn * r[i];
     }
+  }
+}
+
+inline void ownPerspectiveRowScalar(double *buffer, int n, const double m[9],
+                                    int x0, int y) {
+  ownPerspectivePositions(buffer, buffer + n, n, m, x0, y);
+}
+
+template <int kChannels>
+inline void ownNearestRun8u(const VekWarpSource *source, const double *xs,
+                            const double *ys, int n, char *dst,
+                            intptr_t dstStep, intptr_t dstChannelStep,
+                            int channels, const double *clip) {
+  for (int k = 0; k < n; ++k, dst += dstStep) {
+    if (clip != nullptr && !ownInsideClip(clip, xs[k], ys[k])) continue;
+    ownSampleNearest<uint8_t, kChannels>(*source, xs[k], ys[k], dst,
+                                         dstChannelStep, channels);
+  }
+}
+
+inline void ownNearestRow8uScalar(const VekWarpSource *source, const double *xs,
+                                  const double *ys, int n, char *dst,
+                                  intptr_t dstStep, intptr_t dstChannelStep,
+                                  int channels, const double *clip) {
+  switch (channels) {
+    case 1:
+      ownNearestRun8u<1>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                         channels, clip);
+      break;
+    case 3:
+      ownNearestRun8u<3>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                         channels, clip);
+      break;
+    default:
+      ownNearestRun8u<0>(source, xs, ys, n, dst, dstStep, dstChannelStep,
+                         channels, clip);
+      break;
   }
 }
 
