@@ -135,22 +135,18 @@ constexpr uint32_t ownWidenPattern(int depth, int value) {
 }
 
 // Bit x of a 1-bit row: the most significant bit of each byte comes first.
-// x is an int, or an int64_t where the bits of an image of more than 2^28
-// bytes outgrow an int (32-bit hosts keep the narrow arithmetic elsewhere).
-template <typename Index>
-inline bool ownTestBit(const void *row, Index x) {
+// x is wide: the bits of an image of more than 2^28 bytes outgrow an int.
+inline bool ownTestBit(const void *row, int64_t x) {
   return ((static_cast<const unsigned char *>(row)[x >> 3] >> (7 - (x & 7))) &
           1) != 0;
 }
 
-template <typename Index>
-inline void ownSetBit(void *row, Index x) {
+inline void ownSetBit(void *row, int64_t x) {
   unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
   byte = static_cast<unsigned char>(byte | (0x80u >> (x & 7)));
 }
 
-template <typename Index>
-inline void ownClearBit(void *row, Index x) {
+inline void ownClearBit(void *row, int64_t x) {
   unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
   byte = static_cast<unsigned char>(byte & ~(0x80u >> (x & 7)));
 }
