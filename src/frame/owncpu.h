@@ -73,6 +73,13 @@ using VekTableFill = void (*)(Table *table);
 #else
 #define VEK_SSE2_FILL(fill) nullptr
 #endif
+// The SSE2 level's own build of scalar kernels, where the baseline computes
+// with x87 (32-bit x86); elsewhere the SSE2 level keeps the scalar ones.
+#ifdef VEK_HAVE_SSE2_SCALAR
+#define VEK_SSE2_SCALAR_FILL(fill) (fill)
+#else
+#define VEK_SSE2_SCALAR_FILL(fill) nullptr
+#endif
 #ifdef VEK_HAVE_AVX2
 #define VEK_AVX2_FILL(fill) (fill)
 #else

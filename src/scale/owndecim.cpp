@@ -1292,6 +1292,17 @@ int ownDecimMethod(int interpolation, bool xExact, bool yExact) {
 
 }  // namespace
 
+#ifndef VEK_DECIM_KERNELS_ONLY
+// The kernels of each level: the SSE2 level's own build of them where the
+// baseline computes with x87, else the scalar ones.
+const VekDecimKernels &ownDecimKernels() {
+  static const std::array<VekDecimKernels, VEK_CPU_LEVELS> kTables =
+      ownBuildLevelTables<VekDecimKernels>(
+          kDecimKernels,
+          {nullptr, VEK_SSE2_SCALAR_FILL(ownFillDecimKernelsSse2), nullptr});
+  return ownTableForLevel(kTables);
+}
+
 const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
 
 VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
@@ -1299,5 +1310,6 @@ VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
   const int decimClass = ownDecimClass(depth);
   const int method = ownDecimMethod(interpolation, xExact, yExact);
   if (decimClass < 0 || method < 0) return {nullptr, nullptr};
-  return {kDecimKernels.kernels[decimClass][method], &ownDecimRows()};
+  return {ownDecimKernels().kernels[decimClass][method], &ownDecimRows()};
 }
+#endif

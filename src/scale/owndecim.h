@@ -96,6 +96,7 @@ enum VekDecimMethod : int {
 struct VekDecimKernels {
   VekDecimKernel kernels[VEK_DECIM_CLASSES][VEK_DECIM_METHODS];
 };
+void ownFillDecimKernelsSse2(VekDecimKernels *kernels);
 
 // What a decimation call runs: the kernel and the row kernels of the
 // dispatch level in force, looked up together once and passed down.
