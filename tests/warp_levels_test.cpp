@@ -31,6 +31,9 @@ class WarpLevels : public ::testing::Test {
   }
   void TearDown() override { ownLimitCpuLevel(suiteLevel_); }
   int suiteLevel_ = 0;
+  // The kernels run as the warp runs them: double arithmetic rounded to
+  // double on x87.
+  OwnDoubleRounding doubleRounding_;
 };
 
 struct LevelCase {

@@ -5,6 +5,7 @@
 #define VEK_OWNCPU_H
 
 #include <array>
+#include <cfloat>
 
 // Dispatch levels. A vector level builds on a level below it of its own
 // processor family (ownLevelBase): AVX2 on SSE2 on scalar for x86. A level of
@@ -33,6 +34,34 @@ int ownCpuLevel();
 // a level above the detected one leaves the detected one in force.
 void ownLimitCpuLevel(int level);
 
+// x87 arithmetic keeps 64-bit mantissas and rounds again when a double is
+// stored, which now and then gives another last bit than SSE2's one rounding,
+// and hands unrounded values to its integer conversions. While one of these
+// lives, the x87 rounds every result to double's 53 bits, so that double
+// arithmetic gives the bits it gives elsewhere (float steps still round
+// through ownRoundToType). Nothing on other processors.
+class OwnDoubleRounding {
+ public:
+  OwnDoubleRounding() {
+#if defined(__i386__) && FLT_EVAL_METHOD == 2
+    __asm__ volatile("fnstcw %0" : "=m"(saved_) : : "memory");
+    const unsigned short doubleMantissa =
+        static_cast<unsigned short>((saved_ & ~0x0300u) | 0x0200u);
+    __asm__ volatile("fldcw %0" : : "m"(doubleMantissa) : "memory");
+#endif
+  }
+  ~OwnDoubleRounding() {
+#if defined(__i386__) && FLT_EVAL_METHOD == 2
+    __asm__ volatile("fldcw %0" : : "m"(saved_) : "memory");
+#endif
+  }
+  OwnDoubleRounding(const OwnDoubleRounding &) = delete;
+  OwnDoubleRounding &operator=(const OwnDoubleRounding &) = delete;
+
+ private:
+  [[maybe_unused]] unsigned short saved_ = 0;
+};
+
 // Overrides the entries of a table that one level speeds up.
 template <class Table>
 using VekTableFill = void (*)(Table *table);
@@ -43,6 +72,13 @@ using VekTableFill = void (*)(Table *table);
 #define VEK_SSE2_FILL(fill) (fill)
 #else
 #define VEK_SSE2_FILL(fill) nullptr
+#endif
+// The SSE2 level's own build of scalar kernels, where the baseline computes
+// with x87 (32-bit x86); elsewhere the SSE2 level keeps the scalar ones.
+#ifdef VEK_HAVE_SSE2_SCALAR
+#define VEK_SSE2_SCALAR_FILL(fill) (fill)
+#else
+#define VEK_SSE2_SCALAR_FILL(fill) nullptr
 #endif
 #ifdef VEK_HAVE_AVX2
 #define VEK_AVX2_FILL(fill) (fill)

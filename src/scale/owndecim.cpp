@@ -254,7 +254,7 @@ OwnTap ownCubicTap(double position, ptrdiff_t step, ptrdiff_t extent) {
   float t = static_cast<float>(position - static_cast<double>(index));
   if (index * step >= extent - 2 * step) {
     index -= 1;
-    t += 1.0f;
+    t = ownAdd(t, 1.0f);
   }
   return {index * step, t};
 }
@@ -268,13 +268,14 @@ OwnTap ownLinearTap(double position, ptrdiff_t step) {
 // weights are worked out once per tap.
 using OwnCubicLine = VekCubicTaps;
 
-VekLinearWeights ownLinearWeights(float t) { return {1.0f - t, t}; }
+VekLinearWeights ownLinearWeights(float t) { return {ownStrict(1.0f - t), t}; }
 
 OwnCubicLine ownCubicLine(float t) { return ownCubicWeights(t); }
 
 template <typename T>
 float ownLinearAt(const T *p, ptrdiff_t step, const VekLinearWeights &w) {
-  return w.w1 * static_cast<float>(p[step]) + w.w0 * static_cast<float>(p[0]);
+  return ownAdd(ownMul(w.w1, static_cast<float>(p[step])),
+                ownMul(w.w0, static_cast<float>(p[0])));
 }
 
 // One branch per nearest node, so that the samples are read at fixed
@@ -748,7 +749,7 @@ struct OwnBoxWalk {
 
 VekBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
   const double far = static_cast<double>(p) + 1.0;
-  if (walk->edge + kTolerance > far) {
+  if (ownRoundToType(walk->edge + kTolerance) > far) {
     if (walk->edge > far) return {1.0f, false, 0.0f};
     walk->edge += walk->step;
     ++walk->done;
@@ -764,7 +765,9 @@ VekBoxShare ownShareOf(OwnBoxWalk *walk, int p) {
 // The first source pixel of a box walk from start, and its weight: the
 // pixel the weights assume, so that a start within the tolerance below a
 // pixel edge starts at that edge.
-int ownFirstPixel(float start) { return static_cast<int>(start + kTolerance); }
+int ownFirstPixel(float start) {
+  return static_cast<int>(ownAdd(start, kTolerance));
+}
 
 // The source pixels of the boxes along an axis: as many as the boxes can
 // reach, cut to the extent.
@@ -799,8 +802,8 @@ void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
     const T *pixel = row + p * a.sps;
     float *column = sums + static_cast<ptrdiff_t>(p) * C;
     for (int c = 0; c < C; ++c) {
-      const float v = static_cast<float>(pixel[c * a.scs]) * w;
-      column[c] = start ? v : column[c] + v;
+      const float v = ownMul(static_cast<float>(pixel[c * a.scs]), w);
+      column[c] = start ? v : ownAdd(column[c], v);
     }
   }
 }
@@ -818,24 +821,26 @@ void ownSuperRowOf(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
     const float *sums = s.sums + c0;
     T *pixel = out + c0 * a.dcs;
     float sum[kLanes];
-    for (int c = 0; c < kLanes; ++c) sum[c] = sums[c] * firstWeight;
+    for (int c = 0; c < kLanes; ++c) sum[c] = ownMul(sums[c], firstWeight);
     int d = 0;
     for (int p = 1; p < n && d < a.width; ++p) {
       const VekBoxShare &share = s.shares[p];
       const float *column = sums + static_cast<ptrdiff_t>(p) * C;
-      for (int c = 0; c < kLanes; ++c) sum[c] += column[c] * share.current;
+      for (int c = 0; c < kLanes; ++c) {
+        sum[c] = ownAdd(sum[c], ownMul(column[c], share.current));
+      }
       if (!share.ends) continue;
       T *at = pixel + d * a.dps;
       for (int c = 0; c < kLanes; ++c) {
-        at[c * a.dcs] = ownRounded<T>(sum[c] * k);
-        sum[c] = share.next < 0.0f ? 0.0f : column[c] * share.next;
+        at[c * a.dcs] = ownRounded<T>(ownMul(sum[c], k));
+        sum[c] = share.next < 0.0f ? 0.0f : ownMul(column[c], share.next);
       }
       ++d;
     }
     // Columns used up before the last box closed: what it gathered.
     if (d < a.width) {
       for (int c = 0; c < kLanes; ++c) {
-        pixel[d * a.dps + c * a.dcs] = ownRounded<T>(sum[c] * k);
+        pixel[d * a.dps + c * a.dcs] = ownRounded<T>(ownMul(sum[c], k));
       }
     }
   }
@@ -933,7 +938,7 @@ void ownWholeBoxRowOf(const OwnArea<T> &a, const uint32_t *sums, int fx,
     for (int c = 0; c < C; ++c) {
       uint32_t sum = 0;
       for (int q = 0; q < w; ++q) sum += box[q * C + c];
-      pixel[c * a.dcs] = ownRounded<T>(static_cast<float>(sum) * k);
+      pixel[c * a.dcs] = ownRounded<T>(ownMul(static_cast<float>(sum), k));
     }
   }
 }
@@ -1022,7 +1027,7 @@ bool ownSuperSample(OwnArea<T> a) {
                "VEK_INTER_SUPER");
     return false;
   }
-  const float k = 1.0f / (a.sx * a.sy);
+  const float k = ownStrict(1.0f / ownMul(a.sx, a.sy));
   if (ownWholeBoxes(a, cx, cy)) {
     ownSuperWholeBoxes(a, cx, cy, k, reinterpret_cast<uint32_t *>(s.sums));
     ownFreeSuperScratch(&s);
@@ -1150,7 +1155,9 @@ float ownBoxCount(const OwnBitArea &a, double x, double y) {
     const int64_t rowBit = r * a.srcRowStep + a.srcBit;
     for (int64_t p = static_cast<int64_t>(x); p < right && p < a.srcWidth;
          ++p) {
-      if (ownTestBit(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
+      if (ownTestBit(a.src, rowBit + p)) {
+        count = ownAdd(count, ownMul(ownCoverage(p, x, right), wy));
+      }
     }
   }
   return count;
@@ -1158,14 +1165,15 @@ float ownBoxCount(const OwnBitArea &a, double x, double y) {
 
 // A destination bit is set when at least half of its box is set.
 bool ownDecimSuperBits(const OwnBitArea &a) {
-  const float k = 1.0f / (a.sx * a.sy);
+  const float k = ownStrict(1.0f / ownMul(a.sx, a.sy));
   double y = *a.y0;
   for (int j = 0; j < a.height; ++j, y += a.sy) {
     unsigned char *out = a.dst + ((j * a.dstRowStep) >> 3);
     const int64_t outBit = ((j * a.dstRowStep) & 7) + a.dstBit;
     double x = *a.x0;
     for (int i = 0; i < a.width; ++i, x += a.sx) {
-      const int on = static_cast<int>(ownBoxCount(a, x, y) * k + 0.5f);
+      const int on =
+          static_cast<int>(ownAdd(ownMul(ownBoxCount(a, x, y), k), 0.5f));
       ownPutBit(out, outBit + i, on != 0);
     }
   }
@@ -1287,6 +1295,17 @@ int ownDecimMethod(int interpolation, bool xExact, bool yExact) {
 
 }  // namespace
 
+#ifndef VEK_DECIM_KERNELS_ONLY
+// The kernels of each level: the SSE2 level's own build of them where the
+// baseline computes with x87, else the scalar ones.
+const VekDecimKernels &ownDecimKernels() {
+  static const std::array<VekDecimKernels, VEK_CPU_LEVELS> kTables =
+      ownBuildLevelTables<VekDecimKernels>(
+          kDecimKernels,
+          {nullptr, VEK_SSE2_SCALAR_FILL(ownFillDecimKernelsSse2), nullptr});
+  return ownTableForLevel(kTables);
+}
+
 const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
 
 VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
@@ -1294,5 +1313,6 @@ VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
   const int decimClass = ownDecimClass(depth);
   const int method = ownDecimMethod(interpolation, xExact, yExact);
   if (decimClass < 0 || method < 0) return {nullptr, nullptr};
-  return {kDecimKernels.kernels[decimClass][method], &ownDecimRows()};
+  return {ownDecimKernels().kernels[decimClass][method], &ownDecimRows()};
 }
+#endif

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "frame/ownframe.h"
+
 // Steps and extents in samples. 1-bit extents count bits, which outgrow an
 // int once an image holds more than 2^28 bytes, so they are kept wide.
 using VekSampleSpan = int64_t;
@@ -44,13 +46,16 @@ struct VekCubicTaps {
 };
 
 inline VekCubicTaps ownCubicWeights(float t) {
+  // Every step rounded to float, as SSE arithmetic does: x87 keeps more.
+  const auto r = ownRoundToType<float>;
   const float sixth = 1.0f / 6.0f;
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  const float basis[4] = {sixth * (3.0f * t2 - 2.0f * t - t3),
-                          sixth * (6.0f - 3.0f * t - 6.0f * t2 + 3.0f * t3),
-                          sixth * (6.0f * t + 3.0f * t2 - 3.0f * t3),
-                          sixth * (t3 - t)};
+  const float t2 = r(t * t);
+  const float t3 = r(t2 * t);
+  const float basis[4] = {
+      r(sixth * r(r(r(3.0f * t2) - r(2.0f * t)) - t3)),
+      r(sixth * r(r(r(6.0f - r(3.0f * t)) - r(6.0f * t2)) + r(3.0f * t3))),
+      r(sixth * r(r(r(6.0f * t) + r(3.0f * t2)) - r(3.0f * t3))),
+      r(sixth * r(t3 - t))};
   const int nearest = t < 0.5f ? 1 : t < 1.5f ? 2 : 3;
   VekCubicTaps taps;
   taps.nodes[0] = nearest;
@@ -91,6 +96,7 @@ enum VekDecimMethod : int {
 struct VekDecimKernels {
   VekDecimKernel kernels[VEK_DECIM_CLASSES][VEK_DECIM_METHODS];
 };
+void ownFillDecimKernelsSse2(VekDecimKernels *kernels);
 
 // What a decimation call runs: the kernel and the row kernels of the
 // dispatch level in force, looked up together once and passed down.

@@ -219,7 +219,7 @@ inline void ownHalveSamples(uint8_t *out, const uint8_t *r0, const uint8_t *r1,
     for (int c = 0; c < C; ++c) {
       const int j = 2 * i * C + c;
       const int sum = r0[j] + r0[j + C] + r1[j] + r1[j + C];
-      out[i * C + c] = ownRounded<uint8_t>(static_cast<float>(sum) * k);
+      out[i * C + c] = ownRounded<uint8_t>(ownMul(static_cast<float>(sum), k));
     }
   }
 }

@@ -111,6 +111,7 @@ struct VekWarpTables {
   VekWarpKernel rectClip[6];
 };
 const VekWarpTables &ownWarpTables();
+void ownFillWarpTablesSse2(VekWarpTables *tables);
 void ownWarpSpans1u(const VekWarpArgs *args);
 void ownWarpRect1u(const VekWarpArgs *args);
 void ownWarpRectClip1u(const VekWarpArgs *args);

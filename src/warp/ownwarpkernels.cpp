@@ -220,6 +220,7 @@ void ownWarpRectBits(const VekWarpArgs &a) {
 
 }  // namespace
 
+#ifndef VEK_WARP_KERNELS_ONLY
 constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
     ownBuildCubicTable();
 
@@ -238,9 +239,14 @@ const VekWarpRowTable &ownWarpRowTable() {
   return ownTableForLevel(kTables);
 }
 
+// The kernels of each level: the SSE2 level's own build of them where the
+// baseline computes with x87, else the scalar ones.
 const VekWarpTables &ownWarpTables() {
-  static constexpr VekWarpTables kTables = ownScalarTables();
-  return kTables;
+  static const std::array<VekWarpTables, VEK_CPU_LEVELS> kTables =
+      ownBuildLevelTables<VekWarpTables>(
+          ownScalarTables(),
+          {nullptr, VEK_SSE2_SCALAR_FILL(ownFillWarpTablesSse2), nullptr});
+  return ownTableForLevel(kTables);
 }
 
 void ownWarpSpans1u(const VekWarpArgs *args) {
@@ -263,3 +269,4 @@ void ownWarpRect1u(const VekWarpArgs *args) { ownWarpRectBits<false>(*args); }
 void ownWarpRectClip1u(const VekWarpArgs *args) {
   ownWarpRectBits<true>(*args);
 }
+#endif

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "access/owntiles.h"
+#include "frame/owncpu.h"
 #include "warp/ownwarp.h"
 
 namespace {
@@ -477,6 +478,7 @@ void vekGetPerspectiveQuad(const VekImage *image, const double coeffs[3][3],
 
 void vekWarpPerspectiveQ(VekImage *srcImage, VekImage *dstImage,
                          double quad[4][2], int warpFlag, int interpolate) {
+  const OwnDoubleRounding doubleRounding;
   if (ownCheckImageHeader(srcImage) != 0) {
     VEK_REPORT(ownGetStatus(), kWarpQName, "Incorrect Image");
     return;
@@ -545,6 +547,7 @@ void vekWarpPerspectiveQ(VekImage *srcImage, VekImage *dstImage,
 void vekWarpPerspective(VekImage *srcImage, VekImage *dstImage,
                         double coeffs[3][3], int warpFlag, int interpolate) {
   double quad[4][2] = {};
+  const OwnDoubleRounding doubleRounding;
   vekGetPerspectiveQuad(warpFlag == 0 ? srcImage : dstImage, coeffs, quad);
   if (ownGetStatus() < 0) {
     VEK_REPORT(VEK_STS_BACKTRACE, kWarpName, "");
