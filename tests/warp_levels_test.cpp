@@ -118,8 +118,9 @@ TEST_F(WarpLevels, PerspectiveRowsGiveTheScalarBits) {
           double *buffer =
               reinterpret_cast<double *>(actual.data() + actual.size() - bytes);
           rows.perspective(buffer, n, m, x0, y);
-          ASSERT_EQ(
-              std::memcmp(expected.data(), buffer, 2 * n * sizeof(double)), 0)
+          // An empty vector's data may be null, which memcmp must not get.
+          ASSERT_TRUE(n == 0 ||
+                      std::memcmp(expected.data(), buffer, bytes) == 0)
               << "level " << level << " m[6] " << m[6] << " x0 " << x0 << " n "
               << n;
         }
@@ -217,14 +218,14 @@ TEST_F(WarpLevels, SampleRowsGiveTheScalarBytes) {
           for (char &c : expected) c = static_cast<char>(rng());
           GuardedBytes guarded(std::max<size_t>(dstBytes, 1));
           char *actual = guarded.data() + guarded.size() - dstBytes;
-          std::memcpy(actual, expected.data(), dstBytes);
+          std::copy(expected.begin(), expected.end(), actual);
           scalarRuns[inter](&source, xs.data(), ys.data(), n, expected.data(),
                             dstStep, dstChannelStep, l.channels,
                             clipped ? clip : nullptr);
           levelRuns[inter](&source, xs.data(), ys.data(), n, actual, dstStep,
                            dstChannelStep, l.channels,
                            clipped ? clip : nullptr);
-          ASSERT_EQ(std::memcmp(expected.data(), actual, dstBytes), 0)
+          ASSERT_TRUE(std::equal(expected.begin(), expected.end(), actual))
               << "level " << level << " inter " << inter << " channels "
               << l.channels << " of " << l.pixelStride << " planes " << l.planes
               << " " << width << " x " << height << " n " << n << " clipped "

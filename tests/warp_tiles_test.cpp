@@ -306,6 +306,21 @@ TEST_F(WarpTiles, FootprintOfPositionsNearTheHorizon) {
   EXPECT_TRUE(reports().empty());
 }
 
+// The same horizon with the covered pixels chosen by the quadrangle.
+TEST_F(WarpTiles, FootprintOfCoveredPixelsNearTheHorizon) {
+  const Scene scene{{VEK_DEPTH_16U, 4, VEK_DATA_ORDER_PIXEL, 38, 38},
+                    {VEK_DEPTH_16U, 4, VEK_DATA_ORDER_PIXEL, 38, 38},
+                    {},
+                    {},
+                    {{18, 15}, {44, 15}, {44, 1e160}, {18, 41}}};
+  for (int inter : {0, 1, 2}) {
+    SCOPED_TRACE(inter);
+    expectSameAsUntiled(scene, kSrc, 32, 32, 0, inter, 5);
+    expectSameAsUntiled(scene, kBoth, 32, 32, 0, inter, 5);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 // A source region reaching past the image is cut to it at every level.
 TEST_F(WarpTiles, RegionPastTheImage) {
   Scene down{{VEK_DEPTH_8U, 1, 0, 100, 100},
