@@ -31,15 +31,10 @@ void run(const Call &c) {
                   c.xMaskSize, c.yMaskSize);
 }
 
-struct Expected {
-  int status;
-  const char *context;
-};
-
 struct ArgumentCase {
   const char *name;
   std::function<void(Call &)> spoil;
-  std::vector<Expected> reports;
+  std::vector<ExpectedFault> reports;
 };
 
 constexpr char kBadInterpolate[] =
@@ -133,13 +128,7 @@ TEST_F(DecimateBlurFront, ReportsFaultsInOrder) {
     Call c = {src.get(), dst.get(), 1, 2, 1, 2, VEK_INTER_LINEAR, 0, 0};
     k.spoil(c);
     run(c);
-    ASSERT_EQ(reports().size(), k.reports.size());
-    for (size_t i = 0; i < k.reports.size(); ++i) {
-      EXPECT_EQ(reports()[i].status, k.reports[i].status);
-      EXPECT_EQ(reports()[i].context, k.reports[i].context);
-      EXPECT_EQ(reports()[i].funcName, "vekDecimateBlur");
-      EXPECT_EQ(reports()[i].file, "vekdext");
-    }
+    expectReports(reports(), "vekDecimateBlur", "vekdext", k.reports);
     EXPECT_EQ(dst.bytes(), before);
     EXPECT_EQ(signedDst.bytes(), signedBefore);
   }
@@ -170,18 +159,13 @@ TEST_F(DecimateBlurFront, RegionChecksAllRun) {
   src.setRoi(2, 12, 10, 4, 4);
   dst.setRoi(0, 12, 10, 4, 4);
   vekDecimateBlur(src.get(), dst.get(), 1, 2, 1, 2, VEK_INTER_NN, 0, 0);
-  const char *expected[] = {
-      "srcImage->roi->coi > 0 && dstImage->roi->coi == 0",
-      "srcImage->roi->xOffset >= srcImage->width",
-      "srcImage->roi->yOffset >= srcImage->height",
-      "dstImage->roi->xOffset >= dstImage->width",
-      "dstImage->roi->yOffset >= dstImage->height",
-  };
-  ASSERT_EQ(reports().size(), 5u);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(reports()[i].status, VEK_STS_BAD_ARG);
-    EXPECT_EQ(reports()[i].context, expected[i]);
-  }
+  expectReports(
+      reports(), "vekDecimateBlur", "vekdext",
+      {{VEK_STS_BAD_ARG, "srcImage->roi->coi > 0 && dstImage->roi->coi == 0"},
+       {VEK_STS_BAD_ARG, "srcImage->roi->xOffset >= srcImage->width"},
+       {VEK_STS_BAD_ARG, "srcImage->roi->yOffset >= srcImage->height"},
+       {VEK_STS_BAD_ARG, "dstImage->roi->xOffset >= dstImage->width"},
+       {VEK_STS_BAD_ARG, "dstImage->roi->yOffset >= dstImage->height"}});
   reset();
   src.setRoi(0, 0, 0, 4, 4);
   dst.setRoi(1, 0, 0, 4, 4);

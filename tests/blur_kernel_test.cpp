@@ -87,9 +87,8 @@ void checkKernelCase(const KernelCase &c, std::mt19937 &rng) {
       ownPlanBlur(c.depth, c.width, c.height, box.nCols, box.nRows, box.anchorX,
                   box.anchorY, model::boxReciprocal(box.nCols, box.nRows));
   ASSERT_NE(plan.kernels, nullptr);
-  EXPECT_EQ(ownBlurBuffer(plan, src.get(), dst.get(),
-                          c.masked ? mask.get() : nullptr),
-            1);
+  EXPECT_TRUE(ownBlurBuffer(plan, src.get(), dst.get(),
+                            c.masked ? mask.get() : nullptr));
   EXPECT_EQ(firstDifference(expected.bytes(), dst.bytes()), "");
 }
 
@@ -151,10 +150,9 @@ TEST(BlurKernel, TallBoxesKeepExactSums) {
     src.roi = &roi;
     OwnedImage dst({k.depth, 1, 0, width, height});
     const float inv = model::boxReciprocal(nCols, k.nRows);
-    ASSERT_EQ(ownBlurBuffer(ownPlanBlur(k.depth, width, height, nCols, k.nRows,
-                                        0, 0, inv),
-                            &src, dst.get(), nullptr),
-              1);
+    ASSERT_TRUE(ownBlurBuffer(
+        ownPlanBlur(k.depth, width, height, nCols, k.nRows, 0, 0, inv), &src,
+        dst.get(), nullptr));
     const double mean = model::boxMean(k.depth, k.value * nCols * k.nRows, inv);
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i) {
@@ -244,10 +242,9 @@ TEST(BlurKernel, ThirtyTwoBitSumsRoundEveryStep) {
     VekROI roi = {0, 3, 2, width, height};
     src->roi = &roi;
     const float inv = model::boxReciprocal(nCols, nRows);
-    ASSERT_EQ(ownBlurBuffer(
-                  ownPlanBlur(depth, width, height, nCols, nRows, 3, 2, inv),
-                  src.get(), dst.get(), nullptr),
-              1);
+    ASSERT_TRUE(ownBlurBuffer(
+        ownPlanBlur(depth, width, height, nCols, nRows, 3, 2, inv), src.get(),
+        dst.get(), nullptr));
     const std::vector<double> expected =
         runningBlur(src.get(), width, height, nCols, nRows, inv);
     for (int j = 0; j < height; ++j) {

@@ -46,11 +46,8 @@ struct BlurCase {
       std::string text =
           std::to_string(s.width) + "x" + std::to_string(s.height);
       if (s.hasRoi) {
-        text += " roi(coi " + std::to_string(s.roi.coi) + " at " +
-                std::to_string(s.roi.xOffset) + "," +
-                std::to_string(s.roi.yOffset) + " size " +
-                std::to_string(s.roi.width) + "x" +
-                std::to_string(s.roi.height) + ")";
+        text += " ";
+        text += describeRoi(s.roi);
       }
       if (s.hasMask) {
         text += " mask(at " + std::to_string(s.maskRoi.xOffset) + "," +

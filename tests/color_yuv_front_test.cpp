@@ -189,9 +189,9 @@ TEST_F(Yuv2RgbChecks, PointerCheckNamesTheMissingPart) {
   OwnedImage image = yuvImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 2, 2);
   VekImage bare = *image;
   bare.imageData = nullptr;
-  EXPECT_EQ(ownCheckColorPointers(image.get(), nullptr, "f"), 0);
-  EXPECT_EQ(ownCheckColorPointers(image.get(), &bare, "f"), 0);
-  EXPECT_EQ(ownCheckColorPointers(image.get(), image.get(), "f"), 1);
+  EXPECT_FALSE(ownCheckColorPointers(image.get(), nullptr, "f"));
+  EXPECT_FALSE(ownCheckColorPointers(image.get(), &bare, "f"));
+  EXPECT_TRUE(ownCheckColorPointers(image.get(), image.get(), "f"));
   ASSERT_EQ(reports().size(), 2u);
   EXPECT_EQ(reports()[0].context, "null_image_pointer");
   EXPECT_EQ(reports()[1].context, "null_data_pointer");

@@ -122,18 +122,17 @@ class CopyLevels : public ::testing::Test {
 
   // Runs the job at the scalar level and at every vector level up to the
   // suite's on the same input; the destination must come out alike.
-  void expectLevelsAgree(const VekKernelSet &kernels, int depth, bool masked,
-                         int channels, VekKernelJob job,
-                         const std::vector<char> &dstBefore) {
+  void expectLevelsAgree(VekSampleOp op, int depth, bool masked, int channels,
+                         VekKernelJob job, const std::vector<char> &dstBefore) {
     ownLimitCpuLevel(VEK_CPU_SCALAR);
     VekKernelJob scalarJob = job;
-    ownRunSampleKernel(kernels, depth, masked, false, channels, &scalarJob);
+    ownRunSampleKernel(op, depth, masked, false, channels, &scalarJob);
     const std::vector<char> expected = dst_.bytes();
     for (int level = VEK_CPU_SSE2; level <= suiteLevel_; ++level) {
       dst_.restore(dstBefore);
       ownLimitCpuLevel(level);
       VekKernelJob levelJob = job;
-      ownRunSampleKernel(kernels, depth, masked, false, channels, &levelJob);
+      ownRunSampleKernel(op, depth, masked, false, channels, &levelJob);
       ASSERT_EQ(dst_.bytes(), expected) << "level " << level;
     }
   }
@@ -164,7 +163,6 @@ std::vector<bool> writable(const Layout &layout, int sampleBytes, int lead,
 TEST_F(CopyLevels, SampleRowsMatchTheScalarKernels) {
   std::mt19937 rng(2024);
   for (const OpCase &op : kOps) {
-    const VekKernelSet &kernels = ownGetKernels(op.op);
     for (const int sampleBytes : {1, 2, 4}) {
       const int depth = depthOfSize(sampleBytes);
       for (const Layout &layout : kLayouts) {
@@ -219,8 +217,7 @@ TEST_F(CopyLevels, SampleRowsMatchTheScalarKernels) {
             job.height = kRows;
             job.value = ownWidenPattern(depth, static_cast<int>(rng()));
             const std::vector<char> before = dst_.bytes();
-            expectLevelsAgree(kernels, depth, masked, layout.group, job,
-                              before);
+            expectLevelsAgree(op.op, depth, masked, layout.group, job, before);
             const std::vector<char> after = dst_.bytes();
             const std::vector<bool> mayChange = writable(
                 layout, sampleBytes, leadD, stepD, width, before.size());
@@ -248,7 +245,6 @@ TEST_F(CopyLevels, BitRowsMatchTheScalarKernels) {
   }
   auto phase = [&rng] { return std::uniform_int_distribution<int>(0, 7)(rng); };
   for (const OpCase &op : kOps) {
-    const VekKernelSet &kernels = ownGetKernels(op.op);
     for (const bool masked : {false, true}) {
       for (const int width : widths) {
         for (int dstPhase = 0; dstPhase < 8; ++dstPhase) {
@@ -274,7 +270,7 @@ TEST_F(CopyLevels, BitRowsMatchTheScalarKernels) {
           job.height = kRows;
           job.value = (rng() & 1u) != 0 ? ~0u : 0u;
           const std::vector<char> before = dst_.bytes();
-          expectLevelsAgree(kernels, VEK_DEPTH_1U, masked, 1, job, before);
+          expectLevelsAgree(op.op, VEK_DEPTH_1U, masked, 1, job, before);
           const std::vector<char> after = dst_.bytes();
           for (size_t i = 0; i < before.size() * 8; ++i) {
             const int row = static_cast<int>(i / 8) / job.dst.rowStep;

@@ -50,7 +50,6 @@ std::vector<int> bitRunLengths() {
 TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
   std::mt19937 rng(4711);
   for (const BitOpCase &c : kBitOps) {
-    const VekKernelSet &kernels = ownGetKernels(c.op);
     for (const bool masked : {false, true}) {
       for (int srcPhase = 0; srcPhase < 8; ++srcPhase) {
         for (int dstPhase = 0; dstPhase < 8; ++dstPhase) {
@@ -79,7 +78,7 @@ TEST(LogicBitKernels, EveryPhasePairAndLengthMatchesBitModel) {
             job.planes = 1;
             job.group = 1;
             job.value = c.value;
-            (masked ? kernels.masked : kernels.unmasked)[kSampleBits](job);
+            ownSampleKernel(kSampleBits, masked, c.op)(job);
             for (int pos = 0; pos < static_cast<int>(d.size()) * 8; ++pos) {
               const int i = pos - dstPhase;
               unsigned expected = bitAt(before.data(), pos);

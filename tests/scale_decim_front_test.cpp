@@ -33,15 +33,10 @@ int run(const Call &c) {
                      c.interpolate);
 }
 
-struct Expected {
-  int status;
-  const char *context;
-};
-
 struct ArgumentCase {
   const char *name;
   std::function<void(Call &)> spoil;
-  std::vector<Expected> reports;
+  std::vector<ExpectedFault> reports;
 };
 
 // Each fault is reported under "Decimate" from vekdecim, in the order of
@@ -148,13 +143,7 @@ TEST_F(DecimFront, ReportsEveryFaultInOrder) {
     const std::vector<unsigned char> before = dst.bytes();
     const int result = run(call);
     dst->origin = VEK_ORIGIN_TL;
-    ASSERT_EQ(reports().size(), k.reports.size());
-    for (size_t i = 0; i < k.reports.size(); ++i) {
-      EXPECT_EQ(reports()[i].status, k.reports[i].status);
-      EXPECT_EQ(reports()[i].funcName, "Decimate");
-      EXPECT_EQ(reports()[i].context, k.reports[i].context);
-      EXPECT_EQ(reports()[i].file, "vekdecim");
-    }
+    expectReports(reports(), "Decimate", "vekdecim", k.reports);
     EXPECT_EQ(result, k.reports.back().status);
     EXPECT_EQ(dst.bytes(), before);
   }

@@ -21,18 +21,19 @@ class DecimKernel : public ReportsTest {};
 // A one-channel area of width x height samples, rows `width` apart, run
 // through a kernel into a destination of dw x dh from the given starts.
 template <typename T>
-std::vector<T> runKernel(VekDecimKernel kernel, const std::vector<T> &src,
+std::vector<T> runKernel(VekDecimChoice kernel, const std::vector<T> &src,
                          int width, int height, int dw, int dh, float sx,
                          float sy, float x0 = 0, float y0 = 0) {
   std::vector<T> dst(static_cast<size_t>(dw) * dh + 1, T(77));
-  kernel(src.data(), dst.data(), 1, 1, 1, dw, dw, int64_t{dw} * dh, 1, 1, width,
-         width, int64_t{width} * height, sx, sy, &x0, &y0);
+  kernel.kernel(*kernel.rows, src.data(), dst.data(), 1, 1, 1, dw, dw,
+                int64_t{dw} * dh, 1, 1, width, width, int64_t{width} * height,
+                sx, sy, &x0, &y0);
   return dst;
 }
 
-VekDecimKernel kernelOf(int depth, int interpolate, bool xExact = false,
+VekDecimChoice kernelOf(int depth, int interpolate, bool xExact = false,
                         bool yExact = false) {
-  return ownDecimateKernel(depth, interpolate, xExact, yExact);
+  return ownChooseDecimKernel(depth, interpolate, xExact, yExact);
 }
 
 // 2/3 of the block 0 0 90 / 0 0 90 / 90 90 180 (in a 4 x 4 source): the
@@ -198,7 +199,7 @@ TEST_F(DecimKernel, SuperHalf) {
 
 // A 1-bit box of 2 x 2 is set when at least two of its pixels are.
 TEST_F(DecimKernel, SuperOneBitHalfRule) {
-  const VekDecimKernel kernel = kernelOf(VEK_DEPTH_1U, VEK_INTER_SUPER);
+  const VekDecimChoice kernel = kernelOf(VEK_DEPTH_1U, VEK_INTER_SUPER);
   struct {
     uint8_t top, bottom;  // the high two bits of each row hold the box
     bool set;
@@ -212,7 +213,8 @@ TEST_F(DecimKernel, SuperOneBitHalfRule) {
     uint8_t dst = 0x55;
     float x0 = 0;
     float y0 = 0;
-    kernel(src, &dst, 1, 1, 1, 1, 8, 8, 0, 1, 16, 16, 32, 2.0f, 2.0f, &x0, &y0);
+    kernel.kernel(*kernel.rows, src, &dst, 1, 1, 1, 1, 8, 8, 0, 1, 16, 16, 32,
+                  2.0f, 2.0f, &x0, &y0);
     // Bit 1 is written; the others keep 0x55's.
     EXPECT_EQ(dst, k.set ? 0x55 : 0x15) << int(k.top) << " " << int(k.bottom);
     EXPECT_EQ(x0, 2.0f);
@@ -267,13 +269,13 @@ TEST_F(DecimKernel, PositionsCarryOn) {
   for (int interpolate = 0; interpolate < 4; ++interpolate) {
     for (int exact = 0; exact < 3; ++exact) {
       SCOPED_TRACE(interpolate * 10 + exact);
-      const VekDecimKernel kernel =
+      const VekDecimChoice kernel =
           kernelOf(VEK_DEPTH_32F, interpolate, exact == 1, exact == 2);
       float x0 = 0.0f;
       float y0 = 0.0f;
       std::vector<float> dst(5 * 4);
-      kernel(src.data(), dst.data(), 1, 1, 1, 5, 5, 20, 1, 1, 16, 16, 256,
-             1.75f, 2.5f, &x0, &y0);
+      kernel.kernel(*kernel.rows, src.data(), dst.data(), 1, 1, 1, 5, 5, 20, 1,
+                    1, 16, 16, 256, 1.75f, 2.5f, &x0, &y0);
       EXPECT_FLOAT_EQ(x0, 5 * 1.75f);
       EXPECT_FLOAT_EQ(y0, 4 * 2.5f);
       for (float v : dst) EXPECT_FLOAT_EQ(v, 1.0f);

@@ -39,10 +39,7 @@ std::string describe(const DecimCase &k) {
            std::to_string(f.align);
   };
   auto region = [](bool has, const VekROI &r) {
-    if (!has) return std::string("no roi");
-    return "roi coi " + std::to_string(r.coi) + " at (" +
-           std::to_string(r.xOffset) + ", " + std::to_string(r.yOffset) + ") " +
-           std::to_string(r.width) + " x " + std::to_string(r.height);
+    return has ? describeRoi(r) : std::string("no roi");
   };
   const model::DecimFactors &f = k.factors;
   return "src " + format(k.src) + ", " + region(k.srcRoi, k.srcRegion) +

@@ -15,28 +15,11 @@ namespace {
 
 class ZoomFront : public ReportsTest {};
 
-struct Expected {
-  int status;
-  const char *funcName;
-  const char *file;
-  const char *context;
-};
+const ExpectedReport kBacktrace = {VEK_STS_BACKTRACE, "vekResize", "vekresiz",
+                                   ""};
 
-void expectReports(const std::vector<Report> &actual,
-                   const std::vector<Expected> &expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("report " + std::to_string(i));
-    EXPECT_EQ(actual[i].status, expected[i].status);
-    EXPECT_EQ(actual[i].funcName, expected[i].funcName);
-    EXPECT_EQ(actual[i].file, expected[i].file);
-    EXPECT_EQ(actual[i].context, expected[i].context);
-  }
-}
-
-const Expected kBacktrace = {VEK_STS_BACKTRACE, "vekResize", "vekresiz", ""};
-
-// Steps 3 to 8 report and go on, in their order; the gate then ends the call
+// The checks of the interpolation, the depths, the data orders and the
+// factors report and go on, in their order; the gate then ends the call
 // before anything is written, and vekResize adds its backtrace.
 TEST_F(ZoomFront, ArgumentFaultsAreAllReportedInOrder) {
   OwnedImage src({VEK_DEPTH_8S, 1, VEK_DATA_ORDER_PLANE, 6, 6});

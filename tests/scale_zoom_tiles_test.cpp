@@ -36,14 +36,9 @@ struct TiledCase {
     return "depth " + std::to_string(src.depth) + " channels " +
            std::to_string(src.channels) + " order " +
            std::to_string(src.order) + " src " + std::to_string(src.width) +
-           "x" + std::to_string(src.height) + " roi " +
-           std::to_string(srcRoi.xOffset) + "," +
-           std::to_string(srcRoi.yOffset) + " " + std::to_string(srcRoi.width) +
-           "x" + std::to_string(srcRoi.height) + " dst " +
-           std::to_string(dst.width) + "x" + std::to_string(dst.height) +
-           " roi " + std::to_string(dstRoi.xOffset) + "," +
-           std::to_string(dstRoi.yOffset) + " " + std::to_string(dstRoi.width) +
-           "x" + std::to_string(dstRoi.height) + " mask " +
+           "x" + std::to_string(src.height) + " " + describeRoi(srcRoi) +
+           " dst " + std::to_string(dst.width) + "x" +
+           std::to_string(dst.height) + " " + describeRoi(dstRoi) + " mask " +
            std::to_string(dstMask) + " factors " +
            std::to_string(factors.xDst) + "/" + std::to_string(factors.xSrc) +
            " x " + std::to_string(factors.yDst) + "/" +

@@ -281,7 +281,10 @@ TEST_F(WarpFront, RegionOutsideItsImageWritesNothing) {
 TEST_F(WarpFront, IdentityCopiesTheRegion) {
   std::mt19937 rng(9);
   for (int depth : {VEK_DEPTH_8U, VEK_DEPTH_16U, VEK_DEPTH_32F}) {
-    for (int inter : {0, 1, 2, 16, 17, 18}) {
+    for (int inter :
+         {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC,
+          VEK_INTER_NN | VEK_EDGE_SMOOTH, VEK_INTER_LINEAR | VEK_EDGE_SMOOTH,
+          VEK_INTER_CUBIC | VEK_EDGE_SMOOTH}) {
       SCOPED_TRACE(std::to_string(depth) + " " + std::to_string(inter));
       OwnedImage src({depth, 3, 0, 23, 17});
       OwnedImage dst({depth, 3, 0, 23, 17});

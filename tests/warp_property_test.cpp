@@ -98,10 +98,8 @@ std::string describe(const VekImage *image) {
   std::string text =
       std::to_string(image->width) + "x" + std::to_string(image->height);
   if (image->roi != nullptr) {
-    const VekROI &r = *image->roi;
-    text += " roi " + std::to_string(r.coi) + " " + std::to_string(r.xOffset) +
-            "," + std::to_string(r.yOffset) + " " + std::to_string(r.width) +
-            "x" + std::to_string(r.height);
+    text += " ";
+    text += describeRoi(*image->roi);
   }
   return text;
 }

@@ -133,7 +133,8 @@ TEST_F(WarpTiles, TiledGivesTheUntiledPixels) {
       scene.dstFormat = {depth, channels, order, 170, 150};
       for (int tiling : {kDst, kSrc, kBoth}) {
         for (int warpFlag : {0, 1}) {
-          for (int inter : {0, 1, 2, 18}) {
+          for (int inter : {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC,
+                            VEK_INTER_CUBIC | VEK_EDGE_SMOOTH}) {
             SCOPED_TRACE("depth " + std::to_string(depth) + " order " +
                          std::to_string(order) + " tiling " +
                          std::to_string(tiling) + " flag " +
@@ -202,7 +203,10 @@ TEST_F(WarpTiles, TiledGivesTheUntiledBytesAlongTheEdges) {
       if (entry.matrix && !c.byMatrixToo) continue;
       for (int tiling : {kDst, kSrc, kBoth}) {
         for (int warpFlag : {0, 1}) {
-          for (int inter : {0, 1, 2, 16, 17, 18}) {
+          for (int inter : {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC,
+                            VEK_INTER_NN | VEK_EDGE_SMOOTH,
+                            VEK_INTER_LINEAR | VEK_EDGE_SMOOTH,
+                            VEK_INTER_CUBIC | VEK_EDGE_SMOOTH}) {
             SCOPED_TRACE("depth " + std::to_string(c.scene.srcFormat.depth) +
                          (entry.matrix ? " matrix" : " quad") + " tiling " +
                          std::to_string(tiling) + " flag " +
@@ -230,7 +234,8 @@ TEST_F(WarpTiles, NoPartRefusesWhatTheCallAccepted) {
       {{0, 0}, {17, 0}, {16.733333333333334, 0.47058823529411764}, {0, 30}}};
   for (int tileSize : {8, 16, 24}) {
     for (int tiling : {kDst, kSrc, kBoth}) {
-      for (int inter : {0, 1, 2, 16}) {
+      for (int inter : {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC,
+                        VEK_INTER_NN | VEK_EDGE_SMOOTH}) {
         SCOPED_TRACE("tile " + std::to_string(tileSize) + " tiling " +
                      std::to_string(tiling) + " inter " +
                      std::to_string(inter));
@@ -276,7 +281,7 @@ TEST_F(WarpTiles, FootprintFollowsTheCoveredPixels) {
               {},
               {},
               {{0, 0}, {100, 0}, {60, 10}, {40, 10}}};
-  for (int inter : {0, 1, 2}) {
+  for (int inter : {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC}) {
     expectSameAsUntiled(scene, kDst, 64, 0, inter, 7);
     expectSameAsUntiled(scene, kSrc, 64, 0, inter, 8);
   }
@@ -362,7 +367,8 @@ TEST_F(WarpTiles, TileFaultsReportAndReleaseAll) {
     src.tile(64, 64);
     dst.tile(64, 64);
     src.host()->failTile(0, 0);
-    vekWarpPerspectiveQ(src.header(), dst.header(), quad, warpFlag, 17);
+    vekWarpPerspectiveQ(src.header(), dst.header(), quad, warpFlag,
+                        VEK_INTER_LINEAR | VEK_EDGE_SMOOTH);
     ASSERT_EQ(reports().size(), 1u) << warpFlag;
     EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);
     EXPECT_EQ(reports()[0].context, "Error get tile to read");
@@ -386,10 +392,12 @@ TEST_F(WarpTiles, BlendingReportsMissingTiles) {
   double quad[4][2];
   rotatedQuad(10, 10, 140, 110, quad);
   vekWarpPerspectiveQ(src.header(), warped.get(), quad, 0, 1);
-  vekWarpPerspectiveQ(src.header(), blended.get(), quad, 0, 17);
+  vekWarpPerspectiveQ(src.header(), blended.get(), quad, 0,
+                      VEK_INTER_LINEAR | VEK_EDGE_SMOOTH);
   dst.tile(64, 64);
   dst.host()->failTile(0, 0, VEK_GET_TILE_TO_READ);
-  vekWarpPerspectiveQ(src.header(), dst.header(), quad, 0, 17);
+  vekWarpPerspectiveQ(src.header(), dst.header(), quad, 0,
+                      VEK_INTER_LINEAR | VEK_EDGE_SMOOTH);
   dst.gather();
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].status, VEK_STS_ERROR);

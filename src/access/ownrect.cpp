@@ -169,15 +169,15 @@ int readTiledRect(const VekImage *image, int x0, int y0, int x1, int y1,
   return 0;
 }
 
-// The part of offset .. offset + length - 1 inside 0 .. limit - 1; 0 when
-// nothing of it is inside.
-int clipSpan(int offset, int length, int limit, int *clipped) {
-  if (offset >= limit) return 0;
+// The part of offset .. offset + length - 1 inside 0 .. limit - 1; false
+// when nothing of it is inside.
+bool clipSpan(int offset, int length, int limit, int *clipped) {
+  if (offset >= limit) return false;
   const int64_t first = std::max(offset, 0);
   const int64_t end = std::min(int64_t{offset} + length, int64_t{limit});
-  if (end <= first) return 0;
+  if (end <= first) return false;
   *clipped = static_cast<int>(end - first);
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -385,13 +385,7 @@ int ownGetRoiLayout(const VekImage *image, VekROILayout *layout, int clip) {
   layout->rowStep = image->widthStep;
   layout->planeSize = static_cast<int>(planeSize);
   layout->nChannels = image->nChannels;
-  if (coi > 0) {
-    layout->channelsToProcess = 1;
-  } else if (image->alphaChannel != 0) {
-    layout->channelsToProcess = image->nChannels - 1;
-  } else {
-    layout->channelsToProcess = image->nChannels;
-  }
+  layout->channelsToProcess = coi > 0 ? 1 : ownColourChannels(image);
   layout->firstChannel = coi > 0 ? coi - 1 : 0;
   layout->bitOffset = image->depth == VEK_DEPTH_1U ? column : 0;
   return 1;

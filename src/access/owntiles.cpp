@@ -9,6 +9,11 @@
 
 namespace {
 
+// Nearest-neighbour positions before a limit are counted rounded up: shifted
+// by just under one step, the factor kept in single precision as decimation
+// counts them.
+constexpr float kNearestShift = 0.99999f;
+
 // End of the piece that starts at start on an axis of size pixels along the
 // grids of blocks: the nearest block edge of any grid after start, or the
 // axis's end.
@@ -39,7 +44,7 @@ int64_t ownCellEnd(const VekSampleCuts &c, int64_t k, int size) {
 // The cell that holds pixel i: the first whose end lies past it, found from
 // the tile of its position and corrected by the cells' own ends.
 int64_t ownCellOf(const VekSampleCuts &c, int i, int size) {
-  const double shift = c.nearest ? 0.99999f * c.step : 0.0;
+  const double shift = c.nearest ? kNearestShift * c.step : 0.0;
   const double position =
       c.start + static_cast<double>(i) * c.step - c.reach - shift;
   int64_t k = std::max<int64_t>(
@@ -152,7 +157,7 @@ int64_t ownPositionsBefore(double limit, double start, float step,
                            int64_t count, bool nearest) {
   int64_t n = 0;
   if (nearest) {
-    n = static_cast<int64_t>((limit - start + 0.99999f * step) / step);
+    n = static_cast<int64_t>((limit - start + kNearestShift * step) / step);
   } else {
     n = static_cast<int64_t>((limit - start) / step);
     if (start + static_cast<double>(n) * step < limit) ++n;

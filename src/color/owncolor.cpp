@@ -39,19 +39,19 @@ bool formatsAgree(const VekImage *src, const VekImage *dst) {
 
 }  // namespace
 
-int ownCheckColorPointers(const VekImage *src, const VekImage *dst,
-                          const char *funcName) {
+bool ownCheckColorPointers(const VekImage *src, const VekImage *dst,
+                           const char *funcName) {
   for (const VekImage *image : {src, dst}) {
     if (image == nullptr) {
       VEK_REPORT(VEK_STS_BAD_ARG, funcName, "null_image_pointer");
-      return 0;
+      return false;
     }
     if (image->imageData == nullptr && image->tileInfo == nullptr) {
       VEK_REPORT(VEK_STS_BAD_ARG, funcName, "null_data_pointer");
-      return 0;
+      return false;
     }
   }
-  return 1;
+  return true;
 }
 
 bool ownFindRgbPlanes(const VekImage *dst, int plane[3]) {
@@ -67,37 +67,37 @@ bool ownFindRgbPlanes(const VekImage *dst, int plane[3]) {
   return true;
 }
 
-int ownCheckColorImages(const VekImage *src, const VekImage *dst,
-                        const char *funcName, const char *colourModel,
-                        int modelLength, const char *channelSeq,
-                        int seqLength) {
+bool ownCheckColorImages(const VekImage *src, const VekImage *dst,
+                         const char *funcName, const char *colourModel,
+                         int modelLength, const char *channelSeq,
+                         int seqLength) {
   if (!codeMatches(funcName, "src-> colorModel must be %.4s instead of %.4s",
                    src->colorModel, colourModel, modelLength) ||
       !codeMatches(funcName, "src-> channelSeq must be %.4s instead of %.4s",
                    src->channelSeq, channelSeq, seqLength)) {
-    return 0;
+    return false;
   }
   if (src->roi != nullptr || dst->roi != nullptr) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName, "src & dst roi must be NULL");
-    return 0;
+    return false;
   }
   if (src->depth != dst->depth) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName, "src1->depth != src2->depth");
-    return 0;
+    return false;
   }
   if (!formatsAgree(src, dst)) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName,
                "(src->nChannels < 3 ) || (dst->nChannels != 3 ) || "
                "(src->depth != dst->depth) || (src->dataOrder != "
                "dst->dataOrder) || (src->origin != dst->origin)");
-    return 0;
+    return false;
   }
   // Each colour needs a plane of its own among the destination's three.
   int plane[3];
   if (dst->dataOrder == VEK_DATA_ORDER_PLANE && !ownFindRgbPlanes(dst, plane)) {
     VEK_REPORT(VEK_STS_BAD_ARG, funcName,
                "dst-> channelSeq must name a plane for each of R, G and B");
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

@@ -5,15 +5,17 @@
 
 #include "access/owntiles.h"
 
-// 1 when both headers exist and have pixels or tiles; else 0 after a report.
-int ownCheckColorPointers(const VekImage *src, const VekImage *dst,
-                          const char *funcName);
-// 1 when src (of the given colour model and channel sequence, compared on
-// their lengths) may be converted into dst; else 0 after the first fault's
+// True when both headers exist and have pixels or tiles; else false after a
 // report.
-int ownCheckColorImages(const VekImage *src, const VekImage *dst,
-                        const char *funcName, const char *colourModel,
-                        int modelLength, const char *channelSeq, int seqLength);
+bool ownCheckColorPointers(const VekImage *src, const VekImage *dst,
+                           const char *funcName);
+// True when src (of the given colour model and channel sequence, compared on
+// their lengths) may be converted into dst; else false after the first
+// fault's report.
+bool ownCheckColorImages(const VekImage *src, const VekImage *dst,
+                         const char *funcName, const char *colourModel,
+                         int modelLength, const char *channelSeq,
+                         int seqLength);
 // The planes of a planar destination that R, G and B go to, found among its
 // channel letters; false when a colour has no plane of the image.
 bool ownFindRgbPlanes(const VekImage *dst, int plane[3]);

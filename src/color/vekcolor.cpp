@@ -92,9 +92,8 @@ void vekYUV2RGB(VekImage *srcImage, VekImage *dstImage) {
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
     return;
   }
-  if (ownCheckColorPointers(srcImage, dstImage, kFuncName) == 0 ||
-      ownCheckColorImages(srcImage, dstImage, kFuncName, "YUV", 3, "YUV", 3) ==
-          0) {
+  if (!ownCheckColorPointers(srcImage, dstImage, kFuncName) ||
+      !ownCheckColorImages(srcImage, dstImage, kFuncName, "YUV", 3, "YUV", 3)) {
     return;
   }
   if (!ownIsTiled(srcImage) && !ownIsTiled(dstImage)) {

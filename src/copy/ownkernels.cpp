@@ -489,8 +489,8 @@ void bitRun(const VekRowKernels &rows, const VekRowKernels &scalar,
                               .value = value,
                               .mask = nullptr,
                               .maskBit = 0};
-    finishRow(rows.run[kOpIndex][kSampleBytes],
-              scalar.run[kOpIndex][kSampleBytes], run);
+    finishRow(rows.run[kSampleBytes][kOpIndex],
+              scalar.run[kSampleBytes][kOpIndex], run);
   } else {
     const VekShiftedBytes run = {.a = ca.p,
                                  .b = cb.p,
@@ -534,10 +534,10 @@ constexpr void addSampleRows(VekRowKernels *table,
                              std::integer_sequence<int, kGroups...>) {
   constexpr int op = static_cast<int>(kOp);
   constexpr int sampleClass = kClassOf<T>;
-  table->run[op][sampleClass] = contiguousRow<kOp, T>;
-  ((table->strided[op][sampleClass][kGroups] = stridedRow<kOp, T, kGroups>),
+  table->run[sampleClass][op] = contiguousRow<kOp, T>;
+  ((table->strided[sampleClass][kGroups][op] = stridedRow<kOp, T, kGroups>),
    ...);
-  ((table->masked[op][sampleClass][kGroups] = maskedRow<kOp, T, kGroups>), ...);
+  ((table->masked[sampleClass][kGroups][op] = maskedRow<kOp, T, kGroups>), ...);
 }
 
 template <VekSampleOp kOp>
@@ -600,8 +600,8 @@ template <VekSampleOp kOp, class T>
 void runContiguousRows(const VekKernelJob &job) {
   constexpr int kOpIndex = static_cast<int>(kOp);
   const LevelRows level = levelRows();
-  const VekSampleRowKernel kernel = level.rows.run[kOpIndex][kClassOf<T>];
-  const VekSampleRowKernel scalar = level.scalar.run[kOpIndex][kClassOf<T>];
+  const VekSampleRowKernel kernel = level.rows.run[kClassOf<T>][kOpIndex];
+  const VekSampleRowKernel scalar = level.scalar.run[kClassOf<T>][kOpIndex];
   const int rowBytes = job.width * job.group * static_cast<int>(sizeof(T));
   const bool adjoining = job.srcA.rowStep == rowBytes &&
                          job.srcB.rowStep == rowBytes &&
@@ -629,9 +629,9 @@ void sampleKernel(const VekKernelJob &job) {
   const int group = ownGroupEntry(job.group);
   const LevelRows level = levelRows();
   const VekSampleRowKernel kernel =
-      level.rows.strided[kOpIndex][kClassOf<T>][group];
+      level.rows.strided[kClassOf<T>][group][kOpIndex];
   const VekSampleRowKernel scalar =
-      level.scalar.strided[kOpIndex][kClassOf<T>][group];
+      level.scalar.strided[kClassOf<T>][group][kOpIndex];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
       finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
@@ -645,9 +645,9 @@ void maskedSampleKernel(const VekKernelJob &job) {
   const int group = ownGroupEntry(job.group);
   const LevelRows level = levelRows();
   const VekSampleRowKernel kernel =
-      level.rows.masked[kOpIndex][kClassOf<T>][group];
+      level.rows.masked[kClassOf<T>][group][kOpIndex];
   const VekSampleRowKernel scalar =
-      level.scalar.masked[kOpIndex][kClassOf<T>][group];
+      level.scalar.masked[kClassOf<T>][group][kOpIndex];
   for (int p = 0; p < job.planes; ++p) {
     for (int r = 0; r < job.height; ++r) {
       finishRow(kernel, scalar, sampleRow(job, p, r, sizeof(T)));
@@ -695,23 +695,45 @@ void maskedBitKernel(const VekKernelJob &job) {
   }
 }
 
-template <VekSampleOp kOp>
-constexpr VekKernelSet kKernelSet = {
-    {bitRunKernel<kOp>, sampleKernel<kOp, uint8_t>, sampleKernel<kOp, uint16_t>,
-     sampleKernel<kOp, uint32_t>},
-    {maskedBitKernel<kOp>, maskedSampleKernel<kOp, uint8_t>,
-     maskedSampleKernel<kOp, uint16_t>, maskedSampleKernel<kOp, uint32_t>}};
+// Indexed by sample class, kPlain or kMasked, then VekSampleOp.
+enum Masking { kPlain, kMasked, kMaskings };
 
-// Indexed by VekSampleOp.
-constexpr const VekKernelSet *kKernelSets[] = {
-    &kKernelSet<VekSampleOp::kAnd>, &kKernelSet<VekSampleOp::kOr>,
-    &kKernelSet<VekSampleOp::kXor>, &kKernelSet<VekSampleOp::kCopy>,
-    &kKernelSet<VekSampleOp::kFill>};
+struct KernelTable {
+  VekKernel kernels[kSampleClasses][kMaskings][kSampleOps];
+};
+
+template <VekSampleOp kOp>
+constexpr void addOperationKernels(KernelTable *table) {
+  constexpr int op = static_cast<int>(kOp);
+  auto &k = table->kernels;
+  k[kSampleBits][kPlain][op] = bitRunKernel<kOp>;
+  k[kSampleBits][kMasked][op] = maskedBitKernel<kOp>;
+  k[kSampleBytes][kPlain][op] = sampleKernel<kOp, uint8_t>;
+  k[kSampleBytes][kMasked][op] = maskedSampleKernel<kOp, uint8_t>;
+  k[kSampleShorts][kPlain][op] = sampleKernel<kOp, uint16_t>;
+  k[kSampleShorts][kMasked][op] = maskedSampleKernel<kOp, uint16_t>;
+  k[kSampleWords][kPlain][op] = sampleKernel<kOp, uint32_t>;
+  k[kSampleWords][kMasked][op] = maskedSampleKernel<kOp, uint32_t>;
+}
+
+constexpr KernelTable makeKernelTable() {
+  KernelTable table{};
+  addOperationKernels<VekSampleOp::kAnd>(&table);
+  addOperationKernels<VekSampleOp::kOr>(&table);
+  addOperationKernels<VekSampleOp::kXor>(&table);
+  addOperationKernels<VekSampleOp::kCopy>(&table);
+  addOperationKernels<VekSampleOp::kFill>(&table);
+  return table;
+}
+
+constexpr KernelTable kKernelTable = makeKernelTable();
 
 }  // namespace
 
-const VekKernelSet &ownGetKernels(VekSampleOp op) {
-  return *kKernelSets[static_cast<int>(op)];
+VekKernel ownSampleKernel(VekSampleClass sampleClass, bool masked,
+                          VekSampleOp op) {
+  return kKernelTable
+      .kernels[sampleClass][masked ? kMasked : kPlain][static_cast<int>(op)];
 }
 
 VekSampleClass ownSampleClass(int depth) {
@@ -727,33 +749,32 @@ VekSampleClass ownSampleClass(int depth) {
   }
 }
 
-int ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
-               int *channels) {
+bool ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
+                int *channels) {
   VekROILayout layout;
-  if (ownGetRoiLayout(image, &layout, 1) == 0) return 0;
+  if (ownGetRoiLayout(image, &layout, 1) == 0) return false;
   span->start = layout.start + (layout.bitOffset >> 3);
   span->rowStep = layout.rowStep;
   span->planeStep = layout.planeSize;
   span->pixelStep = planar ? 1 : layout.nChannels;
   span->bitOffset = layout.bitOffset & 7;
   *channels = layout.channelsToProcess;
-  return 1;
+  return true;
 }
 
-int ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
+bool ownGetMaskSpan(const VekImage *mask, VekSpan *span) {
   char *start = nullptr;
   int rowStep = 0;
   int bitOffset = 0;
-  if (ownGetBitRoiStart(mask, &start, &rowStep, &bitOffset) == 0) return 0;
+  if (ownGetBitRoiStart(mask, &start, &rowStep, &bitOffset) == 0) return false;
   *span = {start, rowStep, 0, 1, bitOffset};
-  return 1;
+  return true;
 }
 
-void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,
-                        bool planar, int channels, VekKernelJob *job) {
+void ownRunSampleKernel(VekSampleOp op, int depth, bool masked, bool planar,
+                        int channels, VekKernelJob *job) {
   if (channels <= 0) return;
   job->planes = planar ? channels : 1;
   job->group = planar ? 1 : channels;
-  const VekSampleClass sampleClass = ownSampleClass(depth);
-  (masked ? kernels.masked : kernels.unmasked)[sampleClass](*job);
+  ownSampleKernel(ownSampleClass(depth), masked, op)(*job);
 }

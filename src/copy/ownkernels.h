@@ -10,6 +10,7 @@
 // What a kernel writes for each sample: a and b are the source samples, v the
 // value widened to the sample (XOR value, fill value).
 enum class VekSampleOp { kAnd, kOr, kXor, kCopy, kFill };
+constexpr int kSampleOps = 5;  // the values of VekSampleOp
 
 // One image as a kernel walks it.
 struct VekSpan {
@@ -45,26 +46,25 @@ enum VekSampleClass {
   kSampleClasses
 };
 
-// The kernels of one operation, by sample class.
-struct VekKernelSet {
-  VekKernel unmasked[kSampleClasses];
-  VekKernel masked[kSampleClasses];
-};
-
-const VekKernelSet &ownGetKernels(VekSampleOp op);
+// The kernel of a sample class, plain or under a mask, and an operation:
+// the table is indexed in this order. A kernel serves every pixel layout
+// through the job's steps.
+VekKernel ownSampleKernel(VekSampleClass sampleClass, bool masked,
+                          VekSampleOp op);
 
 VekSampleClass ownSampleClass(int depth);
 
 // The span of an image's region cut to the image; planar spans step from
-// plane to plane, pixel-order spans from pixel to pixel. 0 when the region
-// lies outside the image.
-int ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
-               int *channels);
-int ownGetMaskSpan(const VekImage *mask, VekSpan *span);
+// plane to plane, pixel-order spans from pixel to pixel. False when the
+// region lies outside the image.
+bool ownGetSpan(const VekImage *image, bool planar, VekSpan *span,
+                int *channels);
+bool ownGetMaskSpan(const VekImage *mask, VekSpan *span);
 
 // Sets the shape of the job for the processed channels and runs the kernel
-// of the depth; nothing happens when no channel is processed.
-void ownRunSampleKernel(const VekKernelSet &kernels, int depth, bool masked,
-                        bool planar, int channels, VekKernelJob *job);
+// of the operation for the depth; nothing happens when no channel is
+// processed.
+void ownRunSampleKernel(VekSampleOp op, int depth, bool masked, bool planar,
+                        int channels, VekKernelJob *job);
 
 #endif

@@ -223,11 +223,11 @@ template <VekSampleOp kOp, int kSize>
 void fillSampleRowsAvx2(VekRowKernels *table, VekSampleClass sampleClass) {
   constexpr int op = static_cast<int>(kOp);
   if constexpr (kOp != VekSampleOp::kCopy) {
-    table->run[op][sampleClass] = vectorRun<Avx2, kOp, kSize>;
+    table->run[sampleClass][op] = vectorRun<Avx2, kOp, kSize>;
   }
   for (int g = 0; g < kGroupEntries; ++g) {
-    table->strided[op][sampleClass][g] = stridedRowAvx2<kOp, kSize>;
-    table->masked[op][sampleClass][g] = vectorMasked<Avx2, kOp, kSize>;
+    table->strided[sampleClass][g][op] = stridedRowAvx2<kOp, kSize>;
+    table->masked[sampleClass][g][op] = vectorMasked<Avx2, kOp, kSize>;
   }
 }
 

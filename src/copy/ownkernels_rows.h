@@ -9,8 +9,6 @@
 
 #include "copy/ownkernels.h"
 
-constexpr int kSampleOps = 5;  // the values of VekSampleOp
-
 // Pixels of up to this many samples have kernels of their own; the entry of
 // group 0 serves larger groups.
 constexpr int kMaxFixedGroup = 4;
@@ -68,12 +66,13 @@ using VekSampleRowKernel = int (*)(const VekSampleRow &row);
 using VekShiftedBytesKernel = int (*)(const VekShiftedBytes &run);
 using VekMaskedBitsKernel = int (*)(const VekMaskedBits &row);
 
-// Indexed by VekSampleOp, then VekSampleClass (the bit class has no sample
-// rows), then ownGroupEntry.
+// Indexed as every family's table: the sample class (the bit class has the
+// rows of its own below), then the layout (ownGroupEntry), then the
+// operation (VekSampleOp).
 struct VekRowKernels {
-  VekSampleRowKernel run[kSampleOps][kSampleClasses];
-  VekSampleRowKernel strided[kSampleOps][kSampleClasses][kGroupEntries];
-  VekSampleRowKernel masked[kSampleOps][kSampleClasses][kGroupEntries];
+  VekSampleRowKernel run[kSampleClasses][kSampleOps];
+  VekSampleRowKernel strided[kSampleClasses][kGroupEntries][kSampleOps];
+  VekSampleRowKernel masked[kSampleClasses][kGroupEntries][kSampleOps];
   VekShiftedBytesKernel shiftedBytes[kSampleOps];
   VekMaskedBitsKernel maskedBits[kSampleOps];
 };

@@ -245,11 +245,11 @@ template <VekSampleOp kOp, int kSize>
 void fillSampleRowsSse2(VekRowKernels *table, VekSampleClass sampleClass) {
   constexpr int op = static_cast<int>(kOp);
   if constexpr (kOp != VekSampleOp::kCopy) {
-    table->run[op][sampleClass] = vectorRun<Sse2, kOp, kSize>;
+    table->run[sampleClass][op] = vectorRun<Sse2, kOp, kSize>;
   }
   for (int g = 0; g < kGroupEntries; ++g) {
-    table->strided[op][sampleClass][g] = stridedRowSse2<kOp, kSize>;
-    table->masked[op][sampleClass][g] = vectorMasked<Sse2, kOp, kSize>;
+    table->strided[sampleClass][g][op] = stridedRowSse2<kOp, kSize>;
+    table->masked[sampleClass][g][op] = vectorMasked<Sse2, kOp, kSize>;
   }
 }
 

@@ -59,11 +59,6 @@ constexpr VekLogicTraits kLogicTraits[] = {
       "(dstImage->tileInfo->tileData == 0)", nullptr},
      false}};
 
-int processedChannels(const VekImage *image) {
-  if (ownRoiCoi(image) > 0) return 1;
-  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
-}
-
 VekLogicFault checkAgreement(const VekLogicTraits &traits,
                              VekImage *const *images) {
   const VekImage *dst = images[traits.sources];
@@ -80,7 +75,7 @@ VekLogicFault checkAgreement(const VekLogicTraits &traits,
     }
   }
   for (int i = 0; i < traits.sources; ++i) {
-    if (processedChannels(images[i]) != processedChannels(dst)) {
+    if (ownProcessedChannels(images[i]) != ownProcessedChannels(dst)) {
       return {VEK_STS_BAD_ARG, traits.channelContexts[i]};
     }
   }
@@ -128,7 +123,7 @@ VekMaskCode makeCombinedMask(const VekImage *const *masks, int count,
   job.planes = 1;
   job.group = 1;
   const VekKernel andBits =
-      ownGetKernels(VekSampleOp::kAnd).unmasked[kSampleBits];
+      ownSampleKernel(kSampleBits, false, VekSampleOp::kAnd);
   ownGetMaskSpan(masks[0], &job.srcA);
   for (int i = 1; i < count; ++i) {
     ownGetMaskSpan(masks[i], &job.srcB);
@@ -183,8 +178,8 @@ bool coversWholeBuffer(const VekImage *image, const VekImage *dst) {
 
 // Like images without row padding: the operation runs over the whole pixel
 // buffers as one run.
-bool tryWholeBuffer(const VekKernelSet &kernels, VekImage *const *images,
-                    int count, uint32_t value) {
+bool tryWholeBuffer(VekSampleOp op, VekImage *const *images, int count,
+                    uint32_t value) {
   const VekImage *dst = images[count - 1];
   for (int i = 0; i < count; ++i) {
     if (!coversWholeBuffer(images[i], dst)) return false;
@@ -201,32 +196,31 @@ bool tryWholeBuffer(const VekKernelSet &kernels, VekImage *const *images,
   job.planes = 1;
   job.group = 1;
   job.value = value;
-  kernels.unmasked[sampleClass](job);
+  ownSampleKernel(sampleClass, false, op)(job);
   return true;
 }
 
 // The common size of the images' regions and the mask's, cut to the images.
-int workingSize(VekImage *const *images, int count, const VekImage *mask,
-                int *width, int *height) {
+bool workingSize(VekImage *const *images, int count, const VekImage *mask,
+                 int *width, int *height) {
   const VekImage *second = count > 2 ? images[1] : nullptr;
   if (ownGetCommonRoiSize3(images[0], images[count - 1], second, 1, width,
                            height) == 0) {
-    return 0;
+    return false;
   }
-  if (mask == nullptr) return 1;
+  if (mask == nullptr) return true;
   int maskWidth = 0;
   int maskHeight = 0;
-  if (ownGetRoiSize(mask, 1, &maskWidth, &maskHeight) == 0) return 0;
+  if (ownGetRoiSize(mask, 1, &maskWidth, &maskHeight) == 0) return false;
   *width = std::min(*width, maskWidth);
   *height = std::min(*height, maskHeight);
-  return 1;
+  return true;
 }
 
 // Runs the kernel row by row over width x height pixels of untiled images
 // (whole images or tile pieces).
-void runLogicRows(const VekKernelSet &kernels, VekImage *const *images,
-                  int count, const VekImage *mask, uint32_t value, int width,
-                  int height) {
+void runLogicRows(VekSampleOp op, VekImage *const *images, int count,
+                  const VekImage *mask, uint32_t value, int width, int height) {
   const VekImage *dst = images[count - 1];
   const VekImage *second = count > 2 ? images[1] : nullptr;
   const bool planar =
@@ -234,32 +228,31 @@ void runLogicRows(const VekKernelSet &kernels, VekImage *const *images,
   VekKernelJob job{};
   int channels = 0;
   int sourceChannels = 0;
-  if (ownGetSpan(dst, planar, &job.dst, &channels) == 0 ||
-      ownGetSpan(images[0], planar, &job.srcA, &sourceChannels) == 0) {
+  if (!ownGetSpan(dst, planar, &job.dst, &channels) ||
+      !ownGetSpan(images[0], planar, &job.srcA, &sourceChannels)) {
     return;
   }
   job.srcB = job.srcA;
   if (second != nullptr &&
-      ownGetSpan(second, planar, &job.srcB, &sourceChannels) == 0) {
+      !ownGetSpan(second, planar, &job.srcB, &sourceChannels)) {
     return;
   }
-  if (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0) return;
+  if (mask != nullptr && !ownGetMaskSpan(mask, &job.mask)) return;
   job.width = width;
   job.height = height;
   job.value = value;
-  ownRunSampleKernel(kernels, dst->depth, mask != nullptr, planar, channels,
-                     &job);
+  ownRunSampleKernel(op, dst->depth, mask != nullptr, planar, channels, &job);
 }
 
 // Runs the operation on untiled images: as one run over the whole buffers
 // when there is no mask and they are laid out for it, else row by row.
-void runLogicUntiled(const VekKernelSet &kernels, VekImage *const *images,
-                     int count, const VekImage *mask, uint32_t value) {
+void runLogicUntiled(VekSampleOp op, VekImage *const *images, int count,
+                     const VekImage *mask, uint32_t value) {
   int width = 0;
   int height = 0;
-  if (workingSize(images, count, mask, &width, &height) == 0) return;
-  if (mask == nullptr && tryWholeBuffer(kernels, images, count, value)) return;
-  runLogicRows(kernels, images, count, mask, value, width, height);
+  if (!workingSize(images, count, mask, &width, &height)) return;
+  if (mask == nullptr && tryWholeBuffer(op, images, count, value)) return;
+  runLogicRows(op, images, count, mask, value, width, height);
 }
 
 // The tile walk over all images of an operation: the images that own a
@@ -323,8 +316,7 @@ int placePiece(VekTileWalk *walk, const VekPiece &p) {
 // each piece inside one tile of every tiled image, and runs the kernel on
 // every piece. Each band gets its tiles from the left and releases the last
 // ones at its end; a null tile ends the walk with every held tile released.
-VekLogicFault walkTiles(const VekLogicTraits &traits,
-                        const VekKernelSet &kernels, VekImage *const *images,
+VekLogicFault walkTiles(const VekLogicTraits &traits, VekImage *const *images,
                         const VekImage *mask, uint32_t value, int width,
                         int height) {
   VekTileWalk walk;
@@ -340,10 +332,10 @@ VekLogicFault walkTiles(const VekLogicTraits &traits,
       return {VEK_STS_BAD_ARG, traits.tileContexts[failed]};
     }
     if (traits.wholeBufferOnPieces) {
-      runLogicUntiled(kernels, walk.pieces, walk.count, maskPiece, value);
+      runLogicUntiled(traits.op, walk.pieces, walk.count, maskPiece, value);
     } else if (workingSize(walk.pieces, walk.count, maskPiece, &pieceWidth,
-                           &pieceHeight) != 0) {
-      runLogicRows(kernels, walk.pieces, walk.count, maskPiece, value,
+                           &pieceHeight)) {
+      runLogicRows(traits.op, walk.pieces, walk.count, maskPiece, value,
                    pieceWidth, pieceHeight);
     }
     if (p.x + p.width == width) releaseTiles(&walk);
@@ -370,16 +362,15 @@ VekLogicFault ownRunLogic(VekLogicOp op, VekImage *const *images, int value) {
   VekLogicFault fault = kNoFault;
   const VekImage *dst = images[count - 1];
   const uint32_t widened = ownWidenPattern(dst->depth, value);
-  const VekKernelSet &kernels = ownGetKernels(traits.op);
   if (dst->depth == VEK_DEPTH_32F) {
     fault = {VEK_STS_BAD_ARG, "This function does not support depth 32F"};
   } else if (std::none_of(images, images + count, ownIsTiled)) {
-    runLogicUntiled(kernels, images, count, mask, widened);
+    runLogicUntiled(traits.op, images, count, mask, widened);
   } else {
     int width = 0;
     int height = 0;
-    if (workingSize(images, count, mask, &width, &height) != 0) {
-      fault = walkTiles(traits, kernels, images, mask, widened, width, height);
+    if (workingSize(images, count, mask, &width, &height)) {
+      fault = walkTiles(traits, images, mask, widened, width, height);
     }
   }
   if (code == kMaskMade) ownFree(combined.imageData);

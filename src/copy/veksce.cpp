@@ -61,15 +61,15 @@ void fillRect(VekImage *image, int value, int width, int height) {
   const VekImage *mask = image->maskImage;
   VekKernelJob job{};
   int channels = 0;
-  if (ownGetSpan(image, planar, &job.dst, &channels) == 0) return;
-  if (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0) return;
+  if (!ownGetSpan(image, planar, &job.dst, &channels)) return;
+  if (mask != nullptr && !ownGetMaskSpan(mask, &job.mask)) return;
   job.srcA = job.dst;
   job.srcB = job.dst;
   job.width = width;
   job.height = height;
   job.value = ownWidenPattern(image->depth, value);
-  ownRunSampleKernel(ownGetKernels(VekSampleOp::kFill), image->depth,
-                     mask != nullptr, planar, channels, &job);
+  ownRunSampleKernel(VekSampleOp::kFill, image->depth, mask != nullptr, planar,
+                     channels, &job);
 }
 
 // The mask a copy works under: none, one of the images' masks, or a new
@@ -214,9 +214,9 @@ void copyRect(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
   VekKernelJob job{};
   int srcChannels = 0;
   int dstChannels = 0;
-  if (ownGetSpan(srcImage, planar, &job.srcA, &srcChannels) == 0 ||
-      ownGetSpan(dstImage, planar, &job.dst, &dstChannels) == 0 ||
-      (mask != nullptr && ownGetMaskSpan(mask, &job.mask) == 0)) {
+  if (!ownGetSpan(srcImage, planar, &job.srcA, &srcChannels) ||
+      !ownGetSpan(dstImage, planar, &job.dst, &dstChannels) ||
+      (mask != nullptr && !ownGetMaskSpan(mask, &job.mask))) {
     return;
   }
   if (srcChannels != dstChannels) {
@@ -228,8 +228,8 @@ void copyRect(VekImage *srcImage, VekImage *dstImage, const VekImage *mask,
   job.srcB = job.srcA;
   job.width = width;
   job.height = height;
-  ownRunSampleKernel(ownGetKernels(VekSampleOp::kCopy), dstImage->depth,
-                     mask != nullptr, planar, dstChannels, &job);
+  ownRunSampleKernel(VekSampleOp::kCopy, dstImage->depth, mask != nullptr,
+                     planar, dstChannels, &job);
 }
 
 void copyUnderMask(VekImage *srcImage, VekImage *dstImage, VekImage *mask) {

@@ -38,8 +38,7 @@ VekBlurLayout ownBlurLayoutOf(const VekImage *src) {
   const bool planar = src->dataOrder == VEK_DATA_ORDER_PLANE;
   const bool interleaved = coi == 0 && !planar;
   VekBlurLayout layout;
-  layout.channels =
-      coi > 0 ? 1 : src->nChannels - (src->alphaChannel != 0 ? 1 : 0);
+  layout.channels = coi > 0 ? 1 : ownColourChannels(src);
   layout.firstChannel = coi > 0 ? coi - 1 : 0;
   layout.planar = planar;
   layout.sampleBytes = sampleBytes;
@@ -271,16 +270,16 @@ VekBlurPlan ownPlanBlur(int depth, int width, int height, int nCols, int nRows,
           inv};
 }
 
-int ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
-                  const VekImage *mask) {
+bool ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                   const VekImage *mask) {
   int columns = 0;
   int rows = 0;
-  if (!ownBorderedSize(plan, &columns, &rows)) return 0;
+  if (!ownBorderedSize(plan, &columns, &rows)) return false;
   VekBlurFeed feed;
   ownFeedBuffer(&feed, src, columns, rows);
   VekBlurSink sink;
   ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows, true);
-  return ownRunPass(plan, src, &feed, &sink, mask) == 0 ? 1 : 0;
+  return ownRunPass(plan, src, &feed, &sink, mask) == 0;
 }
 
 int ownBlurImage(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,

@@ -31,10 +31,9 @@ VekBlurPlan ownPlanBlur(int depth, int width, int height, int nCols, int nRows,
 // (nRows + height) pixels read from its (0, 0), its ROI carrying the COI,
 // whose channels go to dst from dst's COI on, at dst's ROI offsets. mask,
 // when given, is a 1-bit image of width x height read from its (0, 0):
-// pixels with a clear bit are left alone. Returns 1, or 0 when memory
-// cannot be had.
-int ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
-                  const VekImage *mask);
+// pixels with a clear bit are left alone. False when memory cannot be had.
+bool ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
+                   const VekImage *mask);
 
 // Blurs the region of src, read in place when untiled and band by band when
 // tiled, into the region of dst, untiled or tiled, src and dst being

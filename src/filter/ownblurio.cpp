@@ -165,7 +165,7 @@ bool ownAllocateRing(VekBlurFeed *feed, int64_t slotBytes, int64_t extraBytes) {
 // The ring of the untiled feed: span rows, each as long as a bordered row,
 // of which only the borders are written; and, where a side is constant, its
 // parts made once for all rows inside the image.
-int ownOpenImageRing(VekBlurFeed *feed, int span) {
+bool ownOpenImageRing(VekBlurFeed *feed, int span) {
   const VekImage *image = feed->image;
   const int64_t begin = -int64_t{feed->x};
   const int64_t end = int64_t{image->width} - feed->x;
@@ -181,8 +181,8 @@ int ownOpenImageRing(VekBlurFeed *feed, int span) {
   feed->slots = std::min(span, feed->rows);
   const int64_t slotBytes = int64_t{feed->rowStep} * ownPlaneCount(image);
   const bool sides = feed->leftConstant || feed->rightConstant;
-  if (!ownAllocateRing(feed, slotBytes, sides ? slotBytes : 0)) return 0;
-  if (!sides) return 1;
+  if (!ownAllocateRing(feed, slotBytes, sides ? slotBytes : 0)) return false;
+  if (!sides) return true;
   char *constants = feed->store + feed->slots * feed->slotStep;
   feed->constantSides = constants;
   // Row 0 lies inside the image: its side parts are the sides' constants.
@@ -196,13 +196,13 @@ int ownOpenImageRing(VekBlurFeed *feed, int span) {
            feed->columns - feed->rightBegin, 1,
            constants + intptr_t{feed->rightBegin} * feed->pixelBytes,
            feed->rowStep, static_cast<int>(feed->planeStep)));
-  return filled ? 1 : 0;
+  return filled;
 }
 
 // The ring of the tiled feed: bands of whole tile rows, or of equal parts
 // of them where a tile row would not stay in the cache, as many as span
 // consecutive rows can cross.
-int ownOpenBandRing(VekBlurFeed *feed, int span) {
+bool ownOpenBandRing(VekBlurFeed *feed, int span) {
   const VekImage *image = feed->image;
   const int64_t rowBytes = int64_t{feed->rowStep} * ownPlaneCount(image);
   const int64_t cached = std::max<int64_t>(1, kBandBytes / rowBytes);
@@ -219,7 +219,7 @@ int ownOpenBandRing(VekBlurFeed *feed, int span) {
   const int64_t crossed = span / shortest + 2;
   feed->slots = static_cast<int>(std::min(bands, crossed));
   feed->planeStep = intptr_t{feed->rowStep} * feed->bandRows;
-  return ownAllocateRing(feed, rowBytes * feed->bandRows, 0) ? 1 : 0;
+  return ownAllocateRing(feed, rowBytes * feed->bandRows, 0);
 }
 
 // Each row of a 1-bit block: count bits from bit `from` of one row to bit
@@ -314,8 +314,8 @@ void ownOpenUntiledSink(VekBlurSink *sink, VekImage *image) {
                 (sampleBytes == 0 ? x / 8 : intptr_t{x} * sink->pixelStep);
 }
 
-int ownOpenTiledSink(VekBlurSink *sink, VekImage *image, int rowsAtOnce,
-                     bool everySample) {
+bool ownOpenTiledSink(VekBlurSink *sink, VekImage *image, int rowsAtOnce,
+                      bool everySample) {
   VekTileGrid grid;
   ownGetTileGrid(image, 1, sink->width, &grid);
   sink->x = grid.firstColumn * grid.tileWidth + grid.inTileX;
@@ -330,17 +330,17 @@ int ownOpenTiledSink(VekBlurSink *sink, VekImage *image, int rowsAtOnce,
                       image->nChannels, sink->width);
   const int64_t planeBytes = rowBytes * rowsAtOnce;
   const int64_t bytes = planeBytes * sink->planes;
-  if (bytes > INT_MAX) return 0;
+  if (bytes > INT_MAX) return false;
   sink->rowStep = static_cast<intptr_t>(rowBytes);
   sink->scratchPlaneStep = static_cast<intptr_t>(planeBytes);
   sink->scratch = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
   sink->tiles = static_cast<char **>(
       ownMalloc(static_cast<int>(sizeof(char *) * grid.columns)));
-  if (sink->scratch == nullptr || sink->tiles == nullptr) return 0;
+  if (sink->scratch == nullptr || sink->tiles == nullptr) return false;
   sink->channelStep = ownChannelStepOf(image, sink->scratchPlaneStep);
   sink->bit = 0;
   sink->start = sink->scratch + ownSinkChannel(image) * sink->channelStep;
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -357,8 +357,8 @@ void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
   feed->planeStep = intptr_t{buffer->widthStep} * buffer->height;
 }
 
-int ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                int columns, int rows, int span) {
+bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
+                 int columns, int rows, int span) {
   *feed = VekBlurFeed{};
   feed->image = image;
   feed->x = x;
@@ -369,7 +369,7 @@ int ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   const int64_t rowStep =
       ownRowBytesWide(image->dataOrder, image->depth, image->dataAlign,
                       image->nChannels, columns);
-  if (rowStep > INT_MAX) return 0;
+  if (rowStep > INT_MAX) return false;
   feed->rowStep = static_cast<int>(rowStep);
   feed->planeStep = feed->rowStep;
   if (ownIsTiled(image)) {
@@ -432,8 +432,8 @@ void ownPrefetchFeedRow(const VekBlurFeed *feed, int r) {
   }
 }
 
-int ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
-                bool everySample) {
+bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
+                 bool everySample) {
   *sink = VekBlurSink{};
   sink->image = image;
   sink->width = width;
@@ -443,7 +443,7 @@ int ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
                         : ownBytesPerSample(image->depth) * image->nChannels;
   if (!sink->tiled) {
     ownOpenUntiledSink(sink, image);
-    return 1;
+    return true;
   }
   return ownOpenTiledSink(sink, image, rowsAtOnce, everySample);
 }

@@ -66,9 +66,10 @@ struct VekBlurFeed {
 void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
                    int rows);
 // The rectangle of columns x rows at image position (x, y) of an image, of
-// which span consecutive rows are read at once; 0 when memory cannot be had.
-int ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                int columns, int rows, int span);
+// which span consecutive rows are read at once; false when memory cannot be
+// had.
+bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
+                 int columns, int rows, int span);
 void ownCloseFeed(VekBlurFeed *feed);
 // Makes row r, the first row or the one after the last made; false when the
 // source could not be read.
@@ -112,9 +113,9 @@ struct VekBlurSink {
 
 // A sink for width output pixels per row, rowsAtOnce rows at a time, from
 // the destination's COI on; everySample when the blur writes every sample
-// of its output pixels. 0 when memory cannot be had.
-int ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
-                bool everySample);
+// of its output pixels. False when memory cannot be had.
+bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
+                 bool everySample);
 // Where output rows j .. j + *rows - 1 go, *rows cut at the end of a tile
 // band; a new band's tiles are got for writing. 0, or VEK_STS_ERROR when a
 // tile could not be had.

@@ -78,15 +78,15 @@ void ownMarkFetch(const VekImage *image, int64_t x0, int64_t x1, int64_t y0,
 
 }  // namespace
 
-int ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
-                       VekMargins margins, int *lastReader) {
+bool ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
+                        VekMargins margins, int *lastReader) {
   const int tileWidth = grid->blockWidth[0];
   const int tileHeight = grid->blockHeight[0];
   const int tilesX = (image->width - 1) / tileWidth + 1;
   const int tilesY = (image->height - 1) / tileHeight + 1;
   const int axes = tilesX + tilesY;
   int *scratch = static_cast<int *>(ownMallocWords(2 * axes));
-  if (scratch == nullptr) return 0;
+  if (scratch == nullptr) return false;
   for (int i = 0; i < axes; ++i) scratch[i] = 0;
   OwnTileMarks columns = {scratch, scratch + axes, 0};
   OwnTileMarks rows = {scratch + tilesX, scratch + axes + tilesX, 0};
@@ -109,5 +109,5 @@ int ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
     ownClearMarks(&rows);
   }
   ownFree(scratch);
-  return 1;
+  return true;
 }

@@ -8,8 +8,8 @@
 // For every tile of a tiled image (tile row by tile row), the walk index of
 // the last piece of grid whose bordered source fetch, the piece with the
 // margins around it, may read it, or -1. Split 0 of grid is the image's tile
-// grid. Returns 0 when scratch memory cannot be had.
-int ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
-                       VekMargins margins, int *lastReader);
+// grid. False when scratch memory cannot be had.
+bool ownBlurLastReaders(const VekImage *image, const VekPieceGrid *grid,
+                        VekMargins margins, int *lastReader);
 
 #endif

@@ -13,12 +13,9 @@
 
 #include "filter/ownblurrow.h"
 #include "frame/owncpu.h"
+#include "frame/ownframe.h"
 
 namespace {
-
-bool ownSimdBit(const char *row, int x) {
-  return ((static_cast<unsigned char>(row[x >> 3]) >> (7 - (x & 7))) & 1) != 0;
-}
 
 // Column sums. C supplies for one (sample, sum) class: Sample, Column, the
 // vector V of kCount sums, zero, widen (kCount samples to sums), load, store,
@@ -100,7 +97,7 @@ void ownPutMasked(char *dst, int k0, const Sample *block, int count,
                   const char *mask) {
   for (int s = 0; s < count; ++s) {
     const int k = k0 + s;
-    if (ownSimdBit(mask, k / L)) {
+    if (ownTestBit(mask, k / L)) {
       std::memcpy(dst + intptr_t{k} * sizeof(Sample), block + s,
                   sizeof(Sample));
     }
@@ -309,7 +306,7 @@ void ownPutFloatSample(const VekFloatRows &rows, int k, int lanes,
   alignas(16) float values[4];
   _mm_store_ps(values, means);
   for (int r = 0; r < rows.rows; ++r) {
-    if (rows.mask[r] == nullptr || ownSimdBit(rows.mask[r], k / lanes)) {
+    if (rows.mask[r] == nullptr || ownTestBit(rows.mask[r], k / lanes)) {
       std::memcpy(rows.dst[r] + intptr_t{k} * 4, values + r, 4);
     }
   }
@@ -328,7 +325,7 @@ void ownPutFloatSamples(const VekFloatRows &rows, int k, int lanes,
     alignas(16) float values[4];
     _mm_store_ps(values, means[r]);
     for (int s = 0; s < 4; ++s) {
-      if (ownSimdBit(rows.mask[r], (k + s) / lanes)) {
+      if (ownTestBit(rows.mask[r], (k + s) / lanes)) {
         std::memcpy(at + 4 * s, values + s, 4);
       }
     }

@@ -389,7 +389,7 @@ void ownStoreSample(char *at, Sample value) {
 template <typename Sample>
 Sample ownFloorClamped(double value, float inv, double top) {
   auto r = ownRoundToType<double>;
-  const double v = ownFloor(r(r(value * inv) + 0.00001));
+  const double v = ownFloor(r(r(value * inv) + VEK_FLOOR_TOLERANCE));
   return static_cast<Sample>(v < 0 ? 0 : v > top ? top : v);
 }
 

@@ -41,10 +41,10 @@ struct OwnBlurJob {
   int anchorY;
 };
 
-// The size of the region and the channels of an image; 0 when its alpha
+// The size of the region and the channels of an image; false when its alpha
 // channel is not the last of several channels (looked at only without a
 // COI).
-int ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
+bool ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
   if (!ownGetRoiSize(image, 1, &roi->width, &roi->height)) {
     roi->width = 0;
     roi->height = 0;
@@ -52,24 +52,24 @@ int ownGetBlurRoi(const VekImage *image, OwnBlurRoi *roi) {
   const int coi = ownRoiCoi(image);
   if (coi > 0) {
     roi->firstChannel = roi->lastChannel = coi;
-    return 1;
+    return true;
   }
   const int alpha = image->alphaChannel;
   if (alpha != 0 && (alpha != image->nChannels || image->nChannels == 1)) {
-    return 0;
+    return false;
   }
   roi->firstChannel = 1;
-  roi->lastChannel = alpha != 0 ? image->nChannels - 1 : image->nChannels;
-  return 1;
+  roi->lastChannel = ownColourChannels(image);
+  return true;
 }
 
-// Reduces width and height to a mask's region; 0 on a bad alpha channel.
-int ownFitToMask(const VekImage *mask, int *width, int *height) {
+// Reduces width and height to a mask's region; false on a bad alpha channel.
+bool ownFitToMask(const VekImage *mask, int *width, int *height) {
   OwnBlurRoi roi;
-  if (!ownGetBlurRoi(mask, &roi)) return 0;
+  if (!ownGetBlurRoi(mask, &roi)) return false;
   *width = std::min(*width, roi.width);
   *height = std::min(*height, roi.height);
-  return 1;
+  return true;
 }
 
 // The single-precision reciprocal of the box area, computed in double
@@ -183,8 +183,8 @@ void ownCloseBlurBlock(OwnBlurBlock *block) {
   ownFree(block->maskBuffer);
 }
 
-int ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurBlock *block,
-                     VekImage *target, const VekPiece *p) {
+bool ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurBlock *block,
+                      VekImage *target, const VekPiece *p) {
   VekBlurPlan plan = job->plan;
   plan.width = p->width;
   plan.height = p->height;
@@ -251,9 +251,9 @@ void ownFreeRing(OwnBlurRing *ring) {
 }
 
 // Plans the ring: which block reads which tile, and as many slots as are ever
-// pending at once; 0 when memory cannot be had.
-int ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
-                OwnBlurRing *ring) {
+// pending at once; false when memory cannot be had.
+bool ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
+                 OwnBlurRing *ring) {
   const VekImage *image = job->dst;
   const int tileHeight = image->tileInfo->height;
   *ring = {nullptr, 0, nullptr, 0, 0};
@@ -262,50 +262,50 @@ int ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
       int64_t{ring->tilesX} * ((image->height - 1) / tileHeight + 1);
   const int64_t tileBytes =
       int64_t{ownTileRowBytes(image)} * tileHeight * ownPlaneCount(image);
-  if (tiles > INT_MAX / 4 || tileBytes > INT_MAX) return 0;
+  if (tiles > INT_MAX / 4 || tileBytes > INT_MAX) return false;
   ring->tileBytes = static_cast<int>(tileBytes);
   ring->lastReader =
       static_cast<int *>(ownMallocWords(static_cast<int>(tiles)));
   if (ring->lastReader == nullptr ||
       !ownBlurLastReaders(image, grid, ownBoxMargins(job), ring->lastReader)) {
-    return 0;
+    return false;
   }
   const int blockCount = ownCountPieces(grid);
   int *scratch = static_cast<int *>(ownMallocWords(blockCount + 1));
-  if (scratch == nullptr) return 0;
+  if (scratch == nullptr) return false;
   const int peak =
       ownPeakPending(grid, ring->lastReader, ring->tilesX, scratch, blockCount);
   ownFree(scratch);
   ring->slots = static_cast<OwnBlurSlot *>(
       ownMalloc(static_cast<int>(peak * sizeof(OwnBlurSlot))));
-  if (ring->slots == nullptr) return 0;
+  if (ring->slots == nullptr) return false;
   for (; ring->count < peak; ++ring->count) {
     OwnBlurSlot &slot = ring->slots[ring->count];
     slot = {static_cast<char *>(ownMalloc(ring->tileBytes)), -1, 0, 0};
-    if (slot.pixels == nullptr) return 0;
+    if (slot.pixels == nullptr) return false;
   }
-  return 1;
+  return true;
 }
 
-// Writes a saved tile back; 0 when the tile cannot be had for writing.
-int ownWriteBackSlot(const VekImage *image, OwnBlurSlot *slot, int tileBytes) {
+// Writes a saved tile back; false when the tile cannot be had for writing.
+bool ownWriteBackSlot(const VekImage *image, OwnBlurSlot *slot, int tileBytes) {
   if (!ownWriteTile(image, slot->tileX, slot->tileY, slot->pixels, tileBytes))
-    return 0;
+    return false;
   slot->tile = -1;
-  return 1;
+  return true;
 }
 
 // Writes back, in slot order, every pending slot whose tile no block after
-// block `done` reads; 0 when a tile cannot be had.
-int ownWriteBackFinished(const VekImage *image, OwnBlurRing *ring, int done) {
+// block `done` reads; false when a tile cannot be had.
+bool ownWriteBackFinished(const VekImage *image, OwnBlurRing *ring, int done) {
   for (int s = 0; s < ring->count; ++s) {
     OwnBlurSlot *slot = &ring->slots[s];
     if (slot->tile >= 0 && ring->lastReader[slot->tile] <= done &&
         !ownWriteBackSlot(image, slot, ring->tileBytes)) {
-      return 0;
+      return false;
     }
   }
-  return 1;
+  return true;
 }
 
 OwnBlurSlot *ownFreeSlot(OwnBlurRing *ring) {
@@ -315,41 +315,41 @@ OwnBlurSlot *ownFreeSlot(OwnBlurRing *ring) {
   return nullptr;
 }
 
-// Saves the tile at place into a slot; 0 when it cannot be had for reading.
-int ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
-                OwnBlurSlot *slot) {
+// Saves the tile at place into a slot; false when it cannot be had for
+// reading.
+bool ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
+                 OwnBlurSlot *slot) {
   slot->tileX = place.column;
   slot->tileY = place.row;
-  return ownReadTile(image, place.column, place.row, slot->pixels, tileBytes)
-             ? 1
-             : 0;
+  return ownReadTile(image, place.column, place.row, slot->pixels, tileBytes);
 }
 
 // In place on a tiled image, one block: saves its tile into a free slot, blurs
-// into the slot and leaves the slot pending. Reports and returns 0 on a fault.
-int ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
-                        OwnBlurRing *ring, const VekPiece *p) {
+// into the slot and leaves the slot pending. Reports and returns false on a
+// fault.
+bool ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
+                         OwnBlurRing *ring, const VekPiece *p) {
   const VekImage *image = job->dst;
   const VekTilePlace place = ownPlacePiece(walk->grid, 0, p);
   OwnBlurSlot *slot = ownFreeSlot(ring);  // the ring is sized never to run out
   if (!ownSaveTile(image, place, ring->tileBytes, slot)) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to read");
-    return 0;
+    return false;
   }
   VekPieceView target;
   ownViewTile(image, slot->pixels,
               {ownRoiCoi(image), place.x, place.y, p->width, p->height},
               &target);
   OwnBlurBlock block{};
-  const int ok = ownFetchBlurInput(job, walk, p, &block) &&
-                 ownRunBlurKernel(job, &block, &target.header, p);
+  const bool ok = ownFetchBlurInput(job, walk, p, &block) &&
+                  ownRunBlurKernel(job, &block, &target.header, p);
   ownCloseBlurBlock(&block);
   if (!ok) {
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-    return 0;
+    return false;
   }
   slot->tile = place.row * ring->tilesX + place.column;
-  return 1;
+  return true;
 }
 
 // In place on a tiled image: each block's result waits in a slot of
@@ -420,63 +420,64 @@ void ownRunBlur(const OwnBlurJob *job) {
   ownBlurInPlace(job, &grid);
 }
 
-// Header and argument checks; 0 after reporting the first fault.
-int ownCheckBlurArguments(const VekImage *src, const VekImage *dst, int nCols,
-                          int nRows, int anchorX, int anchorY) {
+// Header and argument checks; false after reporting the first fault.
+bool ownCheckBlurArguments(const VekImage *src, const VekImage *dst, int nCols,
+                           int nRows, int anchorX, int anchorY) {
   if (ownCheckImageHeader(src) != VEK_STS_OK) {
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
-    return 0;
+    return false;
   }
   if (ownCheckImageHeader(dst) != VEK_STS_OK) {
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
-    return 0;
+    return false;
   }
   if (!ownTileFitsView(src) || !ownTileFitsView(dst)) {
     VEK_REPORT(VEK_BAD_IMAGE_SIZE, kFuncName, VEK_TILE_TOO_LARGE);
-    return 0;
+    return false;
   }
   if (src->depth != dst->depth) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
                "(srcImage->depth!=dstImage->depth)");
-    return 0;
+    return false;
   }
   if (nRows < 0 || nCols < 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "(nRows<0||nCols<0)");
-    return 0;
+    return false;
   }
   if (anchorX < 0 || anchorY < 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "(anchorX<0||anchorY<0)");
-    return 0;
+    return false;
   }
   if (anchorX >= nCols || anchorY >= nRows) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "(anchorX>=nCols||anchorY>=nRows)");
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-// The working rectangle over both images and their masks; 0 after a report.
-int ownGetBlurRegions(OwnBlurJob *job) {
+// The working rectangle over both images and their masks; false after a
+// report.
+bool ownGetBlurRegions(OwnBlurJob *job) {
   OwnBlurRoi dstRoi;
   OwnBlurRoi srcRoi;
   if (!ownGetBlurRoi(job->dst, &dstRoi) || !ownGetBlurRoi(job->src, &srcRoi)) {
     VEK_REPORT(VEK_BAD_ALPHA, kFuncName, "bad alpha channel's number");
-    return 0;
+    return false;
   }
   job->width = std::min(dstRoi.width, srcRoi.width);
   job->height = std::min(dstRoi.height, srcRoi.height);
   if (dstRoi.lastChannel - dstRoi.firstChannel !=
       srcRoi.lastChannel - srcRoi.firstChannel) {
     VEK_REPORT(VEK_BAD_CHANNELS, kFuncName, "bad channel's number");
-    return 0;
+    return false;
   }
   for (const VekImage *mask : {job->src->maskImage, job->dst->maskImage}) {
     if (mask && !ownFitToMask(mask, &job->width, &job->height)) {
       VEK_REPORT(VEK_BAD_ALPHA, kFuncName, "bad alpha channel's number");
-      return 0;
+      return false;
     }
   }
-  return 1;
+  return true;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void ownFillPositions(int count, double step, int last, int interpolate,
                       int *index, float *weight, uint8_t *weight8) {
   double position = interpolate == VEK_INTER_NN ? 0.5 : 0.0;
   for (int i = 0; i < count; ++i, position += step) {
-    const double at = position + 0.00001;
+    const double at = position + VEK_FLOOR_TOLERANCE;
     index[i] = std::min(static_cast<int>(at), last);
     if (weight != nullptr)
       weight[i] = static_cast<float>(at - static_cast<int>(at));
@@ -97,8 +97,9 @@ void ownFixedPoint(float inv, uint32_t *m, int *k) {
     *k = 0;
     return;
   }
-  auto a = static_cast<uint32_t>(std::floor(
-      static_cast<double>(inv) * 4294967296.0 + 0.00001 - 0.5 + 0.5));
+  auto a =
+      static_cast<uint32_t>(std::floor(static_cast<double>(inv) * 4294967296.0 +
+                                       VEK_FLOOR_TOLERANCE - 0.5 + 0.5));
   int shift = 0;
   while ((a & 0x80000000u) == 0 && shift < 24) {
     if ((a & 0x40000000u) != 0) {
@@ -111,13 +112,6 @@ void ownFixedPoint(float inv, uint32_t *m, int *k) {
   }
   *m = static_cast<uint32_t>((uint64_t{a} + 0x800000) >> 24);
   *k = shift;
-}
-
-// The channels of an image that are processed: its COI's, else all but an
-// alpha channel.
-int ownProcessedChannels(const VekImage *image) {
-  if (ownRoiCoi(image) > 0) return 1;
-  return image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
 }
 
 int ownFirstChannel(const VekImage *image) {
@@ -338,7 +332,7 @@ void ownLimitBox(int W, int H, int depth, int interpolate, int *xMask,
 // rounded, within 1 .. the destination region's size; *raised tells that it
 // had to be raised to 1.
 int ownDestinationSize(int sourceSize, double ratio, int limit, bool *raised) {
-  int size = ownNearest(sourceSize / ratio + 0.00001 - 0.5);
+  int size = ownNearest(sourceSize / ratio + VEK_FLOOR_TOLERANCE - 0.5);
   size = std::min(size, limit);
   *raised = size < 1;
   return std::max(size, 1);
@@ -424,7 +418,8 @@ double ownSourceStep(double ratio, int size, int dstFactor, int srcFactor) {
 
 int ownDefaultMask(double ratio) { return ownNearest((0.50001 + ratio) - 0.5); }
 
-// Checks 1 to 11; 0 when the call ends here.
+// The checks of the interpolation, the headers, the agreement of the images,
+// the factors and the box, in their order; 0 when the call ends here.
 int ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
                                   int xDst, int xSrc, int yDst, int ySrc,
                                   int interpolate, int xMaskSize,

@@ -135,17 +135,18 @@ constexpr uint32_t ownWidenPattern(int depth, int value) {
 }
 
 // Bit x of a 1-bit row: the most significant bit of each byte comes first.
-inline bool ownTestBit(const void *row, int x) {
+// x is wide: the bits of an image of more than 2^28 bytes outgrow an int.
+inline bool ownTestBit(const void *row, int64_t x) {
   return ((static_cast<const unsigned char *>(row)[x >> 3] >> (7 - (x & 7))) &
           1) != 0;
 }
 
-inline void ownSetBit(void *row, int x) {
+inline void ownSetBit(void *row, int64_t x) {
   unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
   byte = static_cast<unsigned char>(byte | (0x80u >> (x & 7)));
 }
 
-inline void ownClearBit(void *row, int x) {
+inline void ownClearBit(void *row, int64_t x) {
   unsigned char &byte = static_cast<unsigned char *>(row)[x >> 3];
   byte = static_cast<unsigned char>(byte & ~(0x80u >> (x & 7)));
 }
@@ -158,6 +159,17 @@ inline bool ownIsTiled(const VekImage *image) {
 // The region's channel of interest and origin; 0 without a region.
 inline int ownRoiCoi(const VekImage *image) {
   return image->roi != nullptr ? image->roi->coi : 0;
+}
+
+// The colour channels of an image: all but its alpha channel, the last.
+inline int ownColourChannels(const VekImage *image) {
+  return image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
+}
+
+// The channels an operation processes: the COI alone, else the colour
+// channels.
+inline int ownProcessedChannels(const VekImage *image) {
+  return ownRoiCoi(image) > 0 ? 1 : ownColourChannels(image);
 }
 
 inline int ownRoiLeft(const VekImage *image) {
@@ -206,5 +218,10 @@ inline double ownFloor(double v) {
 }
 
 inline double ownCeil(double v) { return -ownFloor(-v); }
+
+// Floors with tolerance: a value this little below an integer floors to
+// that integer, so that positions and weights summed in floating point land
+// on the integer they stand for.
+constexpr double VEK_FLOOR_TOLERANCE = 0.00001;
 
 #endif

@@ -31,6 +31,7 @@ constexpr int kChunk = 512;
 // than bits fit an int-sized image and are kept as pointer differences.
 template <typename T>
 struct OwnArea {
+  const VekDecimRows *rows;
   const T *src;
   T *dst;
   ptrdiff_t dcs, dps, drs;  // destination channel, pixel and row steps
@@ -47,13 +48,14 @@ int ownCount(VekSampleSpan extent, VekSampleSpan step) {
 }
 
 template <typename T>
-OwnArea<T> ownMakeArea(const void *src, void *dst, VekSampleSpan dcs,
-                       VekSampleSpan dce, VekSampleSpan dps, VekSampleSpan dre,
-                       VekSampleSpan drs, VekSampleSpan dhe, VekSampleSpan scs,
-                       VekSampleSpan sps, VekSampleSpan swe, VekSampleSpan srs,
-                       VekSampleSpan she, float sx, float sy, float *x0,
-                       float *y0) {
+OwnArea<T> ownMakeArea(const VekDecimRows &rows, const void *src, void *dst,
+                       VekSampleSpan dcs, VekSampleSpan dce, VekSampleSpan dps,
+                       VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
+                       VekSampleSpan scs, VekSampleSpan sps, VekSampleSpan swe,
+                       VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
+                       float *x0, float *y0) {
   OwnArea<T> a;
+  a.rows = &rows;
   a.src = static_cast<const T *>(src);
   a.dst = static_cast<T *>(dst);
   a.dcs = static_cast<ptrdiff_t>(dcs);
@@ -109,9 +111,10 @@ const std::array<VekDecimRows, VEK_CPU_LEVELS> &ownRowTables() {
   return tables;
 }
 
+// The row kernels of the area's sample type.
 template <typename T>
-const VekDecimRowsOf<T> &ownRowsOf() {
-  const VekDecimRows &rows = ownDecimRows();
+const VekDecimRowsOf<T> &ownRowsOf(const OwnArea<T> &a) {
+  const VekDecimRows &rows = *a.rows;
   if constexpr (std::is_same_v<T, uint8_t>) {
     return rows.bytes;
   } else if constexpr (std::is_same_v<T, uint16_t>) {
@@ -188,7 +191,7 @@ void ownNNPlanarRows(const OwnArea<T> &a) {
         T *out = a.dst + c * a.dcs + j * a.drs + i0 * a.dps;
         if constexpr (std::is_floating_point_v<T>) {
           if (everyOther) {
-            ownDecimRows().everyOther(out, row + offsets[0], n);
+            a.rows->everyOther(out, row + offsets[0], n);
             continue;
           }
         }
@@ -206,7 +209,7 @@ template <typename T>
 constexpr bool kFloatPlanarX = sizeof(T) == 1;
 
 template <typename T>
-int ownNearest(OwnArea<T> a) {
+bool ownNearest(OwnArea<T> a) {
   const bool planar = a.sps == 1 && (!kFloatPlanarX<T> || a.scs > 1);
   if (planar) {
     if constexpr (kFloatPlanarX<T>) {
@@ -214,7 +217,7 @@ int ownNearest(OwnArea<T> a) {
     } else {
       ownNNPlanarRows<T, double>(a);
     }
-    return 1;
+    return true;
   }
   switch (a.channels) {
     case 1:
@@ -233,7 +236,7 @@ int ownNearest(OwnArea<T> a) {
       ownNNPixelRows<T, 0>(a);
   }
   ownStoreEnds(a);
-  return 1;
+  return true;
 }
 
 // ---- Linear and cubic ----------------------------------------------------
@@ -347,7 +350,7 @@ void ownCopyEdgeRow(const OwnArea<T> &a) {
 
 // Interpolation along rows (the vertical factor exact): row trunc (y).
 template <typename T, typename Model>
-int ownDecimAlongX(OwnArea<T> a) {
+bool ownDecimAlongX(OwnArea<T> a) {
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
   double x = *a.x0;
@@ -379,13 +382,13 @@ int ownDecimAlongX(OwnArea<T> a) {
     }
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // Interpolation along columns (the horizontal factor exact): column
 // trunc (x).
 template <typename T, typename Model>
-int ownDecimAlongY(OwnArea<T> a) {
+bool ownDecimAlongY(OwnArea<T> a) {
   const double xEnd = ownAdvance(*a.x0, a.sx, a.width);
   const double yEnd = ownAdvance(*a.y0, a.sy, a.height);
   double y = *a.y0;
@@ -414,7 +417,7 @@ int ownDecimAlongY(OwnArea<T> a) {
     }
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // The vertical step of the two-direction kernels over rows already
@@ -429,12 +432,12 @@ struct OwnCubic2DModel : OwnCubicModel<T> {
     return ownCubicOf(rows[n[0]][k], rows[n[1]][k], rows[n[2]][k],
                       rows[n[3]][k], wy.w);
   }
-  static void combineRow(T *out, const float *const *rows, int count,
-                         const OwnCubicLine &wy) {
+  static void combineRow(const OwnArea<T> &a, T *out, const float *const *rows,
+                         int count, const OwnCubicLine &wy) {
     const int *n = wy.nodes;
     const float *const ordered[4] = {rows[n[0]], rows[n[1]], rows[n[2]],
                                      rows[n[3]]};
-    ownRowsOf<T>().cubic(out, ordered, count, wy.w);
+    ownRowsOf(a).cubic(out, ordered, count, wy.w);
   }
   static void body(const OwnArea<T> &a);
 };
@@ -504,8 +507,8 @@ struct OwnRowCache {
     const ptrdiff_t from = offsets[0] - Model::kBefore * a.sps;
     const ptrdiff_t to = offsets[count - 1] + (Model::kAfter + 1) * a.sps;
     if (!std::is_floating_point_v<T> && to - from <= kWideRow) {
-      ownRowsOf<T>().weigh(wide, in + from, static_cast<int>(to - from), 1.0f,
-                           true);
+      ownRowsOf(a).weigh(wide, in + from, static_cast<int>(to - from), 1.0f,
+                         true);
       alongOf(a.channels, wide, from, offsets, weights, count, out);
     } else {
       alongOf(a.channels, in, 0, offsets, weights, count, out);
@@ -568,7 +571,7 @@ void ownDecim2DBody(const OwnArea<T> &a) {
       }
       T *out = a.dst + j * a.drs + i0 * a.dps;
       if (packed) {
-        Model::combineRow(out, rows, n * a.channels, wy);
+        Model::combineRow(a, out, rows, n * a.channels, wy);
         continue;
       }
       for (int i = 0; i < n; ++i) {
@@ -611,16 +614,16 @@ void ownLinearAcross(const float *v, ptrdiff_t origin, const ptrdiff_t *offsets,
 }
 
 template <typename T>
-void ownLinearAcrossAny(const float *v, ptrdiff_t origin,
-                        const ptrdiff_t *offsets,
+void ownLinearAcrossAny(const VekDecimRowsOf<T> &rows, const float *v,
+                        ptrdiff_t origin, const ptrdiff_t *offsets,
                         const VekLinearWeights *weights, int n, int lanes,
                         ptrdiff_t sps, ptrdiff_t dps, ptrdiff_t dcs, T *out) {
   if (lanes == 3 && dps == 3 && dcs == 1) {
-    ownRowsOf<T>().across3(out, v, origin, offsets, weights, n, sps);
+    rows.across3(out, v, origin, offsets, weights, n, sps);
     return;
   }
   if (lanes == 1 && dps == 1) {
-    ownRowsOf<T>().across1(out, v, origin, offsets, weights, n, sps);
+    rows.across1(out, v, origin, offsets, weights, n, sps);
     return;
   }
   switch (lanes) {
@@ -672,10 +675,10 @@ void ownLinearBody(const OwnArea<T> &a) {
         const T *upper = a.src + plane * a.scs + tap.offset;
         T *target = out + plane * a.dcs;
         if (span <= kWideRow) {
-          ownRowsOf<T>().blend(blends, upper + from, upper + from + a.srs,
-                               static_cast<int>(span), wy.w0, wy.w1);
-          ownLinearAcrossAny(blends, from, offsets, weights, n, lanes, a.sps,
-                             a.dps, a.dcs, target);
+          ownRowsOf(a).blend(blends, upper + from, upper + from + a.srs,
+                             static_cast<int>(span), wy.w0, wy.w1);
+          ownLinearAcrossAny(ownRowsOf(a), blends, from, offsets, weights, n,
+                             lanes, a.sps, a.dps, a.dcs, target);
           continue;
         }
         // Pixels too wide for the blends: each sample blended as read.
@@ -701,7 +704,7 @@ struct OwnLinear2DModel : OwnLinearModel<T> {
 // Both directions. A first row or column at the area's edge is made by the
 // one-direction kernel, so that no row or column before the area is read.
 template <typename T, typename Model>
-int ownDecim2D(OwnArea<T> a) {
+bool ownDecim2D(OwnArea<T> a) {
   if (a.height > 0 && a.width > 0 && *a.y0 < kEdgeStart) {
     const float x0 = *a.x0;
     OwnArea<T> first = a;
@@ -730,7 +733,7 @@ int ownDecim2D(OwnArea<T> a) {
     Model::body(group);
   }
   ownStoreEnd(a, xEnd, yEnd);
-  return 1;
+  return true;
 }
 
 // ---- Super-sampling ------------------------------------------------------
@@ -789,7 +792,7 @@ void ownWeighRow(const OwnArea<T> &a, const T *row, int n, float w, bool start,
                  float *sums) {
   const int C = a.channels;
   if (a.sps == C && (a.scs == 1 || C == 1)) {
-    ownRowsOf<T>().weigh(sums, row, n * C, w, start);
+    ownRowsOf(a).weigh(sums, row, n * C, w, start);
     return;
   }
   for (int p = 0; p < n; ++p) {
@@ -842,7 +845,7 @@ template <typename T>
 void ownSuperRow(const OwnArea<T> &a, const OwnSuperScratch &s, int n,
                  float firstWeight, float k, T *out) {
   if (a.channels == 3 && a.dps == 3 && a.dcs == 1) {
-    ownRowsOf<T>().super3(out, s.sums, s.shares, n, a.width, firstWeight, k);
+    ownRowsOf(a).super3(out, s.sums, s.shares, n, a.width, firstWeight, k);
     return;
   }
   switch (a.channels) {
@@ -871,19 +874,19 @@ float ownFirstWeight(float start, int first) {
   return static_cast<float>(1.0 - (static_cast<double>(start) - first));
 }
 
-int ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
+bool ownAllocateSuperScratch(int n, int channels, OwnSuperScratch *s) {
   // One float more: the vector rows read a whole pixel of four lanes.
   const int64_t sumBytes = (int64_t{n} * channels + 1) * sizeof(float);
   const int64_t shareBytes = int64_t{n} * sizeof(VekBoxShare);
   s->sums = nullptr;
   s->shares = nullptr;
-  if (sumBytes > INT_MAX || shareBytes > INT_MAX) return 0;
+  if (sumBytes > INT_MAX || shareBytes > INT_MAX) return false;
   s->sums = static_cast<float *>(ownMalloc(static_cast<int>(sumBytes)));
   s->shares =
       static_cast<VekBoxShare *>(ownMalloc(static_cast<int>(shareBytes)));
-  if (s->sums == nullptr || s->shares == nullptr) return 0;
+  if (s->sums == nullptr || s->shares == nullptr) return false;
   s->sums[int64_t{n} * channels] = 0.0f;
-  return 1;
+  return true;
 }
 
 void ownFreeSuperScratch(OwnSuperScratch *s) {
@@ -967,8 +970,8 @@ void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
     if constexpr (sizeof(T) == 1) {
       if (packed && fx == 2 && fy == 2 && a.dps == C &&
           (a.dcs == 1 || C == 1)) {
-        ownDecimRows().halveBytes(a.dst + d * a.drs, first, first + a.srs,
-                                  a.width, C, k);
+        a.rows->halveBytes(a.dst + d * a.drs, first, first + a.srs, a.width, C,
+                           k);
         continue;
       }
     }
@@ -998,10 +1001,10 @@ void ownSuperWholeBoxes(const OwnArea<T> &a, int cx, int cy, float k,
 // a destination row into column sums, a horizontal pass sums those into
 // pixels. An empty area writes nothing.
 template <typename T>
-int ownSuperSample(OwnArea<T> a) {
+bool ownSuperSample(OwnArea<T> a) {
   if (a.width == 0 || a.height == 0 || a.channels == 0) {
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   const int cx = ownFirstPixel(*a.x0);
   const int cy = ownFirstPixel(*a.y0);
@@ -1009,7 +1012,7 @@ int ownSuperSample(OwnArea<T> a) {
   const int m = ownPixelsUsed(a.height, a.sy, cy, a.srs, a.she);
   if (n <= 0 || m <= 0) {  // nothing of the source to read
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   OwnSuperScratch s;
   if (!ownAllocateSuperScratch(n, a.channels, &s)) {
@@ -1017,14 +1020,14 @@ int ownSuperSample(OwnArea<T> a) {
     VEK_REPORT(VEK_STS_NO_MEM, "vekDecimate",
                "Can't create temporary buffer for interpolate = "
                "VEK_INTER_SUPER");
-    return 0;
+    return false;
   }
   const float k = 1.0f / (a.sx * a.sy);
   if (ownWholeBoxes(a, cx, cy)) {
     ownSuperWholeBoxes(a, cx, cy, k, reinterpret_cast<uint32_t *>(s.sums));
     ownFreeSuperScratch(&s);
     ownStoreSuperEnds(a);
-    return 1;
+    return true;
   }
   ownColumnShares(*a.x0, a.sx, cx, n, a.width, s.shares);
   const float firstX = ownFirstWeight(*a.x0, cx);
@@ -1055,7 +1058,7 @@ int ownSuperSample(OwnArea<T> a) {
   }
   ownFreeSuperScratch(&s);
   ownStoreSuperEnds(a);
-  return 1;
+  return true;
 }
 
 // ---- 1-bit ------------------------------------------------------------
@@ -1071,15 +1074,13 @@ struct OwnBitArea {
   float *x0, *y0;
 };
 
-bool ownBitAt(const unsigned char *row, int64_t bit) {
-  return ((row[bit >> 3] >> (7 - (bit & 7))) & 1) != 0;
-}
-
 // Sets or clears one bit; the other bits of its byte keep their values.
 void ownPutBit(unsigned char *row, int64_t bit, bool on) {
-  unsigned char &byte = row[bit >> 3];
-  const unsigned mask = 0x80u >> (bit & 7);
-  byte = static_cast<unsigned char>(on ? byte | mask : byte & ~mask);
+  if (on) {
+    ownSetBit(row, bit);
+  } else {
+    ownClearBit(row, bit);
+  }
 }
 
 OwnBitArea ownMakeBitArea(const void *src, void *dst, VekSampleSpan dstBit,
@@ -1107,7 +1108,7 @@ OwnBitArea ownMakeBitArea(const void *src, void *dst, VekSampleSpan dstBit,
   return a;
 }
 
-int ownDecimNNBits(const OwnBitArea &a) {
+bool ownDecimNNBits(const OwnBitArea &a) {
   double y = *a.y0;
   double xEnd = static_cast<double>(a.srcBit) + *a.x0;
   for (int j = 0; j < a.height; ++j, y += a.sy) {
@@ -1119,14 +1120,14 @@ int ownDecimNNBits(const OwnBitArea &a) {
     double x = static_cast<double>(a.srcBit) + *a.x0;
     for (int i = 0; i < a.width; ++i, x += a.sx) {
       ownPutBit(out, outBit + i,
-                ownBitAt(row, rowBit + static_cast<int64_t>(x)));
+                ownTestBit(row, rowBit + static_cast<int64_t>(x)));
     }
     xEnd = x;
   }
   if (a.height == 0) xEnd = ownAdvance(xEnd, a.sx, a.width);
   *a.x0 = static_cast<float>(xEnd - static_cast<double>(a.srcBit));
   *a.y0 = static_cast<float>(y);
-  return 1;
+  return true;
 }
 
 // The overlap of pixel p with the box [from, to); an overlap below the
@@ -1149,14 +1150,14 @@ float ownBoxCount(const OwnBitArea &a, double x, double y) {
     const int64_t rowBit = r * a.srcRowStep + a.srcBit;
     for (int64_t p = static_cast<int64_t>(x); p < right && p < a.srcWidth;
          ++p) {
-      if (ownBitAt(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
+      if (ownTestBit(a.src, rowBit + p)) count += ownCoverage(p, x, right) * wy;
     }
   }
   return count;
 }
 
 // A destination bit is set when at least half of its box is set.
-int ownDecimSuperBits(const OwnBitArea &a) {
+bool ownDecimSuperBits(const OwnBitArea &a) {
   const float k = 1.0f / (a.sx * a.sy);
   double y = *a.y0;
   for (int j = 0; j < a.height; ++j, y += a.sy) {
@@ -1170,27 +1171,29 @@ int ownDecimSuperBits(const OwnBitArea &a) {
   }
   *a.x0 = static_cast<float>(*a.x0 + static_cast<double>(a.sx) * a.width);
   *a.y0 = static_cast<float>(*a.y0 + static_cast<double>(a.sy) * a.height);
-  return 1;
+  return true;
 }
 
 // ---- The kernels -------------------------------------------------------
 
-template <typename T, int (*kRun)(OwnArea<T>)>
-int ownKernel(const void *src, void *dst, VekSampleSpan dcs, VekSampleSpan dce,
-              VekSampleSpan dps, VekSampleSpan dre, VekSampleSpan drs,
-              VekSampleSpan dhe, VekSampleSpan scs, VekSampleSpan sps,
-              VekSampleSpan swe, VekSampleSpan srs, VekSampleSpan she, float sx,
-              float sy, float *x0, float *y0) {
-  return kRun(ownMakeArea<T>(src, dst, dcs, dce, dps, dre, drs, dhe, scs, sps,
-                             swe, srs, she, sx, sy, x0, y0));
+template <typename T, bool (*kRun)(OwnArea<T>)>
+bool ownKernel(const VekDecimRows &rows, const void *src, void *dst,
+               VekSampleSpan dcs, VekSampleSpan dce, VekSampleSpan dps,
+               VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
+               VekSampleSpan scs, VekSampleSpan sps, VekSampleSpan swe,
+               VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
+               float *x0, float *y0) {
+  return kRun(ownMakeArea<T>(rows, src, dst, dcs, dce, dps, dre, drs, dhe, scs,
+                             sps, swe, srs, she, sx, sy, x0, y0));
 }
 
-template <int (*kRun)(const OwnBitArea &)>
-int ownBitKernel(const void *src, void *dst, VekSampleSpan dstBit,
-                 VekSampleSpan, VekSampleSpan dps, VekSampleSpan dre,
-                 VekSampleSpan drs, VekSampleSpan dhe, VekSampleSpan srcBit,
-                 VekSampleSpan sps, VekSampleSpan swe, VekSampleSpan srs,
-                 VekSampleSpan she, float sx, float sy, float *x0, float *y0) {
+template <bool (*kRun)(const OwnBitArea &)>
+bool ownBitKernel(const VekDecimRows &, const void *src, void *dst,
+                  VekSampleSpan dstBit, VekSampleSpan, VekSampleSpan dps,
+                  VekSampleSpan dre, VekSampleSpan drs, VekSampleSpan dhe,
+                  VekSampleSpan srcBit, VekSampleSpan sps, VekSampleSpan swe,
+                  VekSampleSpan srs, VekSampleSpan she, float sx, float sy,
+                  float *x0, float *y0) {
   return kRun(ownMakeBitArea(src, dst, dstBit, dps, dre, drs, dhe, srcBit, sps,
                              swe, srs, she, sx, sy, x0, y0));
 }
@@ -1221,81 +1224,75 @@ constexpr VekDecimKernel ownDecimSuper = &ownKernel<T, ownSuperSample<T>>;
 
 constexpr VekDecimKernel ownDecimNN1u = &ownBitKernel<ownDecimNNBits>;
 constexpr VekDecimKernel ownDecimSuper1u = &ownBitKernel<ownDecimSuperBits>;
-constexpr VekDecimKernel ownDecimNN8u = ownDecimNN<uint8_t>;
-constexpr VekDecimKernel ownDecimNN16u = ownDecimNN<uint16_t>;
-constexpr VekDecimKernel ownDecimNN32f = ownDecimNN<float>;
-constexpr VekDecimKernel ownDecimLinear8u = ownDecimLinear<uint8_t>;
-constexpr VekDecimKernel ownDecimLinear16u = ownDecimLinear<uint16_t>;
-constexpr VekDecimKernel ownDecimLinear32f = ownDecimLinear<float>;
-constexpr VekDecimKernel ownDecimLinearX8u = ownDecimLinearX<uint8_t>;
-constexpr VekDecimKernel ownDecimLinearX16u = ownDecimLinearX<uint16_t>;
-constexpr VekDecimKernel ownDecimLinearX32f = ownDecimLinearX<float>;
-constexpr VekDecimKernel ownDecimLinearY8u = ownDecimLinearY<uint8_t>;
-constexpr VekDecimKernel ownDecimLinearY16u = ownDecimLinearY<uint16_t>;
-constexpr VekDecimKernel ownDecimLinearY32f = ownDecimLinearY<float>;
-constexpr VekDecimKernel ownDecimCubic8u = ownDecimCubic<uint8_t>;
-constexpr VekDecimKernel ownDecimCubic16u = ownDecimCubic<uint16_t>;
-constexpr VekDecimKernel ownDecimCubic32f = ownDecimCubic<float>;
-constexpr VekDecimKernel ownDecimCubicX8u = ownDecimCubicX<uint8_t>;
-constexpr VekDecimKernel ownDecimCubicX16u = ownDecimCubicX<uint16_t>;
-constexpr VekDecimKernel ownDecimCubicX32f = ownDecimCubicX<float>;
-constexpr VekDecimKernel ownDecimCubicY8u = ownDecimCubicY<uint8_t>;
-constexpr VekDecimKernel ownDecimCubicY16u = ownDecimCubicY<uint16_t>;
-constexpr VekDecimKernel ownDecimCubicY32f = ownDecimCubicY<float>;
-constexpr VekDecimKernel ownDecimSuper8u = ownDecimSuper<uint8_t>;
-constexpr VekDecimKernel ownDecimSuper16u = ownDecimSuper<uint16_t>;
-constexpr VekDecimKernel ownDecimSuper32f = ownDecimSuper<float>;
+
+// The methods of a sample type in VekDecimMethod order.
+template <typename T>
+constexpr VekDecimKernel kMethodsOf[VEK_DECIM_METHODS] = {
+    ownDecimNN<T>,    ownDecimLinear<T>, ownDecimLinearX<T>, ownDecimLinearY<T>,
+    ownDecimCubic<T>, ownDecimCubicX<T>, ownDecimCubicY<T>,  ownDecimSuper<T>};
+
+template <typename T>
+constexpr void ownCopyMethods(VekDecimKernel *to) {
+  for (int m = 0; m < VEK_DECIM_METHODS; ++m) to[m] = kMethodsOf<T>[m];
+}
+
+constexpr VekDecimKernels ownMakeDecimKernels() {
+  VekDecimKernels table{};
+  // 1-bit images sample the nearest pixel for linear and cubic.
+  for (VekDecimKernel &k : table.kernels[VEK_DECIM_1U]) k = ownDecimNN1u;
+  table.kernels[VEK_DECIM_1U][VEK_DECIM_SUPER] = ownDecimSuper1u;
+  ownCopyMethods<uint8_t>(table.kernels[VEK_DECIM_8U]);
+  ownCopyMethods<uint16_t>(table.kernels[VEK_DECIM_16U]);
+  ownCopyMethods<float>(table.kernels[VEK_DECIM_32F]);
+  return table;
+}
+
+constexpr VekDecimKernels kDecimKernels = ownMakeDecimKernels();
+
+// The class of a depth; -1 for a depth without kernels.
+int ownDecimClass(int depth) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return VEK_DECIM_1U;
+    case VEK_DEPTH_8U:
+      return VEK_DECIM_8U;
+    case VEK_DEPTH_16U:
+      return VEK_DECIM_16U;
+    case VEK_DEPTH_32F:
+      return VEK_DECIM_32F;
+    default:
+      return -1;
+  }
+}
+
+// The method of an effective interpolation; -1 for one without kernels.
+int ownDecimMethod(int interpolation, bool xExact, bool yExact) {
+  switch (interpolation) {
+    case VEK_INTER_NN:
+      return VEK_DECIM_NN;
+    case VEK_INTER_LINEAR:
+      return yExact   ? VEK_DECIM_LINEAR_X
+             : xExact ? VEK_DECIM_LINEAR_Y
+                      : VEK_DECIM_LINEAR;
+    case VEK_INTER_CUBIC:
+      return yExact   ? VEK_DECIM_CUBIC_X
+             : xExact ? VEK_DECIM_CUBIC_Y
+                      : VEK_DECIM_CUBIC;
+    case VEK_INTER_SUPER:
+      return VEK_DECIM_SUPER;
+    default:
+      return -1;
+  }
+}
 
 }  // namespace
 
 const VekDecimRows &ownDecimRows() { return ownTableForLevel(ownRowTables()); }
 
-const VekDecimKernels &ownDecimKernels() {
-  // 1-bit images sample the nearest pixel for linear and cubic.
-  static const VekDecimKernels kernels = {
-      {ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u, ownDecimNN1u,
-       ownDecimNN1u, ownDecimNN1u, ownDecimSuper1u},
-      {ownDecimNN8u, ownDecimLinear8u, ownDecimLinearX8u, ownDecimLinearY8u,
-       ownDecimCubic8u, ownDecimCubicX8u, ownDecimCubicY8u, ownDecimSuper8u},
-      {ownDecimNN16u, ownDecimLinear16u, ownDecimLinearX16u, ownDecimLinearY16u,
-       ownDecimCubic16u, ownDecimCubicX16u, ownDecimCubicY16u,
-       ownDecimSuper16u},
-      {ownDecimNN32f, ownDecimLinear32f, ownDecimLinearX32f, ownDecimLinearY32f,
-       ownDecimCubic32f, ownDecimCubicX32f, ownDecimCubicY32f,
-       ownDecimSuper32f}};
-  return kernels;
-}
-
-VekDecimKernel ownDecimateKernel(int depth, int interpolation, bool xExact,
-                                 bool yExact) {
-  const VekDecimKernels &all = ownDecimKernels();
-  const VekDecimDepthKernels *k = nullptr;
-  switch (depth) {
-    case VEK_DEPTH_1U:
-      k = &all.bits;
-      break;
-    case VEK_DEPTH_8U:
-      k = &all.bytes;
-      break;
-    case VEK_DEPTH_16U:
-      k = &all.shorts;
-      break;
-    case VEK_DEPTH_32F:
-      k = &all.floats;
-      break;
-    default:
-      return nullptr;
-  }
-  switch (interpolation) {
-    case VEK_INTER_NN:
-      return k->nn;
-    case VEK_INTER_LINEAR:
-      return yExact ? k->linearX : xExact ? k->linearY : k->linear;
-    case VEK_INTER_CUBIC:
-      return yExact ? k->cubicX : xExact ? k->cubicY : k->cubic;
-    case VEK_INTER_SUPER:
-      return k->super;
-    default:
-      return nullptr;
-  }
+VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
+                                    bool yExact) {
+  const int decimClass = ownDecimClass(depth);
+  const int method = ownDecimMethod(interpolation, xExact, yExact);
+  if (decimClass < 0 || method < 0) return {nullptr, nullptr};
+  return {kDecimKernels.kernels[decimClass][method], &ownDecimRows()};
 }

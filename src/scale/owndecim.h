@@ -1,7 +1,7 @@
 // Decimation kernels: one source area resampled into one destination area,
 // both given by pointers and by steps and extents in samples (bits for
 // 1-bit images), with the source positions of the first destination column
-// and row carried in and out. Zoom shares the kernel shape and the cubic.
+// and row carried in and out.
 #ifndef VEK_OWNDECIM_H
 #define VEK_OWNDECIM_H
 
@@ -19,16 +19,19 @@ using VekSampleSpan = int64_t;
 // what may be read. xStep and yStep are source pixels per destination
 // pixel; *xStart and *yStart the source position of the first destination
 // column and row, relative to the source area, replaced on return by the
-// position after the last column and row. Returns 1, or 0 when scratch
-// memory could not be had (reported).
+// position after the last column and row. False when scratch memory could
+// not be had (reported).
+// rows are the row kernels of the level the call chose (scale/owndecimrows.h).
+struct VekDecimRows;
 using VekDecimKernel =
-    int (*)(const void *src, void *dst, VekSampleSpan dstChannelStep,
-            VekSampleSpan dstChannelExtent, VekSampleSpan dstPixelStep,
-            VekSampleSpan dstRowExtent, VekSampleSpan dstRowStep,
-            VekSampleSpan dstHeightExtent, VekSampleSpan srcChannelStep,
-            VekSampleSpan srcPixelStep, VekSampleSpan srcWidthExtent,
-            VekSampleSpan srcRowStep, VekSampleSpan srcHeightExtent,
-            float xStep, float yStep, float *xStart, float *yStart);
+    bool (*)(const VekDecimRows &rows, const void *src, void *dst,
+             VekSampleSpan dstChannelStep, VekSampleSpan dstChannelExtent,
+             VekSampleSpan dstPixelStep, VekSampleSpan dstRowExtent,
+             VekSampleSpan dstRowStep, VekSampleSpan dstHeightExtent,
+             VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
+             VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
+             VekSampleSpan srcHeightExtent, float xStep, float yStep,
+             float *xStart, float *yStart);
 
 // The four-point Lagrange cubic through p(-1), p(0), p(1), p(2) at fraction
 // t (0 <= t < 2), as the sample of the node nearest t plus the differences
@@ -61,32 +64,45 @@ inline VekCubicTaps ownCubicWeights(float t) {
   return taps;
 }
 
-// The kernels of one depth. 1-bit images sample the nearest pixel for
-// linear and cubic too.
-struct VekDecimDepthKernels {
-  VekDecimKernel nn;
-  VekDecimKernel linear;   // both directions
-  VekDecimKernel linearX;  // along rows only
-  VekDecimKernel linearY;  // along columns only
-  VekDecimKernel cubic;
-  VekDecimKernel cubicX;
-  VekDecimKernel cubicY;
-  VekDecimKernel super;
+// The index of the kernel table: the depth's class, then the method. The
+// kernels serve both data orders through their steps, so the table has no
+// layout index. 1-bit images sample the nearest pixel for linear and cubic
+// too.
+enum VekDecimClass : int {
+  VEK_DECIM_1U,
+  VEK_DECIM_8U,
+  VEK_DECIM_16U,
+  VEK_DECIM_32F,
+  VEK_DECIM_CLASSES
+};
+
+enum VekDecimMethod : int {
+  VEK_DECIM_NN,
+  VEK_DECIM_LINEAR,    // both directions
+  VEK_DECIM_LINEAR_X,  // along rows only
+  VEK_DECIM_LINEAR_Y,  // along columns only
+  VEK_DECIM_CUBIC,
+  VEK_DECIM_CUBIC_X,
+  VEK_DECIM_CUBIC_Y,
+  VEK_DECIM_SUPER,
+  VEK_DECIM_METHODS
 };
 
 struct VekDecimKernels {
-  VekDecimDepthKernels bits;
-  VekDecimDepthKernels bytes;
-  VekDecimDepthKernels shorts;
-  VekDecimDepthKernels floats;
+  VekDecimKernel kernels[VEK_DECIM_CLASSES][VEK_DECIM_METHODS];
 };
 
-const VekDecimKernels &ownDecimKernels();
+// What a decimation call runs: the kernel and the row kernels of the
+// dispatch level in force, looked up together once and passed down.
+struct VekDecimChoice {
+  VekDecimKernel kernel;
+  const VekDecimRows *rows;
+};
 
-// The kernel for a depth and an effective interpolation; on one exact axis
+// The choice for a depth and an effective interpolation; on one exact axis
 // linear and cubic interpolate along the other only (yExact is looked at
-// first). Null for a depth without kernels.
-VekDecimKernel ownDecimateKernel(int depth, int interpolation, bool xExact,
-                                 bool yExact);
+// first). A null kernel for a depth or interpolation without kernels.
+VekDecimChoice ownChooseDecimKernel(int depth, int interpolation, bool xExact,
+                                    bool yExact);
 
 #endif

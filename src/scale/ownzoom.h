@@ -106,7 +106,7 @@ void ownFillZoomAvx2(VekZoomKernels *table);
 // floors without a call of the C library, as the tables take it once or
 // twice an entry.
 inline int ownZoomFloor(double v) {
-  const double w = ownRoundToType(v + 0.00001);
+  const double w = ownRoundToType(v + VEK_FLOOR_TOLERANCE);
   if (!(w >= static_cast<double>(INT_MIN) + 1)) return INT_MIN;
   if (w >= static_cast<double>(INT_MAX) + 1) return INT_MAX;
   const int t = static_cast<int>(w);

@@ -289,7 +289,7 @@ __m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
 void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
   const float ta = t + 1.0f;
   const float tb = ta * t * 0.5f;
-  const float tc = tb * (t - 1.0f) * 0.333333343f;
+  const float tc = tb * (t - 1.0f) * VEK_CUBIC_THIRD;
   *a = _mm256_set1_ps(ta);
   *b = _mm256_set1_ps(tb);
   *c = _mm256_set1_ps(tc);
@@ -298,7 +298,7 @@ void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
 // Eight cubic values as integers: + 0.00001 in double precision, clamped to
 // 0..high, truncated (which floors what the clamps keep).
 __m256i ownCubicIntegers(__m256 v, double high) {
-  const __m256d tolerance = _mm256_set1_pd(0.00001);
+  const __m256d tolerance = _mm256_set1_pd(VEK_FLOOR_TOLERANCE);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d top = _mm256_set1_pd(high);
   auto convert = [&](__m128 f) {

@@ -265,7 +265,7 @@ __m128 ownCubic4(const float *const rows[4], int k, __m128 a, __m128 b,
 void ownCubicCoefficients(float t, __m128 *a, __m128 *b, __m128 *c) {
   const float ta = t + 1.0f;
   const float tb = ta * t * 0.5f;
-  const float tc = tb * (t - 1.0f) * 0.333333343f;
+  const float tc = tb * (t - 1.0f) * VEK_CUBIC_THIRD;
   *a = _mm_set1_ps(ta);
   *b = _mm_set1_ps(tb);
   *c = _mm_set1_ps(tc);
@@ -274,7 +274,7 @@ void ownCubicCoefficients(float t, __m128 *a, __m128 *b, __m128 *c) {
 // Four cubic values as integers: + 0.00001 in double precision, clamped to
 // 0..high, truncated (which floors what the clamps keep).
 __m128i ownCubicIntegers(__m128 v, double high) {
-  const __m128d tolerance = _mm_set1_pd(0.00001);
+  const __m128d tolerance = _mm_set1_pd(VEK_FLOOR_TOLERANCE);
   const __m128d zero = _mm_setzero_pd();
   const __m128d top = _mm_set1_pd(high);
   auto convert = [&](__m128d d) {

@@ -54,6 +54,9 @@ inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
   }
 }
 
+// 1 / 3 in single precision: the third in the cubic's last coefficient.
+constexpr float VEK_CUBIC_THIRD = 0.333333343f;
+
 // The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
 inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
   const auto r = ownRoundToType<float>;
@@ -62,7 +65,7 @@ inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
   const float d3 = r(r(r(q3 - r(3.0f * q2)) + r(3.0f * q1)) - q0);
   const float a = r(t + 1.0f);
   const float b = r(r(a * t) * 0.5f);
-  const float c = r(r(b * r(t - 1.0f)) * 0.333333343f);
+  const float c = r(r(b * r(t - 1.0f)) * VEK_CUBIC_THIRD);
   return r(r(r(q0 + r(a * d1)) + r(b * d2)) + r(c * d3));
 }
 
@@ -75,7 +78,8 @@ inline T ownCubicSample(float value) {
   } else {
     // Clamping before truncation floors every value the clamps keep.
     constexpr double kHigh = std::is_same_v<T, uint8_t> ? 255 : 65535;
-    const double v = ownRoundToType(static_cast<double>(value) + 0.00001);
+    const double v =
+        ownRoundToType(static_cast<double>(value) + VEK_FLOOR_TOLERANCE);
     return static_cast<T>(v < 0 ? 0 : v > kHigh ? kHigh : v);
   }
 }

@@ -41,7 +41,7 @@ struct OwnZoomSide {
 // its mask leaves nothing.
 bool ownZoomSideOf(const VekImage *image, OwnZoomSide *side) {
   const VekROI *roi = image->roi;
-  const int colours = image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
+  const int colours = ownColourChannels(image);
   *side = {0, 0, image->width, image->height, 0, colours};
   if (roi != nullptr) {
     if (roi->xOffset >= image->width || roi->yOffset >= image->height) {

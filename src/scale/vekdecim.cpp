@@ -110,7 +110,7 @@ VekSampleSpan ownRoiSampleOffset(const OwnDecimRoi &roi,
 // pointer, bit number for 1-bit images, steps and extents), the steps and
 // the positions.
 struct OwnDecimJob {
-  VekDecimKernel kernel;
+  VekDecimChoice kernel;
   int xMargin;
   int yMargin;
   const VekImage *src;
@@ -154,11 +154,11 @@ int ownRunPiece(const OwnDecimJob &job, const char *src,
   }
   float xStart = static_cast<float>(x);
   float yStart = static_cast<float>(y);
-  return job.kernel(src, dst, dstFirst, job.dstChannelExtent, job.dstPixelStep,
-                    pieceColumns * job.dstPixelStep, job.dstRowStep,
-                    pieceRows * job.dstRowStep, srcChannelStep, srcPixelStep,
-                    srcWidthExtent, srcRowStep, srcHeightExtent, job.xStep,
-                    job.yStep, &xStart, &yStart);
+  return job.kernel.kernel(
+      *job.kernel.rows, src, dst, dstFirst, job.dstChannelExtent,
+      job.dstPixelStep, pieceColumns * job.dstPixelStep, job.dstRowStep,
+      pieceRows * job.dstRowStep, srcChannelStep, srcPixelStep, srcWidthExtent,
+      srcRowStep, srcHeightExtent, job.xStep, job.yStep, &xStart, &yStart);
 }
 
 // The source position of destination pixel `index` of an axis, worked out
@@ -486,7 +486,7 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
   const int mode =
       ownDecimateMode(src, xDst, xSrc, yDst, ySrc, interpolate, &xExact,
                       &yExact, &job.xMargin, &job.yMargin);
-  job.kernel = ownDecimateKernel(src->depth, mode, xExact, yExact);
+  job.kernel = ownChooseDecimKernel(src->depth, mode, xExact, yExact);
   job.src = src;
   OwnPieceDriver drive = !ownIsTiled(src)       ? ownDecimateUntiled
                          : mode == VEK_INTER_NN ? ownDecimateTiledNN
@@ -528,11 +528,6 @@ int ownDecimate(const VekImage *src, VekImage *dst, int xDst, int xSrc,
   const OwnPieceResult result = drive(job, x0, y0);
   if (result != OwnPieceResult::kDone) return ownReportPieceFault(result);
   return 1;
-}
-
-// Colour channels: the alpha channel left out.
-int ownColourChannels(const VekImage *image) {
-  return image->alphaChannel != 0 ? image->nChannels - 1 : image->nChannels;
 }
 
 // The checks after the headers, each reporting and going on.

@@ -66,7 +66,7 @@ void ownSmoothChannels(const VekImage *image, int *first, int *last) {
     return;
   }
   *first = 0;
-  *last = image->nChannels - (image->alphaChannel != 0 ? 2 : 1);
+  *last = ownColourChannels(image) - 1;
 }
 
 struct VekSmoothArea {

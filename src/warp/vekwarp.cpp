@@ -80,7 +80,7 @@ bool ownRegionChannels(const VekImage *image, int *first, int *count) {
     return false;
   }
   *first = coi > 0 ? coi - 1 : 0;
-  *count = coi > 0 ? 1 : image->nChannels - (image->alphaChannel != 0 ? 1 : 0);
+  *count = coi > 0 ? 1 : ownColourChannels(image);
   return true;
 }
 
