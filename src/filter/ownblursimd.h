@@ -183,13 +183,15 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
   return kSegments * pixels;
 }
 
-// The direct slide of narrow boxes: each window sum is added up from its
-// nCols column sums, L apart, with no carry from one window to the next, so
-// that no vector waits for the one before it. The blocks of a row's samples
-// are W::kDirectSteps vectors of W::kDirectLanes sums in the row's order;
-// the last block overlaps the one before it (its samples are written twice
-// with the same means), so that the row has no scalar tail. W supplies
-// directSums (a vector of consecutive sums), add and storeDirect.
+// The direct slide of boxes of few columns: each window sum is added up
+// from its nCols column sums, L apart, with no carry from one window to the
+// next, so that no vector waits for the one before it and no sums move
+// across lanes. The blocks of a row's samples are W::kDirectSteps vectors of
+// W::kDirectLanes sums in the row's order; the last block overlaps the one
+// before it (its samples are written twice with the same means), so that
+// the row has no scalar tail. W supplies directSums (a vector of consecutive
+// sums), add and storeDirect. From about 9 columns on the carried slide is
+// the faster one.
 constexpr int VEK_BLUR_DIRECT_MAX_COLS = 5;
 
 template <class W, int L, class Constants>
@@ -208,8 +210,9 @@ int ownSlideDirectRow(const VekBlurWindow &window, const typename W::Column *c,
     for (int step = 0; step < W::kDirectSteps; ++step) {
       const typename W::Column *at = c + k + step * W::kDirectLanes;
       V sums = W::directSums(at);
-      for (int t = 1; t < n; ++t)
+      for (int t = 1; t < n; ++t) {
         sums = W::add(sums, W::directSums(at + t * L));
+      }
       means[step] = W::mean(sums, scale);
     }
     if (mask == nullptr) {
@@ -265,8 +268,8 @@ VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
   return largestSum < (int64_t{1} << 29) ? VEK_SLIDE_WIDE : VEK_SLIDE_SCALAR;
 }
 
-// Narrow boxes sum their windows directly where the kind has a direct
-// slide, wider ones carry each window sum into the next.
+// Boxes of few columns sum their windows directly where the kind has a
+// direct slide, wider ones carry each window sum into the next.
 template <class W, class Constants>
 int ownSlideIntegerChannels(const VekBlurWindow &window,
                             const typename W::Column *c, char *dst,
