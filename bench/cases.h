@@ -37,7 +37,7 @@ inline void runMemcpy(benchmark::State &state, int64_t bytes) {
 inline void blurCases(benchmark::internal::Benchmark *b) {
   b->ArgNames({"depth", "channels", "box"});
   for (int channels : {1, 3}) {
-    for (int box : {3, 5, 15, 31}) b->Args({VEK_DEPTH_8U, channels, box});
+    for (int box : {3, 5, 9, 15, 31}) b->Args({VEK_DEPTH_8U, channels, box});
   }
   for (int channels : {1, 3}) {
     b->Args({VEK_DEPTH_16U, channels, 5});

@@ -193,6 +193,19 @@ struct VekAvx2Narrow {
   static void storeBlock(char *const out[2], const V *means) {
     ownStoreHalves(out, _mm256_packus_epi16(means[0], means[1]));
   }
+  static constexpr int kDirectSteps = 2;
+  static constexpr int kDirectLanes = 16;
+  static V directSums(const Column *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  }
+  static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+  // The packs interleave the halves of the two vectors; the permutation
+  // puts the 8-byte groups back in order.
+  static void storeDirect(char *out, const V *means) {
+    const __m256i packed = _mm256_packus_epi16(means[0], means[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+  }
 };
 
 // Means of 32-bit window sums (below 2^29) by the exact integer product:
@@ -263,6 +276,22 @@ struct VekAvx2Wide {
     } else {
       ownStoreHalves(out, _mm256_packus_epi32(means[0].low, means[0].high));
     }
+  }
+  // The direct slide of 32-bit column sums: low holds sums 0 .. 7 of a
+  // vector, high sums 8 .. 15.
+  static constexpr int kDirectSteps = sizeof(Column) == 4 ? 1 : 0;
+  static constexpr int kDirectLanes = 16;
+  static V directSums(const Column *p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 8))};
+  }
+  static V add(V a, V b) {
+    return {_mm256_add_epi32(a.low, b.low), _mm256_add_epi32(a.high, b.high)};
+  }
+  static void storeDirect(char *out, const V *means) {
+    const __m256i packed = _mm256_packus_epi32(means[0].low, means[0].high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
   }
 };
 

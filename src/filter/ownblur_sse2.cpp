@@ -156,6 +156,13 @@ struct VekSse2Narrow {
   static void storeBlock(char *const out[1], const V *means) {
     ownStore(out[0], _mm_packus_epi16(means[0], means[1]));
   }
+  static constexpr int kDirectSteps = 2;
+  static constexpr int kDirectLanes = kLanes;
+  static V directSums(const Column *p) { return ownLoad(p); }
+  static V add(V a, V b) { return _mm_add_epi16(a, b); }
+  static void storeDirect(char *out, const V *means) {
+    storeBlock(&out, means);
+  }
 };
 
 // Means of 32-bit window sums (below 2^29) by the exact integer product:
@@ -222,6 +229,13 @@ struct VekSse2Wide {
                                        _mm_sub_epi32(means[1], offset));
       ownStore(out[0], _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
     }
+  }
+  static constexpr int kDirectSteps = sizeof(Column) == 4 ? kBlockSteps : 0;
+  static constexpr int kDirectLanes = kLanes;
+  static V directSums(const Column *p) { return ownLoad(p); }
+  static V add(V a, V b) { return _mm_add_epi32(a, b); }
+  static void storeDirect(char *out, const V *means) {
+    storeBlock(&out, means);
   }
 };
 

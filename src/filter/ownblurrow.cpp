@@ -4,6 +4,7 @@
 #include "filter/ownblurrow.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -241,9 +242,8 @@ VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum) {
   VekBlurMulHigh form{};
   form.bias = static_cast<double>(inv) * area < 1.0 ? 1 : 0;
   // The largest t with ceil(2^t / area) <= 65535, that is 2^t <= 65535 area.
-  const int64_t limit = int64_t{UINT16_MAX} * area;
-  int t = 0;
-  while ((int64_t{2} << t) <= limit) ++t;
+  const uint64_t limit = uint64_t{UINT16_MAX} * static_cast<uint64_t>(area);
+  const int t = std::bit_width(limit) - 1;
   if (t < 16) return form;
   const int64_t multiplier = ((int64_t{1} << t) + area - 1) / area;
   const int64_t excess = multiplier * area - (int64_t{1} << t);

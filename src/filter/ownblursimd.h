@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -182,6 +183,49 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
   return kSegments * pixels;
 }
 
+// The direct slide of boxes of few columns: each window sum is added up
+// from its nCols column sums, L apart, with no carry from one window to the
+// next, so that no vector waits for the one before it and no sums move
+// across lanes. The blocks of a row's samples are W::kDirectSteps vectors of
+// W::kDirectLanes sums in the row's order; the last block overlaps the one
+// before it (its samples are written twice with the same means), so that
+// the row has no scalar tail. W supplies directSums (a vector of consecutive
+// sums), add and storeDirect. From about 9 columns on the carried slide is
+// the faster one.
+constexpr int VEK_BLUR_DIRECT_MAX_COLS = 5;
+
+template <class W, int L, class Constants>
+int ownSlideDirectRow(const VekBlurWindow &window, const typename W::Column *c,
+                      char *dst, const char *mask, const Constants &constants) {
+  using Sample = typename W::Sample;
+  using V = typename W::V;
+  constexpr int kBlock = W::kDirectSteps * W::kDirectLanes;
+  const int total = window.width * L;
+  const int n = window.nCols;
+  if (total < kBlock) return 0;
+  const typename W::Scale scale = W::makeScale(constants);
+  V means[W::kDirectSteps];
+  for (int next = 0; next < total; next += kBlock) {
+    const int k = std::min(next, total - kBlock);
+    for (int step = 0; step < W::kDirectSteps; ++step) {
+      const typename W::Column *at = c + k + step * W::kDirectLanes;
+      V sums = W::directSums(at);
+      for (int t = 1; t < n; ++t) {
+        sums = W::add(sums, W::directSums(at + t * L));
+      }
+      means[step] = W::mean(sums, scale);
+    }
+    if (mask == nullptr) {
+      W::storeDirect(dst + intptr_t{k} * sizeof(Sample), means);
+    } else {
+      alignas(32) Sample block[kBlock];
+      W::storeDirect(reinterpret_cast<char *>(block), means);
+      ownPutMasked<Sample, L>(dst, k, block, kBlock, mask);
+    }
+  }
+  return window.width;
+}
+
 // How the integer slide of a call runs: window sums in 16-bit lanes with a
 // multiply-high, in 32-bit lanes with the exact integer product, or on the
 // scalar kernel.
@@ -224,10 +268,20 @@ VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
   return largestSum < (int64_t{1} << 29) ? VEK_SLIDE_WIDE : VEK_SLIDE_SCALAR;
 }
 
+// Boxes of few columns sum their windows directly where the kind has a
+// direct slide, wider ones carry each window sum into the next.
 template <class W, class Constants>
 int ownSlideIntegerChannels(const VekBlurWindow &window,
                             const typename W::Column *c, char *dst,
                             const char *mask, const Constants &constants) {
+  if constexpr (W::kDirectSteps > 0) {
+    if (window.nCols <= VEK_BLUR_DIRECT_MAX_COLS) {
+      if (window.lanes == 1) {
+        return ownSlideDirectRow<W, 1>(window, c, dst, mask, constants);
+      }
+      return ownSlideDirectRow<W, 3>(window, c, dst, mask, constants);
+    }
+  }
   if (window.lanes == 1) {
     return ownSlideIntegerRow<W, 1>(window, c, dst, mask, constants);
   }
