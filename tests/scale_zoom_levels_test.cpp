@@ -3,6 +3,7 @@
 // tail and over the extremes of the weights and samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "frame/owncpu.h"
 #include "scale/ownzoom.h"
+#include "support/guarded.h"
 
 namespace {
 
@@ -129,13 +131,12 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
         floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
       }
       std::vector<int16_t> pairs(2 * width);
-      std::vector<float> fractions(width), cubic(width);
+      std::vector<float> fractions(width);
       for (int i = 0; i < width; ++i) {
         const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
         pairs[2 * i] = static_cast<int16_t>(16384 - f);
         pairs[2 * i + 1] = static_cast<int16_t>(f);
         fractions[i] = static_cast<float>(f) / 16384;
-        cubic[i] = static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
       }
       const size_t n = static_cast<size_t>(width) * lanes + 1;
       std::vector<uint16_t> e16(n), a16(n);
@@ -154,16 +155,6 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
       ef.pop_back();
       af.pop_back();
       EXPECT_TRUE(sameBits(ef, af)) << "linear float";
-      if (lanes == 3) {
-        std::vector<float> ec(n), ac(n);
-        scalar.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(),
-                               width, samples, ec.data());
-        rows.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(), width,
-                             samples, ac.data());
-        ec.pop_back();
-        ac.pop_back();
-        EXPECT_TRUE(sameBits(ec, ac)) << "cubic 8-bit";
-      }
       if (HasFailure()) return;
     }
   }
@@ -224,6 +215,78 @@ TEST(ZoomLevels, HalvingColumnStepsMatchTheScalarSteps) {
         ef.pop_back();
         af.pop_back();
         EXPECT_TRUE(sameBits(ef, af)) << "linear float";
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Column entries of `lanes`-sample pixels for a cubic row: the first
+// window starts at the row's start and the last ends with the row. Steps of
+// 0 to 2 pixels at random, of 2 (halving) or of 0 and 1 (doubling).
+std::vector<int> cubicColumns(std::mt19937 &rng, int width, int lanes, int kind,
+                              int *rowSamples) {
+  std::vector<int> columns(width);
+  int pixel = 1;
+  for (int i = 0; i < width; ++i) {
+    if (i > 0) {
+      pixel += kind == 0 ? static_cast<int>(rng() % 3) : kind == 1 ? 2 : i % 2;
+    }
+    columns[i] = pixel * lanes;
+  }
+  *rowSamples = (pixel + 3) * lanes;
+  return columns;
+}
+
+// The horizontal cubic steps of 8-bit one- and three-sample pixels at the
+// level in force give the scalar kernel's rows by the fractions, over rows
+// that end at the guard page right after the last window, fractions over
+// -1 .. 2 with both ends, and widths around the vector blocks.
+TEST(ZoomLevels, CubicColumnStepsMatchTheScalarKernel) {
+  const int level = ownCpuLevel();
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::mt19937 rng(8);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int width = 0; width <= 40; ++width) {
+      for (int packing = 0; packing < 2; ++packing) {
+        const int lanes = packing == 0 ? 1 : 3;
+        SCOPED_TRACE("level " + std::to_string(level) + " columns " +
+                     std::to_string(kind) + " width " + std::to_string(width) +
+                     " lanes " + std::to_string(lanes));
+        int samples = 0;
+        const std::vector<int> columns =
+            cubicColumns(rng, width, lanes, kind, &samples);
+        GuardedBytes guarded(static_cast<size_t>(samples));
+        auto *row = reinterpret_cast<uint8_t *>(guarded.data());
+        for (int k = 0; k < samples; ++k) {
+          row[k] = static_cast<uint8_t>(k % 11 == 0 ? 255 * (k % 2) : rng());
+        }
+        std::vector<float> fractions(width), a(width), b(width), c(width);
+        for (int i = 0; i < width; ++i) {
+          constexpr float kEnds[] = {-1.0f, 2.0f, 0.0f, 1.0f};
+          fractions[i] =
+              i % 5 == 0 ? kEnds[(i / 5) % 4]
+                         : static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
+          const OwnCubicCoefficients k = ownCubicCoefficientsAt(fractions[i]);
+          a[i] = k.a;
+          b[i] = k.b;
+          c[i] = k.c;
+        }
+        const size_t n = static_cast<size_t>(width) * lanes;
+        std::vector<float> expected(n), actual(n + 1, -7.0f);
+        if (lanes == 1) {
+          ownCubicColumns<1>(row, columns.data(), fractions.data(), 1, 1, width,
+                             expected.data());
+        } else {
+          ownCubicColumns<3>(row, columns.data(), fractions.data(), 3, 3, width,
+                             expected.data());
+        }
+        rows.cubicColumns8u[packing](row, columns.data(),
+                                     {a.data(), b.data(), c.data()}, width,
+                                     samples, actual.data());
+        EXPECT_EQ(actual[n], -7.0f) << "a sample written past the row";
+        actual.pop_back();
+        EXPECT_TRUE(sameBits(expected, actual));
         if (HasFailure()) return;
       }
     }

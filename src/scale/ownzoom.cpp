@@ -69,6 +69,7 @@ struct OwnZoomSpan {
   const T *row;
   const int *columns;
   const void *weights;
+  VekCubicColumns cubic;
   int width;
   int rowSamples;
   int first;
@@ -97,8 +98,8 @@ template <class T, class F>
 void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
                     F &&f) {
   if (a->tiled == nullptr) {
-    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights, a->width,
-                     a->srcRowSamples, 0});
+    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights,
+                     a->cubicColumns, a->width, a->srcRowSamples, 0});
     return;
   }
   const VekZoomTiledSource &t = *a->tiled;
@@ -112,6 +113,7 @@ void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
                      weights != nullptr
                          ? weights + intptr_t{r.first} * kColumnWeightBytes
                          : nullptr,
+                     ownCubicColumnsFrom(a->cubicColumns, r.first),
                      r.end - r.first, r.rowSamples, r.first});
   }
 }
@@ -342,16 +344,17 @@ void ownZoomLinear(const VekZoomArgs *a) {
   }
 }
 
-// The horizontal step of one source row: packed three-sample 8-bit pixels
-// through the table, others here.
+// The horizontal step of one source row: packed one- and three-sample
+// 8-bit pixels through the table, by the call's column coefficients; others
+// here.
 template <class T>
 void ownCubicSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
                   const OwnZoomSpan<T> &s, float *out) {
   out += intptr_t{s.first} * p.lanes;
   if constexpr (std::is_same_v<T, uint8_t>) {
-    if (p.srcPixel == 3 && p.lanes == 3) {
-      a->rowKernels->cubicColumns8u3(s.row, s.columns, s.weights, s.width,
-                                     s.rowSamples, out);
+    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
+      a->rowKernels->cubicColumns8u[p.lanes == 1 ? 0 : 1](
+          s.row, s.columns, s.cubic, s.width, s.rowSamples, out);
       return;
     }
   }
@@ -468,7 +471,7 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
     {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
      {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
-     ownCubicColumnsPacked<3, uint8_t>,
+     {ownCubicColumnsPacked<1, uint8_t>, ownCubicColumnsPacked<3, uint8_t>},
      ownLinearBlendRow<uint8_t>,
      ownLinearBlendRow<uint16_t>,
      ownLinearBlendRow<float>,

@@ -3,6 +3,7 @@
 // the scalar code computes in SSE registers.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "scale/ownzoom.h"
@@ -266,12 +267,9 @@ void ownLinearRows32fAvx2(const float *b0, const float *b1, float fy,
   ownLinearBlendRow<float>(b0 + k, b1 + k, fy, dst + k, n - k);
 }
 
-__m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
-                 __m256 c) {
-  const __m256 q0 = _mm256_loadu_ps(rows[0] + k);
-  const __m256 q1 = _mm256_loadu_ps(rows[1] + k);
-  const __m256 q2 = _mm256_loadu_ps(rows[2] + k);
-  const __m256 q3 = _mm256_loadu_ps(rows[3] + k);
+// Eight cubic values in the scalar order of operations.
+__m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
+                  __m256 b, __m256 c) {
   const __m256 two = _mm256_set1_ps(2.0f);
   const __m256 three = _mm256_set1_ps(3.0f);
   const __m256 d1 = _mm256_sub_ps(q1, q0);
@@ -284,6 +282,101 @@ __m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
   return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(q0, _mm256_mul_ps(a, d1)),
                                      _mm256_mul_ps(b, d2)),
                        _mm256_mul_ps(c, d3));
+}
+
+__m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
+                 __m256 c) {
+  return ownCubicOf(_mm256_loadu_ps(rows[0] + k), _mm256_loadu_ps(rows[1] + k),
+                    _mm256_loadu_ps(rows[2] + k), _mm256_loadu_ps(rows[3] + k),
+                    a, b, c);
+}
+
+__m256 ownByteToFloats(__m256i words, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, shift),
+                                             _mm256_set1_epi32(0xff)));
+}
+
+// One-sample 8-bit pixels, eight at a time: each window's four samples
+// gathered as one 32-bit word, so that no sample is read that the scalar
+// step does not read.
+void ownCubicColumns8u1Avx2(const uint8_t *row, const int *columns,
+                            const VekCubicColumns &k, int width, int rowSamples,
+                            float *out) {
+  const auto *base = reinterpret_cast<const int *>(row);
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256i at =
+        _mm256_sub_epi32(ownLoad(columns + i), _mm256_set1_epi32(1));
+    const __m256i w = _mm256_i32gather_epi32(base, at, 1);
+    _mm256_storeu_ps(
+        out + i, ownCubicOf(ownByteToFloats(w, 0), ownByteToFloats(w, 8),
+                            ownByteToFloats(w, 16), ownByteToFloats(w, 24),
+                            _mm256_loadu_ps(k.a + i), _mm256_loadu_ps(k.b + i),
+                            _mm256_loadu_ps(k.c + i)));
+  }
+  ownCubicColumnsPacked<1>(row, columns + i, ownCubicColumnsFrom(k, i),
+                           width - i, rowSamples, out + i);
+}
+
+// The byte shuffles that spread window point m of a three-sample pixel,
+// loaded from one pixel left of its entry, into 32-bit lanes 0..2 of each
+// 128-bit lane, zero-extended; lane 3 repeats lane 2.
+struct OwnWindowShuffles {
+  alignas(32) int8_t bytes[4][32];
+};
+
+constexpr OwnWindowShuffles ownWindowShuffles() {
+  OwnWindowShuffles s{};
+  for (int m = 0; m < 4; ++m) {
+    for (int b = 0; b < 32; ++b) {
+      const int c = (b % 16) / 4;
+      s.bytes[m][b] =
+          static_cast<int8_t>(b % 4 == 0 ? 3 * m + (c < 2 ? c : 2) : -128);
+    }
+  }
+  return s;
+}
+
+constexpr OwnWindowShuffles kWindowShuffles = ownWindowShuffles();
+
+__m256 ownWindowPoint(__m256i v, int m) {
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(
+      v, _mm256_load_si256(
+             reinterpret_cast<const __m256i *>(kWindowShuffles.bytes[m]))));
+}
+
+// Three-sample 8-bit pixels, two at a time, one per 128-bit lane: each
+// reads the 16 samples from one pixel left of its entry and writes 4
+// results, the last of which the next pixel overwrites; the last pixel of
+// the row, and those whose loads would pass the row, go the scalar way.
+void ownCubicColumns8u3Avx2(const uint8_t *row, const int *columns,
+                            const VekCubicColumns &k, int width, int rowSamples,
+                            float *out) {
+  const int wide =
+      std::min(ownColumnsWithin(columns, width, 13, rowSamples), width - 1);
+  const __m256i pairSpread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  int i = 0;
+  for (; i + 2 <= wide; i += 2) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(row + columns[i] - 3))),
+        _mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(row + columns[i + 1] - 3)),
+        1);
+    auto spread = [&](const float *c) {
+      return _mm256_permutevar8x32_ps(
+          _mm256_castps128_ps256(_mm_castsi128_ps(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c + i)))),
+          pairSpread);
+    };
+    const __m256 r = ownCubicOf(ownWindowPoint(v, 0), ownWindowPoint(v, 1),
+                                ownWindowPoint(v, 2), ownWindowPoint(v, 3),
+                                spread(k.a), spread(k.b), spread(k.c));
+    _mm_storeu_ps(out + 3 * i, _mm256_castps256_ps128(r));
+    _mm_storeu_ps(out + 3 * i + 3, _mm256_extractf128_ps(r, 1));
+  }
+  ownCubicColumnsPacked<3>(row, columns + i, ownCubicColumnsFrom(k, i),
+                           width - i, rowSamples, out + 3 * i);
 }
 
 void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
@@ -363,6 +456,8 @@ void ownFillZoomAvx2(VekZoomKernels *table) {
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;
+  table->rows.cubicColumns8u[0] = ownCubicColumns8u1Avx2;
+  table->rows.cubicColumns8u[1] = ownCubicColumns8u3Avx2;
   table->rows.cubic8u = ownCubicRows8uAvx2;
   table->rows.cubic16u = ownCubicRows16uAvx2;
   table->rows.cubic32f = ownCubicRows32fAvx2;
