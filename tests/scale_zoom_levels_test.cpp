@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -89,6 +90,51 @@ TEST(ZoomLevels, RowStepsMatchTheScalarRows) {
       if (HasFailure()) return;
     }
   }
+}
+
+// The vertical cubic steps floor with the tolerance as the scalar rows do
+// for values at and around each integer's threshold n - 0.00001: at the
+// fraction 0 a window's result is its second row's value.
+TEST(ZoomLevels, CubicRowsFloorAtTheTolerance) {
+  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::vector<float> values;
+  for (float n : {0.0f, 1.0f, 2.0f, 3.0f, 100.0f, 127.0f, 128.0f, 255.0f,
+                  256.0f, 4097.0f, 65535.0f, 65536.0f, 1e9f}) {
+    const float threshold = static_cast<float>(n - 0.00001);
+    for (float v : {n, threshold, -threshold}) {
+      float up = v;
+      float down = v;
+      for (int k = 0; k < 3; ++k) {
+        values.push_back(up);
+        values.push_back(down);
+        up = std::nextafter(up, 2e9f);
+        down = std::nextafter(down, -2e9f);
+      }
+    }
+    for (int j = 1; j < 30; ++j) values.push_back(n - j * 1e-6f);
+  }
+  const int n = static_cast<int>(values.size());
+  const std::vector<float> zeros(n, 0.0f), far(n, 12345.0f);
+  const float *window[4] = {zeros.data(), values.data(), far.data(),
+                            zeros.data()};
+  std::vector<uint8_t> e8(n), a8(n);
+  scalar.cubic8u(window, 0.0f, e8.data(), n);
+  rows.cubic8u(window, 0.0f, a8.data(), n);
+  EXPECT_TRUE(sameBits(e8, a8));
+  std::vector<uint16_t> e16(n), a16(n);
+  scalar.cubic16u(window, 0.0f, e16.data(), n);
+  rows.cubic16u(window, 0.0f, a16.data(), n);
+  EXPECT_TRUE(sameBits(e16, a16));
+  // Values just below an integer that the tolerance floors up to it, and
+  // values just below those that it does not.
+  int raised = 0;
+  int kept = 0;
+  for (int k = 0; k < n; ++k) {
+    if (values[k] > 127 && values[k] < 128) ++(e8[k] == 128 ? raised : kept);
+  }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(kept, 0);
 }
 
 // Ascending column entries of pixels of `lanes` samples, each with room for

@@ -388,18 +388,25 @@ void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
   *c = _mm256_set1_ps(tc);
 }
 
-// Eight cubic values as integers: + 0.00001 in double precision, clamped to
-// 0..high, truncated (which floors what the clamps keep).
-__m256i ownCubicIntegers(__m256 v, double high) {
-  const __m256d tolerance = _mm256_set1_pd(0.00001);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d top = _mm256_set1_pd(high);
-  auto convert = [&](__m128 f) {
-    __m256d d = _mm256_add_pd(_mm256_cvtps_pd(f), tolerance);
-    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(d, zero), top));
-  };
-  return _mm256_set_m128i(convert(_mm256_extractf128_ps(v, 1)),
-                          convert(_mm256_castps256_ps128(v)));
+// The smallest float fraction x with x + 0.00001 >= 1: no float lies within
+// a double's rounding of 1 - 0.00001, so comparing with it decides as the
+// double sum does.
+constexpr float kFloorUp = 0x1.fffeb2p-1f;
+
+// Eight cubic values as integers, floored with tolerance and clamped to
+// 0..high in floats: the floor, one more where the fraction reaches
+// kFloorUp. The fraction v - floor (v) is exact for every v >= 0, and
+// negative values clamp to 0 either way.
+__m256i ownCubicIntegers(__m256 v, float high) {
+  const __m256 floor = _mm256_floor_ps(v);
+  const __m256 up =
+      _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, floor),
+                                  _mm256_set1_ps(kFloorUp), _CMP_GE_OQ),
+                    _mm256_set1_ps(1.0f));
+  const __m256 r = _mm256_min_ps(
+      _mm256_max_ps(_mm256_add_ps(floor, up), _mm256_setzero_ps()),
+      _mm256_set1_ps(high));
+  return _mm256_cvttps_epi32(r);
 }
 
 void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
