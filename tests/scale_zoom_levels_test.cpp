@@ -100,7 +100,7 @@ TEST(ZoomLevels, CubicRowsFloorAtTheTolerance) {
   const VekZoomRowKernels &rows = ownZoomKernels().rows;
   std::vector<float> values;
   for (float n : {0.0f, 1.0f, 2.0f, 3.0f, 100.0f, 127.0f, 128.0f, 255.0f,
-                  256.0f, 4097.0f, 65535.0f, 65536.0f, 1e9f}) {
+                  256.0f, 4097.0f, 65535.0f, 65536.0f, 1e9f, 4e9f}) {
     const float threshold = static_cast<float>(n - 0.00001);
     for (float v : {n, threshold, -threshold}) {
       float up = v;

@@ -284,13 +284,6 @@ __m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
                        _mm256_mul_ps(c, d3));
 }
 
-__m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
-                 __m256 c) {
-  return ownCubicOf(_mm256_loadu_ps(rows[0] + k), _mm256_loadu_ps(rows[1] + k),
-                    _mm256_loadu_ps(rows[2] + k), _mm256_loadu_ps(rows[3] + k),
-                    a, b, c);
-}
-
 __m256 ownByteToFloats(__m256i words, int shift) {
   return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, shift),
                                              _mm256_set1_epi32(0xff)));
@@ -393,29 +386,57 @@ void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
 // double sum does.
 constexpr float kFloorUp = 0x1.fffeb2p-1f;
 
-// Eight cubic values as integers, floored with tolerance and clamped to
-// 0..high in floats: the floor, one more where the fraction reaches
-// kFloorUp. The fraction v - floor (v) is exact for every v >= 0, and
-// negative values clamp to 0 either way.
+// Eight cubic values floored with tolerance, as 32-bit integers capped at
+// high: the floor, one more where the fraction reaches kFloorUp. The
+// fraction v - floor (v) is exact for every v >= 0; every negative value
+// stays negative (a conversion out of range gives INT_MIN), and the packs
+// that follow saturate those to 0.
 __m256i ownCubicIntegers(__m256 v, float high) {
   const __m256 floor = _mm256_floor_ps(v);
-  const __m256 up =
-      _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(v, floor),
-                                  _mm256_set1_ps(kFloorUp), _CMP_GE_OQ),
-                    _mm256_set1_ps(1.0f));
-  const __m256 r = _mm256_min_ps(
-      _mm256_max_ps(_mm256_add_ps(floor, up), _mm256_setzero_ps()),
-      _mm256_set1_ps(high));
-  return _mm256_cvttps_epi32(r);
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(
+      _mm256_sub_ps(v, floor), _mm256_set1_ps(kFloorUp), _CMP_GE_OQ));
+  const __m256i ints =
+      _mm256_cvttps_epi32(_mm256_min_ps(floor, _mm256_set1_ps(high)));
+  return _mm256_sub_epi32(ints, up);
+}
+
+// The rows' pointers held apart from the destination, which may not alias
+// them but the compiler cannot know.
+struct OwnCubicWindow {
+  const float *q0;
+  const float *q1;
+  const float *q2;
+  const float *q3;
+};
+
+__m256 ownCubic8(const OwnCubicWindow &w, int k, __m256 a, __m256 b, __m256 c) {
+  return ownCubicOf(_mm256_loadu_ps(w.q0 + k), _mm256_loadu_ps(w.q1 + k),
+                    _mm256_loadu_ps(w.q2 + k), _mm256_loadu_ps(w.q3 + k), a, b,
+                    c);
 }
 
 void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
                         int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
+  for (; k + 32 <= n; k += 32) {
+    // The packs work within 128-bit lanes: the words of the first pack
+    // hold samples 0..3, 8..11, 4..7, 12..15 and the bytes follow them.
+    const __m256i first =
+        _mm256_packs_epi32(ownCubicIntegers(ownCubic8(w, k, a, b, c), 255),
+                           ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 255));
+    const __m256i second = _mm256_packs_epi32(
+        ownCubicIntegers(ownCubic8(w, k + 16, a, b, c), 255),
+        ownCubicIntegers(ownCubic8(w, k + 24, a, b, c), 255));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second),
+                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + k), bytes);
+  }
   for (; k + 8 <= n; k += 8) {
-    const __m256i ints = ownCubicIntegers(ownCubic8(rows, k, a, b, c), 255);
+    const __m256i ints = ownCubicIntegers(ownCubic8(w, k, a, b, c), 255);
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(ints),
                                           _mm256_extracti128_si256(ints, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k),
@@ -430,9 +451,18 @@ void ownCubicRows16uAvx2(const float *const rows[4], float t, uint16_t *dst,
                          int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m256i words = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(
+            ownCubicIntegers(ownCubic8(w, k, a, b, c), 65535),
+            ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 65535)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + k), words);
+  }
   for (; k + 8 <= n; k += 8) {
-    const __m256i ints = ownCubicIntegers(ownCubic8(rows, k, a, b, c), 65535);
+    const __m256i ints = ownCubicIntegers(ownCubic8(w, k, a, b, c), 65535);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k),
                      _mm_packus_epi32(_mm256_castsi256_si128(ints),
                                       _mm256_extracti128_si256(ints, 1)));
@@ -446,9 +476,10 @@ void ownCubicRows32fAvx2(const float *const rows[4], float t, float *dst,
                          int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    _mm256_storeu_ps(dst + k, ownCubic8(rows, k, a, b, c));
+    _mm256_storeu_ps(dst + k, ownCubic8(w, k, a, b, c));
   }
   const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
                                 rows[3] + k};
