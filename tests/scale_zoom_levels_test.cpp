@@ -87,6 +87,16 @@ TEST(ZoomLevels, RowStepsMatchTheScalarRows) {
         rows.cubic32f(window, t, af.data(), n);
         EXPECT_TRUE(sameBits(ef, af)) << "cubic float, t " << t;
       }
+      // Two rows of one window, as an enlargement makes them.
+      for (int k = 0; k + 1 < 6; ++k) {
+        const float t0 = kCubicFractions[k];
+        const float t1 = kCubicFractions[5 - k];
+        std::vector<uint8_t> e0(n), e1(n), a0(n), a1(n);
+        scalar.cubicPairs8u(window, t0, t1, e0.data(), e1.data(), n);
+        rows.cubicPairs8u(window, t0, t1, a0.data(), a1.data(), n);
+        EXPECT_TRUE(sameBits(e0, a0) && sameBits(e1, a1))
+            << "cubic 8-bit pair, t " << t0 << " and " << t1;
+      }
       if (HasFailure()) return;
     }
   }

@@ -397,6 +397,25 @@ void ownCubicBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
   }
 }
 
+// Destination row j, or rows j and j + 1 together when they are 8-bit
+// contiguous rows of one window (an enlargement). The rows done.
+template <class T>
+int ownCubicBlendRows(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
+                      float *const rows[4]) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (j + 1 < a->height && a->rows[j + 1] == a->rows[j] &&
+        ownZoomRowsContiguous(a, p)) {
+      const auto *t = static_cast<const float *>(a->rowWeights);
+      T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+      a->rowKernels->cubicPairs8u(rows, t[j], t[j + 1], dstRow,
+                                  dstRow + a->dstStep, a->width * p.lanes);
+      return 2;
+    }
+  }
+  ownCubicBlend(a, p, j, rows);
+  return 1;
+}
+
 // Rows iy - 1 .. iy + 2 stay in the four buffers; when iy moves on by up to
 // three rows the buffers rotate and only the new rows are computed.
 template <class T>
@@ -405,7 +424,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   for (int k = 0; k < 4; ++k) rows[k] = static_cast<float *>(a->buffers[k]);
   int held = 0;
   bool holding = false;
-  for (int j = 0; j < a->height; ++j) {
+  for (int j = 0; j < a->height;) {
     const int iy = a->rows[j];
     int fresh = 4;  // rows of the window to compute, from the bottom
     if (holding) {
@@ -422,7 +441,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
     }
     held = iy;
     holding = true;
-    ownCubicBlend(a, p, j, rows);
+    j += ownCubicBlendRows(a, p, j, rows);
   }
 }
 
@@ -476,6 +495,7 @@ constexpr VekZoomKernels kScalarZoomKernels = {
      ownLinearBlendRow<uint16_t>,
      ownLinearBlendRow<float>,
      ownCubicBlendRow<uint8_t>,
+     ownCubicBlendRowPair<uint8_t>,
      ownCubicBlendRow<uint16_t>,
      ownCubicBlendRow<float>}};
 

@@ -268,8 +268,16 @@ void ownLinearRows32fAvx2(const float *b0, const float *b1, float fy,
 }
 
 // Eight cubic values in the scalar order of operations.
-__m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
-                  __m256 b, __m256 c) {
+// A window's first sample and its three differences.
+struct OwnCubicDifferences {
+  __m256 q0;
+  __m256 d1;
+  __m256 d2;
+  __m256 d3;
+};
+
+OwnCubicDifferences ownCubicDifferencesOf(__m256 q0, __m256 q1, __m256 q2,
+                                          __m256 q3) {
   const __m256 two = _mm256_set1_ps(2.0f);
   const __m256 three = _mm256_set1_ps(3.0f);
   const __m256 d1 = _mm256_sub_ps(q1, q0);
@@ -279,9 +287,19 @@ __m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
       _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(q3, _mm256_mul_ps(three, q2)),
                                   _mm256_mul_ps(three, q1)),
                     q0);
-  return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(q0, _mm256_mul_ps(a, d1)),
-                                     _mm256_mul_ps(b, d2)),
-                       _mm256_mul_ps(c, d3));
+  return {q0, d1, d2, d3};
+}
+
+__m256 ownCubicBy(const OwnCubicDifferences &d, __m256 a, __m256 b, __m256 c) {
+  return _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(d.q0, _mm256_mul_ps(a, d.d1)),
+                    _mm256_mul_ps(b, d.d2)),
+      _mm256_mul_ps(c, d.d3));
+}
+
+__m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
+                  __m256 b, __m256 c) {
+  return ownCubicBy(ownCubicDifferencesOf(q0, q1, q2, q3), a, b, c);
 }
 
 __m256 ownByteToFloats(__m256i words, int shift) {
@@ -415,6 +433,15 @@ __m256 ownCubic8(const OwnCubicWindow &w, int k, __m256 a, __m256 b, __m256 c) {
                     c);
 }
 
+// Four registers of eight integers as 32 bytes in order (the packs work
+// within 128-bit lanes).
+__m256i ownPackBytes(__m256i s0, __m256i s1, __m256i s2, __m256i s3) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(s0, s1),
+                          _mm256_packs_epi32(s2, s3)),
+      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
                         int n) {
   __m256 a, b, c;
@@ -422,18 +449,12 @@ void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
   const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
   for (; k + 32 <= n; k += 32) {
-    // The packs work within 128-bit lanes: the words of the first pack
-    // hold samples 0..3, 8..11, 4..7, 12..15 and the bytes follow them.
-    const __m256i first =
-        _mm256_packs_epi32(ownCubicIntegers(ownCubic8(w, k, a, b, c), 255),
-                           ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 255));
-    const __m256i second = _mm256_packs_epi32(
-        ownCubicIntegers(ownCubic8(w, k + 16, a, b, c), 255),
-        ownCubicIntegers(ownCubic8(w, k + 24, a, b, c), 255));
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second),
-                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + k), bytes);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(dst + k),
+        ownPackBytes(ownCubicIntegers(ownCubic8(w, k, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 16, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 24, a, b, c), 255)));
   }
   for (; k + 8 <= n; k += 8) {
     const __m256i ints = ownCubicIntegers(ownCubic8(w, k, a, b, c), 255);
@@ -445,6 +466,53 @@ void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
   const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
                                 rows[3] + k};
   ownCubicBlendRow<uint8_t>(tail, t, dst + k, n - k);
+}
+
+// The coefficients of a row fraction.
+struct OwnRowCoefficients {
+  __m256 a;
+  __m256 b;
+  __m256 c;
+};
+
+OwnRowCoefficients ownRowCoefficients(float t) {
+  OwnRowCoefficients k;
+  ownCubicCoefficients(t, &k.a, &k.b, &k.c);
+  return k;
+}
+
+// Eight samples of two rows of one window as integers.
+void ownCubicPairIntegers(const OwnCubicWindow &w, int k,
+                          const OwnRowCoefficients &k0,
+                          const OwnRowCoefficients &k1, __m256i *r0,
+                          __m256i *r1) {
+  const OwnCubicDifferences d = ownCubicDifferencesOf(
+      _mm256_loadu_ps(w.q0 + k), _mm256_loadu_ps(w.q1 + k),
+      _mm256_loadu_ps(w.q2 + k), _mm256_loadu_ps(w.q3 + k));
+  *r0 = ownCubicIntegers(ownCubicBy(d, k0.a, k0.b, k0.c), 255);
+  *r1 = ownCubicIntegers(ownCubicBy(d, k1.a, k1.b, k1.c), 255);
+}
+
+void ownCubicRowPairs8uAvx2(const float *const rows[4], float t0, float t1,
+                            uint8_t *dst0, uint8_t *dst1, int n) {
+  const OwnRowCoefficients k0 = ownRowCoefficients(t0);
+  const OwnRowCoefficients k1 = ownRowCoefficients(t1);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
+  int k = 0;
+  for (; k + 32 <= n; k += 32) {
+    __m256i r0[4], r1[4];
+    for (int g = 0; g < 4; ++g) {
+      ownCubicPairIntegers(w, k + 8 * g, k0, k1, &r0[g], &r1[g]);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst0 + k),
+                        ownPackBytes(r0[0], r0[1], r0[2], r0[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst1 + k),
+                        ownPackBytes(r1[0], r1[1], r1[2], r1[3]));
+  }
+  const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
+                                rows[3] + k};
+  ownCubicRows8uAvx2(tail, t0, dst0 + k, n - k);
+  ownCubicRows8uAvx2(tail, t1, dst1 + k, n - k);
 }
 
 void ownCubicRows16uAvx2(const float *const rows[4], float t, uint16_t *dst,
@@ -497,6 +565,7 @@ void ownFillZoomAvx2(VekZoomKernels *table) {
   table->rows.cubicColumns8u[0] = ownCubicColumns8u1Avx2;
   table->rows.cubicColumns8u[1] = ownCubicColumns8u3Avx2;
   table->rows.cubic8u = ownCubicRows8uAvx2;
+  table->rows.cubicPairs8u = ownCubicRowPairs8uAvx2;
   table->rows.cubic16u = ownCubicRows16uAvx2;
   table->rows.cubic32f = ownCubicRows32fAvx2;
 }

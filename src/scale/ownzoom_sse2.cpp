@@ -297,6 +297,12 @@ void ownCubicRows8uSse2(const float *const rows[4], float t, uint8_t *dst,
   ownCubicBlendRow<uint8_t>(tail, t, dst + k, n - k);
 }
 
+void ownCubicRowPairs8uSse2(const float *const rows[4], float t0, float t1,
+                            uint8_t *dst0, uint8_t *dst1, int n) {
+  ownCubicRows8uSse2(rows, t0, dst0, n);
+  ownCubicRows8uSse2(rows, t1, dst1, n);
+}
+
 void ownCubicRows16uSse2(const float *const rows[4], float t, uint16_t *dst,
                          int n) {
   __m128 a, b, c;
@@ -338,6 +344,7 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.linear32f = ownLinearRows32fSse2;
   table->rows.cubicColumns8u[1] = ownCubicColumns8u3Sse2;
   table->rows.cubic8u = ownCubicRows8uSse2;
+  table->rows.cubicPairs8u = ownCubicRowPairs8uSse2;
   table->rows.cubic16u = ownCubicRows16uSse2;
   table->rows.cubic32f = ownCubicRows32fSse2;
 }

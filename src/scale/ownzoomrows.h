@@ -172,6 +172,19 @@ template <class T>
 using VekZoomCubicRows = void (*)(const float *const rows[4], float t, T *dst,
                                   int n);
 
+// Two destination rows of one window, at the fractions t0 and t1: the
+// window's differences serve both.
+template <class T>
+void ownCubicBlendRowPair(const float *const rows[4], float t0, float t1,
+                          T *dst0, T *dst1, int n) {
+  ownCubicBlendRow<T>(rows, t0, dst0, n);
+  ownCubicBlendRow<T>(rows, t1, dst1, n);
+}
+
+template <class T>
+using VekZoomCubicRowPairs = void (*)(const float *const rows[4], float t0,
+                                      float t1, T *dst0, T *dst1, int n);
+
 // The horizontal steps of pixels of L samples at a step of L: the row, the
 // column table and weights, the width, and how many samples from the row's
 // start may be read (wider levels read a little past a pixel).
@@ -234,6 +247,7 @@ struct VekZoomRowKernels {
   VekZoomLinearRows<uint16_t> linear16u;
   VekZoomLinearRows<float> linear32f;
   VekZoomCubicRows<uint8_t> cubic8u;
+  VekZoomCubicRowPairs<uint8_t> cubicPairs8u;
   VekZoomCubicRows<uint16_t> cubic16u;
   VekZoomCubicRows<float> cubic32f;
 };
