@@ -302,6 +302,30 @@ __m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
   return ownCubicBy(ownCubicDifferencesOf(q0, q1, q2, q3), a, b, c);
 }
 
+// Four signed byte weights in every 32-bit lane.
+constexpr int32_t ownByteTaps(int c0, int c1, int c2, int c3) {
+  return static_cast<int32_t>((static_cast<uint32_t>(c0) & 0xff) |
+                              (static_cast<uint32_t>(c1) & 0xff) << 8 |
+                              (static_cast<uint32_t>(c2) & 0xff) << 16 |
+                              (static_cast<uint32_t>(c3) & 0xff) << 24);
+}
+
+// The first sample and the differences of windows whose four 8-bit samples
+// are the bytes of each 32-bit lane (the three-sample steps; the one-sample
+// steps, bound by their gathers, convert the bytes to floats instead). The
+// differences of such samples are small integers, which the float differences
+// give exactly, so integer multiply-adds give the same values.
+OwnCubicDifferences ownByteDifferences(__m256i x) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  auto taps = [&](int32_t weights) {
+    return _mm256_cvtepi32_ps(_mm256_madd_epi16(
+        _mm256_maddubs_epi16(x, _mm256_set1_epi32(weights)), ones));
+  };
+  return {_mm256_cvtepi32_ps(_mm256_and_si256(x, _mm256_set1_epi32(0xff))),
+          taps(ownByteTaps(-1, 1, 0, 0)), taps(ownByteTaps(1, -2, 1, 0)),
+          taps(ownByteTaps(-1, 3, -3, 1))};
+}
+
 __m256 ownByteToFloats(__m256i words, int shift) {
   return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, shift),
                                              _mm256_set1_epi32(0xff)));
@@ -314,47 +338,40 @@ void ownCubicColumns8u1Avx2(const uint8_t *row, const int *columns,
                             const VekCubicColumns &k, int width, int rowSamples,
                             float *out) {
   const auto *base = reinterpret_cast<const int *>(row);
+  const VekCubicColumns held = k;
   int i = 0;
   for (; i + 8 <= width; i += 8) {
     const __m256i at =
         _mm256_sub_epi32(ownLoad(columns + i), _mm256_set1_epi32(1));
     const __m256i w = _mm256_i32gather_epi32(base, at, 1);
     _mm256_storeu_ps(
-        out + i, ownCubicOf(ownByteToFloats(w, 0), ownByteToFloats(w, 8),
-                            ownByteToFloats(w, 16), ownByteToFloats(w, 24),
-                            _mm256_loadu_ps(k.a + i), _mm256_loadu_ps(k.b + i),
-                            _mm256_loadu_ps(k.c + i)));
+        out + i,
+        ownCubicOf(ownByteToFloats(w, 0), ownByteToFloats(w, 8),
+                   ownByteToFloats(w, 16), ownByteToFloats(w, 24),
+                   _mm256_loadu_ps(held.a + i), _mm256_loadu_ps(held.b + i),
+                   _mm256_loadu_ps(held.c + i)));
   }
   ownCubicColumnsPacked<1>(row, columns + i, ownCubicColumnsFrom(k, i),
                            width - i, rowSamples, out + i);
 }
 
-// The byte shuffles that spread window point m of a three-sample pixel,
-// loaded from one pixel left of its entry, into 32-bit lanes 0..2 of each
-// 128-bit lane, zero-extended; lane 3 repeats lane 2.
-struct OwnWindowShuffles {
-  alignas(32) int8_t bytes[4][32];
+// The byte shuffle that gathers the window of sample c of a three-sample
+// pixel, loaded from one pixel left of its entry, into 32-bit lane c of
+// each 128-bit lane; lane 3 repeats lane 2.
+struct OwnWindowShuffle {
+  alignas(32) int8_t bytes[32];
 };
 
-constexpr OwnWindowShuffles ownWindowShuffles() {
-  OwnWindowShuffles s{};
-  for (int m = 0; m < 4; ++m) {
-    for (int b = 0; b < 32; ++b) {
-      const int c = (b % 16) / 4;
-      s.bytes[m][b] =
-          static_cast<int8_t>(b % 4 == 0 ? 3 * m + (c < 2 ? c : 2) : -128);
-    }
+constexpr OwnWindowShuffle ownWindowShuffle() {
+  OwnWindowShuffle s{};
+  for (int b = 0; b < 32; ++b) {
+    const int c = (b % 16) / 4;
+    s.bytes[b] = static_cast<int8_t>(3 * (b % 4) + (c < 2 ? c : 2));
   }
   return s;
 }
 
-constexpr OwnWindowShuffles kWindowShuffles = ownWindowShuffles();
-
-__m256 ownWindowPoint(__m256i v, int m) {
-  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(
-      v, _mm256_load_si256(
-             reinterpret_cast<const __m256i *>(kWindowShuffles.bytes[m]))));
-}
+constexpr OwnWindowShuffle kWindowShuffle = ownWindowShuffle();
 
 // Three-sample 8-bit pixels, two at a time, one per 128-bit lane: each
 // reads the 16 samples from one pixel left of its entry and writes 4
@@ -366,6 +383,9 @@ void ownCubicColumns8u3Avx2(const uint8_t *row, const int *columns,
   const int wide =
       std::min(ownColumnsWithin(columns, width, 13, rowSamples), width - 1);
   const __m256i pairSpread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i shuffle = _mm256_load_si256(
+      reinterpret_cast<const __m256i *>(kWindowShuffle.bytes));
+  const VekCubicColumns held = k;
   int i = 0;
   for (; i + 2 <= wide; i += 2) {
     const __m256i v = _mm256_inserti128_si256(
@@ -380,9 +400,9 @@ void ownCubicColumns8u3Avx2(const uint8_t *row, const int *columns,
               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c + i)))),
           pairSpread);
     };
-    const __m256 r = ownCubicOf(ownWindowPoint(v, 0), ownWindowPoint(v, 1),
-                                ownWindowPoint(v, 2), ownWindowPoint(v, 3),
-                                spread(k.a), spread(k.b), spread(k.c));
+    const __m256 r =
+        ownCubicBy(ownByteDifferences(_mm256_shuffle_epi8(v, shuffle)),
+                   spread(held.a), spread(held.b), spread(held.c));
     _mm_storeu_ps(out + 3 * i, _mm256_castps256_ps128(r));
     _mm_storeu_ps(out + 3 * i + 3, _mm256_extractf128_ps(r, 1));
   }
