@@ -22,6 +22,7 @@ inline void zoomCases(benchmark::internal::Benchmark *b) {
     for (int inter : {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC}) {
       b->Args({VEK_DEPTH_8U, 3, inter, factor});
     }
+    b->Args({VEK_DEPTH_8U, 1, VEK_INTER_CUBIC, factor});
     b->Args({VEK_DEPTH_32F, 1, VEK_INTER_LINEAR, factor});
   }
   b->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -86,9 +87,64 @@ TEST(ZoomLevels, RowStepsMatchTheScalarRows) {
         rows.cubic32f(window, t, af.data(), n);
         EXPECT_TRUE(sameBits(ef, af)) << "cubic float, t " << t;
       }
+      // Two rows of one window, as an enlargement makes them.
+      for (int k = 0; k + 1 < 6; ++k) {
+        const float t0 = kCubicFractions[k];
+        const float t1 = kCubicFractions[5 - k];
+        std::vector<uint8_t> e0(n), e1(n), a0(n), a1(n);
+        scalar.cubicPairs8u(window, t0, t1, e0.data(), e1.data(), n);
+        rows.cubicPairs8u(window, t0, t1, a0.data(), a1.data(), n);
+        EXPECT_TRUE(sameBits(e0, a0) && sameBits(e1, a1))
+            << "cubic 8-bit pair, t " << t0 << " and " << t1;
+      }
       if (HasFailure()) return;
     }
   }
+}
+
+// The vertical cubic steps floor with the tolerance as the scalar rows do
+// for values at and around each integer's threshold n - 0.00001: at the
+// fraction 0 a window's result is its second row's value.
+TEST(ZoomLevels, CubicRowsFloorAtTheTolerance) {
+  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::vector<float> values;
+  for (float n : {0.0f, 1.0f, 2.0f, 3.0f, 100.0f, 127.0f, 128.0f, 255.0f,
+                  256.0f, 4097.0f, 65535.0f, 65536.0f, 1e9f, 4e9f}) {
+    const float threshold = static_cast<float>(n - 0.00001);
+    for (float v : {n, threshold, -threshold}) {
+      float up = v;
+      float down = v;
+      for (int k = 0; k < 3; ++k) {
+        values.push_back(up);
+        values.push_back(down);
+        up = std::nextafter(up, 2e9f);
+        down = std::nextafter(down, -2e9f);
+      }
+    }
+    for (int j = 1; j < 30; ++j) values.push_back(n - j * 1e-6f);
+  }
+  const int n = static_cast<int>(values.size());
+  const std::vector<float> zeros(n, 0.0f), far(n, 12345.0f);
+  const float *window[4] = {zeros.data(), values.data(), far.data(),
+                            zeros.data()};
+  std::vector<uint8_t> e8(n), a8(n);
+  scalar.cubic8u(window, 0.0f, e8.data(), n);
+  rows.cubic8u(window, 0.0f, a8.data(), n);
+  EXPECT_TRUE(sameBits(e8, a8));
+  std::vector<uint16_t> e16(n), a16(n);
+  scalar.cubic16u(window, 0.0f, e16.data(), n);
+  rows.cubic16u(window, 0.0f, a16.data(), n);
+  EXPECT_TRUE(sameBits(e16, a16));
+  // Values just below an integer that the tolerance floors up to it, and
+  // values just below those that it does not.
+  int raised = 0;
+  int kept = 0;
+  for (int k = 0; k < n; ++k) {
+    if (values[k] > 127 && values[k] < 128) ++(e8[k] == 128 ? raised : kept);
+  }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(kept, 0);
 }
 
 // Ascending column entries of pixels of `lanes` samples, each with room for
@@ -131,13 +187,12 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
         floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
       }
       std::vector<int16_t> pairs(2 * width);
-      std::vector<float> fractions(width), cubic(width);
+      std::vector<float> fractions(width);
       for (int i = 0; i < width; ++i) {
         const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
         pairs[2 * i] = static_cast<int16_t>(16384 - f);
         pairs[2 * i + 1] = static_cast<int16_t>(f);
         fractions[i] = static_cast<float>(f) / 16384;
-        cubic[i] = static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
       }
       const size_t n = static_cast<size_t>(width) * lanes + 1;
       std::vector<uint16_t> e16(n), a16(n);
@@ -156,16 +211,6 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
       ef.pop_back();
       af.pop_back();
       EXPECT_TRUE(sameBits(ef, af)) << "linear float";
-      if (lanes == 3) {
-        std::vector<float> ec(n), ac(n);
-        scalar.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(),
-                               width, samples, ec.data());
-        rows.cubicColumns8u3(bytes.data(), columns.data(), cubic.data(), width,
-                             samples, ac.data());
-        ec.pop_back();
-        ac.pop_back();
-        EXPECT_TRUE(sameBits(ec, ac)) << "cubic 8-bit";
-      }
       if (HasFailure()) return;
     }
   }
@@ -243,6 +288,78 @@ TEST(ZoomLevels, HalvingColumnStepsMatchTheScalarSteps) {
           EXPECT_TRUE(sameBits(ef, af)) << "linear float";
           if (HasFailure()) return;
         }
+      }
+    }
+  }
+}
+
+// Column entries of `lanes`-sample pixels for a cubic row: the first
+// window starts at the row's start and the last ends with the row. Steps of
+// 0 to 2 pixels at random, of 2 (halving) or of 0 and 1 (doubling).
+std::vector<int> cubicColumns(std::mt19937 &rng, int width, int lanes, int kind,
+                              int *rowSamples) {
+  std::vector<int> columns(width);
+  int pixel = 1;
+  for (int i = 0; i < width; ++i) {
+    if (i > 0) {
+      pixel += kind == 0 ? static_cast<int>(rng() % 3) : kind == 1 ? 2 : i % 2;
+    }
+    columns[i] = pixel * lanes;
+  }
+  *rowSamples = (pixel + 3) * lanes;
+  return columns;
+}
+
+// The horizontal cubic steps of 8-bit one- and three-sample pixels at the
+// level in force give the scalar kernel's rows by the fractions, over rows
+// that end at the guard page right after the last window, fractions over
+// -1 .. 2 with both ends, and widths around the vector blocks.
+TEST(ZoomLevels, CubicColumnStepsMatchTheScalarKernel) {
+  const int level = ownCpuLevel();
+  const VekZoomRowKernels &rows = ownZoomKernels().rows;
+  std::mt19937 rng(8);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int width = 0; width <= 40; ++width) {
+      for (int packing = 0; packing < 2; ++packing) {
+        const int lanes = packing == 0 ? 1 : 3;
+        SCOPED_TRACE("level " + std::to_string(level) + " columns " +
+                     std::to_string(kind) + " width " + std::to_string(width) +
+                     " lanes " + std::to_string(lanes));
+        int samples = 0;
+        const std::vector<int> columns =
+            cubicColumns(rng, width, lanes, kind, &samples);
+        GuardedBytes guarded(static_cast<size_t>(samples));
+        auto *row = reinterpret_cast<uint8_t *>(guarded.data());
+        for (int k = 0; k < samples; ++k) {
+          row[k] = static_cast<uint8_t>(k % 11 == 0 ? 255 * (k % 2) : rng());
+        }
+        std::vector<float> fractions(width), a(width), b(width), c(width);
+        for (int i = 0; i < width; ++i) {
+          constexpr float kEnds[] = {-1.0f, 2.0f, 0.0f, 1.0f};
+          fractions[i] =
+              i % 5 == 0 ? kEnds[(i / 5) % 4]
+                         : static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
+          const OwnCubicCoefficients k = ownCubicCoefficientsAt(fractions[i]);
+          a[i] = k.a;
+          b[i] = k.b;
+          c[i] = k.c;
+        }
+        const size_t n = static_cast<size_t>(width) * lanes;
+        std::vector<float> expected(n), actual(n + 1, -7.0f);
+        if (lanes == 1) {
+          ownCubicColumns<1>(row, columns.data(), fractions.data(), 1, 1, width,
+                             expected.data());
+        } else {
+          ownCubicColumns<3>(row, columns.data(), fractions.data(), 3, 3, width,
+                             expected.data());
+        }
+        rows.cubicColumns8u[packing](row, columns.data(),
+                                     {a.data(), b.data(), c.data()}, width,
+                                     samples, actual.data());
+        EXPECT_EQ(actual[n], -7.0f) << "a sample written past the row";
+        actual.pop_back();
+        EXPECT_TRUE(sameBits(expected, actual));
+        if (HasFailure()) return;
       }
     }
   }

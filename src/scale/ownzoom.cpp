@@ -69,6 +69,7 @@ struct OwnZoomSpan {
   const T *row;
   const int *columns;
   const void *weights;
+  VekCubicColumns cubic;
   int width;
   int rowSamples;
   int first;
@@ -97,8 +98,8 @@ template <class T, class F>
 void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
                     F &&f) {
   if (a->tiled == nullptr) {
-    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights, a->width,
-                     a->srcRowSamples, 0});
+    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights,
+                     a->cubicColumns, a->width, a->srcRowSamples, 0});
     return;
   }
   const VekZoomTiledSource &t = *a->tiled;
@@ -112,6 +113,7 @@ void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
                      weights != nullptr
                          ? weights + intptr_t{r.first} * kColumnWeightBytes
                          : nullptr,
+                     ownCubicColumnsFrom(a->cubicColumns, r.first),
                      r.end - r.first, r.rowSamples, r.first});
   }
 }
@@ -342,16 +344,17 @@ void ownZoomLinear(const VekZoomArgs *a) {
   }
 }
 
-// The horizontal step of one source row: packed three-sample 8-bit pixels
-// through the table, others here.
+// The horizontal step of one source row: packed one- and three-sample
+// 8-bit pixels through the table, by the call's column coefficients; others
+// here.
 template <class T>
 void ownCubicSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
                   const OwnZoomSpan<T> &s, float *out) {
   out += intptr_t{s.first} * p.lanes;
   if constexpr (std::is_same_v<T, uint8_t>) {
-    if (p.srcPixel == 3 && p.lanes == 3) {
-      a->rowKernels->cubicColumns8u3(s.row, s.columns, s.weights, s.width,
-                                     s.rowSamples, out);
+    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
+      a->rowKernels->cubicColumns8u[p.lanes == 1 ? 0 : 1](
+          s.row, s.columns, s.cubic, s.width, s.rowSamples, out);
       return;
     }
   }
@@ -394,6 +397,25 @@ void ownCubicBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
   }
 }
 
+// Destination row j, or rows j and j + 1 together when they are 8-bit
+// contiguous rows of one window (an enlargement). The rows done.
+template <class T>
+int ownCubicBlendRows(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
+                      float *const rows[4]) {
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (j + 1 < a->height && a->rows[j + 1] == a->rows[j] &&
+        ownZoomRowsContiguous(a, p)) {
+      const auto *t = static_cast<const float *>(a->rowWeights);
+      T *dstRow = p.dst + intptr_t{j} * a->dstStep;
+      a->rowKernels->cubicPairs8u(rows, t[j], t[j + 1], dstRow,
+                                  dstRow + a->dstStep, a->width * p.lanes);
+      return 2;
+    }
+  }
+  ownCubicBlend(a, p, j, rows);
+  return 1;
+}
+
 // Rows iy - 1 .. iy + 2 stay in the four buffers; when iy moves on by up to
 // three rows the buffers rotate and only the new rows are computed.
 template <class T>
@@ -402,7 +424,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   for (int k = 0; k < 4; ++k) rows[k] = static_cast<float *>(a->buffers[k]);
   int held = 0;
   bool holding = false;
-  for (int j = 0; j < a->height; ++j) {
+  for (int j = 0; j < a->height;) {
     const int iy = a->rows[j];
     int fresh = 4;  // rows of the window to compute, from the bottom
     if (holding) {
@@ -419,7 +441,7 @@ void ownZoomCubicPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
     }
     held = iy;
     holding = true;
-    ownCubicBlend(a, p, j, rows);
+    j += ownCubicBlendRows(a, p, j, rows);
   }
 }
 
@@ -468,11 +490,12 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
     {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
      {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
-     ownCubicColumnsPacked<3, uint8_t>,
+     {ownCubicColumnsPacked<1, uint8_t>, ownCubicColumnsPacked<3, uint8_t>},
      ownLinearBlendRow<uint8_t>,
      ownLinearBlendRow<uint16_t>,
      ownLinearBlendRow<float>,
      ownCubicBlendRow<uint8_t>,
+     ownCubicBlendRowPair<uint8_t>,
      ownCubicBlendRow<uint16_t>,
      ownCubicBlendRow<float>}};
 

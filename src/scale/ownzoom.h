@@ -28,6 +28,7 @@ struct VekZoomArgs {
   // int16_t; otherwise float fractions.
   const void *rowWeights;
   const void *columnWeights;
+  VekCubicColumns cubicColumns;  // cubic: the columns' coefficients
   void *buffers[4];  // horizontally interpolated rows (linear 2, cubic 4)
   const unsigned char *mask;  // first mask row, or null
   int maskStep;               // bytes

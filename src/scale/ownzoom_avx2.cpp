@@ -3,6 +3,7 @@
 // the scalar code computes in SSE registers.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "scale/ownzoom.h"
@@ -266,12 +267,17 @@ void ownLinearRows32fAvx2(const float *b0, const float *b1, float fy,
   ownLinearBlendRow<float>(b0 + k, b1 + k, fy, dst + k, n - k);
 }
 
-__m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
-                 __m256 c) {
-  const __m256 q0 = _mm256_loadu_ps(rows[0] + k);
-  const __m256 q1 = _mm256_loadu_ps(rows[1] + k);
-  const __m256 q2 = _mm256_loadu_ps(rows[2] + k);
-  const __m256 q3 = _mm256_loadu_ps(rows[3] + k);
+// Eight cubic values in the scalar order of operations.
+// A window's first sample and its three differences.
+struct OwnCubicDifferences {
+  __m256 q0;
+  __m256 d1;
+  __m256 d2;
+  __m256 d3;
+};
+
+OwnCubicDifferences ownCubicDifferencesOf(__m256 q0, __m256 q1, __m256 q2,
+                                          __m256 q3) {
   const __m256 two = _mm256_set1_ps(2.0f);
   const __m256 three = _mm256_set1_ps(3.0f);
   const __m256 d1 = _mm256_sub_ps(q1, q0);
@@ -281,9 +287,127 @@ __m256 ownCubic8(const float *const rows[4], int k, __m256 a, __m256 b,
       _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(q3, _mm256_mul_ps(three, q2)),
                                   _mm256_mul_ps(three, q1)),
                     q0);
-  return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(q0, _mm256_mul_ps(a, d1)),
-                                     _mm256_mul_ps(b, d2)),
-                       _mm256_mul_ps(c, d3));
+  return {q0, d1, d2, d3};
+}
+
+__m256 ownCubicBy(const OwnCubicDifferences &d, __m256 a, __m256 b, __m256 c) {
+  return _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(d.q0, _mm256_mul_ps(a, d.d1)),
+                    _mm256_mul_ps(b, d.d2)),
+      _mm256_mul_ps(c, d.d3));
+}
+
+__m256 ownCubicOf(__m256 q0, __m256 q1, __m256 q2, __m256 q3, __m256 a,
+                  __m256 b, __m256 c) {
+  return ownCubicBy(ownCubicDifferencesOf(q0, q1, q2, q3), a, b, c);
+}
+
+// Four signed byte weights in every 32-bit lane.
+constexpr int32_t ownByteTaps(int c0, int c1, int c2, int c3) {
+  return static_cast<int32_t>((static_cast<uint32_t>(c0) & 0xff) |
+                              (static_cast<uint32_t>(c1) & 0xff) << 8 |
+                              (static_cast<uint32_t>(c2) & 0xff) << 16 |
+                              (static_cast<uint32_t>(c3) & 0xff) << 24);
+}
+
+// The first sample and the differences of windows whose four 8-bit samples
+// are the bytes of each 32-bit lane (the three-sample steps; the one-sample
+// steps, bound by their gathers, convert the bytes to floats instead). The
+// differences of such samples are small integers, which the float differences
+// give exactly, so integer multiply-adds give the same values.
+OwnCubicDifferences ownByteDifferences(__m256i x) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  auto taps = [&](int32_t weights) {
+    return _mm256_cvtepi32_ps(_mm256_madd_epi16(
+        _mm256_maddubs_epi16(x, _mm256_set1_epi32(weights)), ones));
+  };
+  return {_mm256_cvtepi32_ps(_mm256_and_si256(x, _mm256_set1_epi32(0xff))),
+          taps(ownByteTaps(-1, 1, 0, 0)), taps(ownByteTaps(1, -2, 1, 0)),
+          taps(ownByteTaps(-1, 3, -3, 1))};
+}
+
+__m256 ownByteToFloats(__m256i words, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, shift),
+                                             _mm256_set1_epi32(0xff)));
+}
+
+// One-sample 8-bit pixels, eight at a time: each window's four samples
+// gathered as one 32-bit word, so that no sample is read that the scalar
+// step does not read.
+void ownCubicColumns8u1Avx2(const uint8_t *row, const int *columns,
+                            const VekCubicColumns &k, int width, int rowSamples,
+                            float *out) {
+  const auto *base = reinterpret_cast<const int *>(row);
+  const VekCubicColumns held = k;
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256i at =
+        _mm256_sub_epi32(ownLoad(columns + i), _mm256_set1_epi32(1));
+    const __m256i w = _mm256_i32gather_epi32(base, at, 1);
+    _mm256_storeu_ps(
+        out + i,
+        ownCubicOf(ownByteToFloats(w, 0), ownByteToFloats(w, 8),
+                   ownByteToFloats(w, 16), ownByteToFloats(w, 24),
+                   _mm256_loadu_ps(held.a + i), _mm256_loadu_ps(held.b + i),
+                   _mm256_loadu_ps(held.c + i)));
+  }
+  ownCubicColumnsPacked<1>(row, columns + i, ownCubicColumnsFrom(k, i),
+                           width - i, rowSamples, out + i);
+}
+
+// The byte shuffle that gathers the window of sample c of a three-sample
+// pixel, loaded from one pixel left of its entry, into 32-bit lane c of
+// each 128-bit lane; lane 3 repeats lane 2.
+struct OwnWindowShuffle {
+  alignas(32) int8_t bytes[32];
+};
+
+constexpr OwnWindowShuffle ownWindowShuffle() {
+  OwnWindowShuffle s{};
+  for (int b = 0; b < 32; ++b) {
+    const int c = (b % 16) / 4;
+    s.bytes[b] = static_cast<int8_t>(3 * (b % 4) + (c < 2 ? c : 2));
+  }
+  return s;
+}
+
+constexpr OwnWindowShuffle kWindowShuffle = ownWindowShuffle();
+
+// Three-sample 8-bit pixels, two at a time, one per 128-bit lane: each
+// reads the 16 samples from one pixel left of its entry and writes 4
+// results, the last of which the next pixel overwrites; the last pixel of
+// the row, and those whose loads would pass the row, go the scalar way.
+void ownCubicColumns8u3Avx2(const uint8_t *row, const int *columns,
+                            const VekCubicColumns &k, int width, int rowSamples,
+                            float *out) {
+  const int wide =
+      std::min(ownColumnsWithin(columns, width, 13, rowSamples), width - 1);
+  const __m256i pairSpread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i shuffle = _mm256_load_si256(
+      reinterpret_cast<const __m256i *>(kWindowShuffle.bytes));
+  const VekCubicColumns held = k;
+  int i = 0;
+  for (; i + 2 <= wide; i += 2) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(row + columns[i] - 3))),
+        _mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(row + columns[i + 1] - 3)),
+        1);
+    auto spread = [&](const float *c) {
+      return _mm256_permutevar8x32_ps(
+          _mm256_castps128_ps256(_mm_castsi128_ps(
+              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c + i)))),
+          pairSpread);
+    };
+    const __m256 r =
+        ownCubicBy(ownByteDifferences(_mm256_shuffle_epi8(v, shuffle)),
+                   spread(held.a), spread(held.b), spread(held.c));
+    _mm_storeu_ps(out + 3 * i, _mm256_castps256_ps128(r));
+    _mm_storeu_ps(out + 3 * i + 3, _mm256_extractf128_ps(r, 1));
+  }
+  ownCubicColumnsPacked<3>(row, columns + i, ownCubicColumnsFrom(k, i),
+                           width - i, rowSamples, out + 3 * i);
 }
 
 void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
@@ -295,27 +419,65 @@ void ownCubicCoefficients(float t, __m256 *a, __m256 *b, __m256 *c) {
   *c = _mm256_set1_ps(tc);
 }
 
-// Eight cubic values as integers: + 0.00001 in double precision, clamped to
-// 0..high, truncated (which floors what the clamps keep).
-__m256i ownCubicIntegers(__m256 v, double high) {
-  const __m256d tolerance = _mm256_set1_pd(VEK_FLOOR_TOLERANCE);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d top = _mm256_set1_pd(high);
-  auto convert = [&](__m128 f) {
-    __m256d d = _mm256_add_pd(_mm256_cvtps_pd(f), tolerance);
-    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(d, zero), top));
-  };
-  return _mm256_set_m128i(convert(_mm256_extractf128_ps(v, 1)),
-                          convert(_mm256_castps256_ps128(v)));
+// The smallest float fraction x with x + 0.00001 >= 1: no float lies within
+// a double's rounding of 1 - 0.00001, so comparing with it decides as the
+// double sum does.
+constexpr float kFloorUp = 0x1.fffeb2p-1f;
+
+// Eight cubic values floored with tolerance, as 32-bit integers capped at
+// high: the floor, one more where the fraction reaches kFloorUp. The
+// fraction v - floor (v) is exact for every v >= 0; every negative value
+// stays negative (a conversion out of range gives INT_MIN), and the packs
+// that follow saturate those to 0.
+__m256i ownCubicIntegers(__m256 v, float high) {
+  const __m256 floor = _mm256_floor_ps(v);
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(
+      _mm256_sub_ps(v, floor), _mm256_set1_ps(kFloorUp), _CMP_GE_OQ));
+  const __m256i ints =
+      _mm256_cvttps_epi32(_mm256_min_ps(floor, _mm256_set1_ps(high)));
+  return _mm256_sub_epi32(ints, up);
+}
+
+// The rows' pointers held apart from the destination, which may not alias
+// them but the compiler cannot know.
+struct OwnCubicWindow {
+  const float *q0;
+  const float *q1;
+  const float *q2;
+  const float *q3;
+};
+
+__m256 ownCubic8(const OwnCubicWindow &w, int k, __m256 a, __m256 b, __m256 c) {
+  return ownCubicOf(_mm256_loadu_ps(w.q0 + k), _mm256_loadu_ps(w.q1 + k),
+                    _mm256_loadu_ps(w.q2 + k), _mm256_loadu_ps(w.q3 + k), a, b,
+                    c);
+}
+
+// Four registers of eight integers as 32 bytes in order (the packs work
+// within 128-bit lanes).
+__m256i ownPackBytes(__m256i s0, __m256i s1, __m256i s2, __m256i s3) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(s0, s1),
+                          _mm256_packs_epi32(s2, s3)),
+      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
                         int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
+  for (; k + 32 <= n; k += 32) {
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(dst + k),
+        ownPackBytes(ownCubicIntegers(ownCubic8(w, k, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 16, a, b, c), 255),
+                     ownCubicIntegers(ownCubic8(w, k + 24, a, b, c), 255)));
+  }
   for (; k + 8 <= n; k += 8) {
-    const __m256i ints = ownCubicIntegers(ownCubic8(rows, k, a, b, c), 255);
+    const __m256i ints = ownCubicIntegers(ownCubic8(w, k, a, b, c), 255);
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(ints),
                                           _mm256_extracti128_si256(ints, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + k),
@@ -326,13 +488,69 @@ void ownCubicRows8uAvx2(const float *const rows[4], float t, uint8_t *dst,
   ownCubicBlendRow<uint8_t>(tail, t, dst + k, n - k);
 }
 
+// The coefficients of a row fraction.
+struct OwnRowCoefficients {
+  __m256 a;
+  __m256 b;
+  __m256 c;
+};
+
+OwnRowCoefficients ownRowCoefficients(float t) {
+  OwnRowCoefficients k;
+  ownCubicCoefficients(t, &k.a, &k.b, &k.c);
+  return k;
+}
+
+// Eight samples of two rows of one window as integers.
+void ownCubicPairIntegers(const OwnCubicWindow &w, int k,
+                          const OwnRowCoefficients &k0,
+                          const OwnRowCoefficients &k1, __m256i *r0,
+                          __m256i *r1) {
+  const OwnCubicDifferences d = ownCubicDifferencesOf(
+      _mm256_loadu_ps(w.q0 + k), _mm256_loadu_ps(w.q1 + k),
+      _mm256_loadu_ps(w.q2 + k), _mm256_loadu_ps(w.q3 + k));
+  *r0 = ownCubicIntegers(ownCubicBy(d, k0.a, k0.b, k0.c), 255);
+  *r1 = ownCubicIntegers(ownCubicBy(d, k1.a, k1.b, k1.c), 255);
+}
+
+void ownCubicRowPairs8uAvx2(const float *const rows[4], float t0, float t1,
+                            uint8_t *dst0, uint8_t *dst1, int n) {
+  const OwnRowCoefficients k0 = ownRowCoefficients(t0);
+  const OwnRowCoefficients k1 = ownRowCoefficients(t1);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
+  int k = 0;
+  for (; k + 32 <= n; k += 32) {
+    __m256i r0[4], r1[4];
+    for (int g = 0; g < 4; ++g) {
+      ownCubicPairIntegers(w, k + 8 * g, k0, k1, &r0[g], &r1[g]);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst0 + k),
+                        ownPackBytes(r0[0], r0[1], r0[2], r0[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst1 + k),
+                        ownPackBytes(r1[0], r1[1], r1[2], r1[3]));
+  }
+  const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
+                                rows[3] + k};
+  ownCubicRows8uAvx2(tail, t0, dst0 + k, n - k);
+  ownCubicRows8uAvx2(tail, t1, dst1 + k, n - k);
+}
+
 void ownCubicRows16uAvx2(const float *const rows[4], float t, uint16_t *dst,
                          int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m256i words = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(
+            ownCubicIntegers(ownCubic8(w, k, a, b, c), 65535),
+            ownCubicIntegers(ownCubic8(w, k + 8, a, b, c), 65535)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + k), words);
+  }
   for (; k + 8 <= n; k += 8) {
-    const __m256i ints = ownCubicIntegers(ownCubic8(rows, k, a, b, c), 65535);
+    const __m256i ints = ownCubicIntegers(ownCubic8(w, k, a, b, c), 65535);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k),
                      _mm_packus_epi32(_mm256_castsi256_si128(ints),
                                       _mm256_extracti128_si256(ints, 1)));
@@ -346,9 +564,10 @@ void ownCubicRows32fAvx2(const float *const rows[4], float t, float *dst,
                          int n) {
   __m256 a, b, c;
   ownCubicCoefficients(t, &a, &b, &c);
+  const OwnCubicWindow w{rows[0], rows[1], rows[2], rows[3]};
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    _mm256_storeu_ps(dst + k, ownCubic8(rows, k, a, b, c));
+    _mm256_storeu_ps(dst + k, ownCubic8(w, k, a, b, c));
   }
   const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
                                 rows[3] + k};
@@ -363,7 +582,10 @@ void ownFillZoomAvx2(VekZoomKernels *table) {
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;
+  table->rows.cubicColumns8u[0] = ownCubicColumns8u1Avx2;
+  table->rows.cubicColumns8u[1] = ownCubicColumns8u3Avx2;
   table->rows.cubic8u = ownCubicRows8uAvx2;
+  table->rows.cubicPairs8u = ownCubicRowPairs8uAvx2;
   table->rows.cubic16u = ownCubicRows16uAvx2;
   table->rows.cubic32f = ownCubicRows32fAvx2;
 }

@@ -297,22 +297,22 @@ __m128 ownBytesToFloats(__m128i bytes) {
 // left of its entry and writes 4 results, the last of which the next column
 // overwrites.
 void ownCubicColumns8u3Sse2(const uint8_t *row, const int *columns,
-                            const void *weights, int width, int rowSamples,
+                            const VekCubicColumns &k, int width, int rowSamples,
                             float *out) {
-  const auto *f = static_cast<const float *>(weights);
   const int wide = ownColumnsWithin(columns, width, 13, rowSamples);
   int i = 0;
   for (; i < wide; ++i) {
     const __m128i v = ownLoad(row + columns[i] - 3);
-    __m128 a, b, c;
-    ownCubicCoefficients(f[i], &a, &b, &c);
     const __m128 q0 = ownBytesToFloats(v);
     const __m128 q1 = ownBytesToFloats(_mm_srli_si128(v, 3));
     const __m128 q2 = ownBytesToFloats(_mm_srli_si128(v, 6));
     const __m128 q3 = ownBytesToFloats(_mm_srli_si128(v, 9));
-    _mm_storeu_ps(out + 3 * i, ownCubicOf(q0, q1, q2, q3, a, b, c));
+    _mm_storeu_ps(out + 3 * i,
+                  ownCubicOf(q0, q1, q2, q3, _mm_set1_ps(k.a[i]),
+                             _mm_set1_ps(k.b[i]), _mm_set1_ps(k.c[i])));
   }
-  ownCubicColumns<3>(row, columns + i, f + i, 3, 3, width - i, out + 3 * i);
+  ownCubicColumnsPacked<3>(row, columns + i, ownCubicColumnsFrom(k, i),
+                           width - i, rowSamples, out + 3 * i);
 }
 
 void ownCubicRows8uSse2(const float *const rows[4], float t, uint8_t *dst,
@@ -331,6 +331,12 @@ void ownCubicRows8uSse2(const float *const rows[4], float t, uint8_t *dst,
   const float *const tail[4] = {rows[0] + k, rows[1] + k, rows[2] + k,
                                 rows[3] + k};
   ownCubicBlendRow<uint8_t>(tail, t, dst + k, n - k);
+}
+
+void ownCubicRowPairs8uSse2(const float *const rows[4], float t0, float t1,
+                            uint8_t *dst0, uint8_t *dst1, int n) {
+  ownCubicRows8uSse2(rows, t0, dst0, n);
+  ownCubicRows8uSse2(rows, t1, dst1, n);
 }
 
 void ownCubicRows16uSse2(const float *const rows[4], float t, uint16_t *dst,
@@ -372,8 +378,9 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.columns32f[0] = ownLinearColumns32f1Sse2;
   table->rows.columns32f[1] = ownLinearColumns32f3Sse2;
   table->rows.linear32f = ownLinearRows32fSse2;
-  table->rows.cubicColumns8u3 = ownCubicColumns8u3Sse2;
+  table->rows.cubicColumns8u[1] = ownCubicColumns8u3Sse2;
   table->rows.cubic8u = ownCubicRows8uSse2;
+  table->rows.cubicPairs8u = ownCubicRowPairs8uSse2;
   table->rows.cubic16u = ownCubicRows16uSse2;
   table->rows.cubic32f = ownCubicRows32fSse2;
 }

@@ -57,16 +57,36 @@ inline T ownLinearBlendSample(OwnLinearRow<T> b0, OwnLinearRow<T> b1,
 // 1 / 3 in single precision: the third in the cubic's last coefficient.
 constexpr float VEK_CUBIC_THIRD = 0.333333343f;
 
-// The cubic through q0..q3 (at -1, 0, 1, 2) at t, in the difference form.
-inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
+// The coefficients of the difference form at fraction t: those of d1, d2
+// and d3.
+struct OwnCubicCoefficients {
+  float a;
+  float b;
+  float c;
+};
+
+inline OwnCubicCoefficients ownCubicCoefficientsAt(float t) {
+  const auto r = ownRoundToType<float>;
+  const float a = r(t + 1.0f);
+  const float b = r(r(a * t) * 0.5f);
+  const float c = r(r(b * r(t - 1.0f)) * VEK_CUBIC_THIRD);
+  return {a, b, c};
+}
+
+// The cubic through q0..q3 (at -1, 0, 1, 2) with the coefficients of its
+// fraction, in the difference form.
+inline float ownCubicBy(float q0, float q1, float q2, float q3, float a,
+                        float b, float c) {
   const auto r = ownRoundToType<float>;
   const float d1 = r(q1 - q0);
   const float d2 = r(r(q2 - r(2.0f * q1)) + q0);
   const float d3 = r(r(r(q3 - r(3.0f * q2)) + r(3.0f * q1)) - q0);
-  const float a = r(t + 1.0f);
-  const float b = r(r(a * t) * 0.5f);
-  const float c = r(r(b * r(t - 1.0f)) * VEK_CUBIC_THIRD);
   return r(r(r(q0 + r(a * d1)) + r(b * d2)) + r(c * d3));
+}
+
+inline float ownCubic(float q0, float q1, float q2, float q3, float t) {
+  const OwnCubicCoefficients k = ownCubicCoefficientsAt(t);
+  return ownCubicBy(q0, q1, q2, q3, k.a, k.b, k.c);
 }
 
 // A cubic result as a sample: floored with tolerance and clamped for the
@@ -156,6 +176,19 @@ template <class T>
 using VekZoomCubicRows = void (*)(const float *const rows[4], float t, T *dst,
                                   int n);
 
+// Two destination rows of one window, at the fractions t0 and t1: the
+// window's differences serve both.
+template <class T>
+void ownCubicBlendRowPair(const float *const rows[4], float t0, float t1,
+                          T *dst0, T *dst1, int n) {
+  ownCubicBlendRow<T>(rows, t0, dst0, n);
+  ownCubicBlendRow<T>(rows, t1, dst1, n);
+}
+
+template <class T>
+using VekZoomCubicRowPairs = void (*)(const float *const rows[4], float t0,
+                                      float t1, T *dst0, T *dst1, int n);
+
 // The horizontal steps of pixels of L samples at a step of L: the row, the
 // column table and weights, the width, and how many samples from the row's
 // start may be read (wider levels read a little past a pixel).
@@ -164,15 +197,40 @@ using VekZoomColumnRows = void (*)(const T *row, const int *columns,
                                    const void *weights, int width,
                                    int rowSamples, OwnLinearRow<T> *out);
 
+// The cubic coefficients of a call's destination columns, computed once
+// from their fractions: column i's at a[i], b[i] and c[i].
+struct VekCubicColumns {
+  const float *a;
+  const float *b;
+  const float *c;
+};
+
+inline VekCubicColumns ownCubicColumnsFrom(const VekCubicColumns &k,
+                                           int first) {
+  return {k.a + first, k.b + first, k.c + first};
+}
+
+// The horizontal cubic steps of pixels of L samples at a step of L, by the
+// columns' coefficients: the row, the column table, the width and how many
+// samples from the row's start may be read.
 template <class T>
 using VekZoomCubicColumnRows = void (*)(const T *row, const int *columns,
-                                        const void *weights, int width,
+                                        const VekCubicColumns &k, int width,
                                         int rowSamples, float *out);
 
 template <int L, class T>
 void ownCubicColumnsPacked(const T *row, const int *columns,
-                           const void *weights, int width, int, float *out) {
-  ownCubicColumns<L>(row, columns, weights, L, L, width, out);
+                           const VekCubicColumns &k, int width, int,
+                           float *out) {
+  for (int i = 0; i < width; ++i) {
+    const T *s = row + columns[i];
+    for (int c = 0; c < L; ++c) {
+      out[i * L + c] =
+          ownCubicBy(static_cast<float>(s[c - L]), static_cast<float>(s[c]),
+                     static_cast<float>(s[c + L]),
+                     static_cast<float>(s[c + 2 * L]), k.a[i], k.b[i], k.c[i]);
+    }
+  }
 }
 
 template <int L, class T>
@@ -188,11 +246,12 @@ void ownLinearColumnsPacked(const T *row, const int *columns,
 struct VekZoomRowKernels {
   VekZoomColumnRows<uint8_t> columns8u[2];  // 1 and 3 samples per pixel
   VekZoomColumnRows<float> columns32f[2];
-  VekZoomCubicColumnRows<uint8_t> cubicColumns8u3;
+  VekZoomCubicColumnRows<uint8_t> cubicColumns8u[2];  // 1 and 3 samples
   VekZoomLinearRows<uint8_t> linear8u;
   VekZoomLinearRows<uint16_t> linear16u;
   VekZoomLinearRows<float> linear32f;
   VekZoomCubicRows<uint8_t> cubic8u;
+  VekZoomCubicRowPairs<uint8_t> cubicPairs8u;
   VekZoomCubicRows<uint16_t> cubic16u;
   VekZoomCubicRows<float> cubic32f;
 };

@@ -261,7 +261,9 @@ struct OwnZoomTables {
   int *columns;
   char *rowWeights;
   char *columnWeights;
-  int rowWeightBytes;  // per destination row
+  float *cubicColumns;  // cubic: the coefficients a, b, c of each column
+  int cubicStride;      // floats from each coefficient's row to the next
+  int rowWeightBytes;   // per destination row
   int columnWeightBytes;
   void *buffers[4];
   char *sourceRow;
@@ -333,9 +335,11 @@ bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
                                            4, 1, dW)} *
                        dH)
           : 0;
+  const int64_t cubicBytes =
+      interpolation == VEK_INTER_CUBIC ? 3 * columnBytes : 0;
   const int64_t total = bufferCount * bufferBytes + rowBytes + columnBytes +
-                        rowWeightBytes + columnWeightBytes + sourceRowBytes +
-                        runBytes + maskBytes;
+                        rowWeightBytes + columnWeightBytes + cubicBytes +
+                        sourceRowBytes + runBytes + maskBytes;
   if (total > INT_MAX) return false;
   t->block = static_cast<char *>(ownMalloc(static_cast<int>(total)));
   if (t->block == nullptr) return false;
@@ -349,6 +353,11 @@ bool ownMakeZoomTables(int interpolation, const VekImage *src, int lanes,
   at += rowWeightBytes;
   t->columnWeights = at;
   at += columnWeightBytes;
+  if (cubicBytes > 0) {
+    t->cubicColumns = reinterpret_cast<float *>(at);
+    t->cubicStride = static_cast<int>(columnBytes / 4);
+    at += cubicBytes;
+  }
   if (tiled) {
     t->sourceRow = at;
     t->sourceRowBytes = static_cast<int>(sourceRowBytes);
@@ -442,6 +451,16 @@ void ownFillZoomTables(const VekImage *src, OwnZoomCall *call) {
                {0, plan.xMap, plan.xRem, from.width - 1, from.x, src->width},
                call->dW, pixel, ownColumnWeightKind(rowKind), t.columns,
                t.columnWeights);
+  if (t.cubicColumns != nullptr) {
+    const auto *fractions = reinterpret_cast<const float *>(t.columnWeights);
+    float *a = t.cubicColumns;
+    for (int i = 0; i < call->dW; ++i) {
+      const OwnCubicCoefficients k = ownCubicCoefficientsAt(fractions[i]);
+      a[i] = k.a;
+      a[i + t.cubicStride] = k.b;
+      a[i + 2 * t.cubicStride] = k.c;
+    }
+  }
 }
 
 // Plans a call: 1 when there is work, 0 when there is none, -1 after a
@@ -772,6 +791,10 @@ VekZoomArgs ownPieceArgs(const OwnZoomCall &call, const VekImage *src,
   args.columns = t.columns + p->x;
   args.rowWeights = t.rowWeights + intptr_t{y} * t.rowWeightBytes;
   args.columnWeights = t.columnWeights + intptr_t{p->x} * t.columnWeightBytes;
+  if (t.cubicColumns != nullptr) {
+    const float *a = t.cubicColumns + p->x;
+    args.cubicColumns = {a, a + t.cubicStride, a + 2 * t.cubicStride};
+  }
   for (int b = 0; b < 4; ++b) args.buffers[b] = t.buffers[b];
   args.mask =
       mask.row != nullptr ? mask.row + intptr_t{first} * mask.step : nullptr;
