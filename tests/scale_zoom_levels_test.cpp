@@ -336,9 +336,11 @@ TEST(ZoomLevels, CubicColumnStepsMatchTheScalarKernel) {
         std::vector<float> fractions(width), a(width), b(width), c(width);
         for (int i = 0; i < width; ++i) {
           constexpr float kEnds[] = {-1.0f, 2.0f, 0.0f, 1.0f};
-          fractions[i] =
+          // Rounded to float here, or x87 would hand the coefficients below
+          // the fraction's excess precision.
+          fractions[i] = ownRoundToType<float>(
               i % 5 == 0 ? kEnds[(i / 5) % 4]
-                         : static_cast<float>(rng() % 3001) / 1000.0f - 1.0f;
+                         : static_cast<float>(rng() % 3001) / 1000.0f - 1.0f);
           const OwnCubicCoefficients k = ownCubicCoefficientsAt(fractions[i]);
           a[i] = k.a;
           b[i] = k.b;
