@@ -2,7 +2,8 @@
 // levels: the scalar table holds them, and the vector kernels finish their
 // rows with them. Each instruction-set file compiles them with its own flags
 // (internal linkage keeps the copies apart); their arithmetic is integer, so
-// every copy gives the same bits.
+// every copy gives the same bits. The ones that finish vector rows stay out
+// of line: inlined, they cost the 8-bit vector rows about a tenth.
 #ifndef VEK_OWNDEXTSCALAR_H
 #define VEK_OWNDEXTSCALAR_H
 
@@ -11,7 +12,8 @@
 namespace {
 
 template <typename Column>
-void ownPrefixRow(const void *sums, uint32_t *prefix, int total, int lanes) {
+[[gnu::noinline]] void ownPrefixRow(const void *sums, uint32_t *prefix,
+                                    int total, int lanes) {
   const Column *c = static_cast<const Column *>(sums);
   for (int l = 0; l < lanes; ++l) prefix[l] = 0;
   for (int i = 0; i < total; ++i) {
@@ -38,8 +40,9 @@ void ownTakeRow(const uint32_t *prefix, const int *offsets,
 }
 
 template <typename Column, int L, bool kLinear>
-void ownDirectRow(const void *sums, const int *offsets, const int32_t *weights,
-                  int count, int box, int32_t *values) {
+[[gnu::noinline]] void ownDirectRow(const void *sums, const int *offsets,
+                                    const int32_t *weights, int count, int box,
+                                    int32_t *values) {
   const Column *c = static_cast<const Column *>(sums);
   for (int i = 0; i < count; ++i) {
     for (int l = 0; l < L; ++l) {
@@ -102,16 +105,18 @@ void ownPairRow(const void *upper, const void *lower, const int *offsets,
   kRow(lower, offsets, weights, count, box, lowerValues);
 }
 
-inline void ownPutNearest8(const int32_t *upper, const int32_t *, int count,
-                           int, uint32_t m, int shift, uint8_t *out) {
+[[gnu::noinline]] void ownPutNearest8(const int32_t *upper, const int32_t *,
+                                      int count, int, uint32_t m, int shift,
+                                      uint8_t *out) {
   for (int k = 0; k < count; ++k) {
     out[k] =
         static_cast<uint8_t>((static_cast<uint32_t>(upper[k]) * m) >> shift);
   }
 }
 
-inline void ownPutLinear8(const int32_t *upper, const int32_t *lower, int count,
-                          int wy, uint32_t m, int shift, uint8_t *out) {
+[[gnu::noinline]] void ownPutLinear8(const int32_t *upper, const int32_t *lower,
+                                     int count, int wy, uint32_t m, int shift,
+                                     uint8_t *out) {
   for (int k = 0; k < count; ++k) {
     const int32_t u = upper[k];
     const auto mixed =
