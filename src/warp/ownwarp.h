@@ -62,37 +62,7 @@ struct VekCubicWeights {
 };
 extern const std::array<VekCubicWeights, 1537> ownCubicTable8u;
 
-// The source as the samplers read it: pixel (x, y) of the first processed
-// channel at base + (y - minY) x rowStep + (x - minX) x pixelStride samples,
-// channel j channelStep bytes further on; samples held from minX..maxX and
-// minY..maxY.
-struct VekWarpSource {
-  const char *base;
-  int rowStep;
-  int pixelStride;
-  int channelStep;
-  int minX;
-  int minY;
-  int maxX;
-  int maxY;
-};
-
-// One run of 8-bit samples: n positions (xs, ys), destination pixels
-// dstStep bytes apart with channels dstChannelStep bytes apart; with clip
-// (left, top, right, bottom) only positions inside it are sampled.
-using VekWarpRow8u = void (*)(const VekWarpSource *source, const double *xs,
-                              const double *ys, int n, char *dst,
-                              intptr_t dstStep, intptr_t dstChannelStep,
-                              int channels, const double *clip);
-struct VekWarpRowTable {
-  VekWarpRow8u nearest8u;
-  VekWarpRow8u linear8u;
-  VekWarpRow8u cubic8u;
-  VekPerspectiveRow perspective;
-};
-const VekWarpRowTable &ownWarpRowTable();
-void ownFillWarpRowsSse2(VekWarpRowTable *table);
-void ownFillWarpRowsAvx2(VekWarpRowTable *table);
+struct VekWarpRowTable;
 
 // The arguments of one warp kernel call, in the coordinates of the whole
 // warp on both sides. The kernel visits the area of width x height pixels
@@ -170,6 +140,38 @@ struct VekWarpChoice {
 
 // The choice for a depth (1U, 8U, 16U or 32F), data order and visit.
 VekWarpChoice ownChooseWarpKernel(int depth, bool planar, VekWarpVisit visit);
+
+// The source as the samplers read it: pixel (x, y) of the first processed
+// channel at base + (y - minY) x rowStep + (x - minX) x pixelStride samples,
+// channel j channelStep bytes further on; samples held from minX..maxX and
+// minY..maxY.
+struct VekWarpSource {
+  const char *base;
+  int rowStep;
+  int pixelStride;
+  int channelStep;
+  int minX;
+  int minY;
+  int maxX;
+  int maxY;
+};
+
+// One run of 8-bit samples: n positions (xs, ys), destination pixels
+// dstStep bytes apart with channels dstChannelStep bytes apart; with clip
+// (left, top, right, bottom) only positions inside it are sampled.
+using VekWarpRow8u = void (*)(const VekWarpSource *source, const double *xs,
+                              const double *ys, int n, char *dst,
+                              intptr_t dstStep, intptr_t dstChannelStep,
+                              int channels, const double *clip);
+struct VekWarpRowTable {
+  VekWarpRow8u nearest8u;
+  VekWarpRow8u linear8u;
+  VekWarpRow8u cubic8u;
+  VekPerspectiveRow perspective;
+};
+const VekWarpRowTable &ownWarpRowTable();
+void ownFillWarpRowsSse2(VekWarpRowTable *table);
+void ownFillWarpRowsAvx2(VekWarpRowTable *table);
 
 // Blends the destination pixels just outside the slanted edges of the
 // quadrangle with their inside neighbours; dstRect bounds what is touched.
