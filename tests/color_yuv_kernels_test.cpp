@@ -61,11 +61,14 @@ TEST_P(Yuv2RgbExhaustive, EveryTripleMatchesTheModel) {
       for (int x = 0; x < 256; ++x) row[x * step] = static_cast<char>(v);
     }
     if (p.fastPath) {
-      ownYUV2RGBPlanar8u(dst.get(), src->imageData, dst->imageData,
-                         src->widthStep, 256, 256, dst->widthStep, 256);
+      ownYUV2RGBPlanar8u(
+          ownYuvRowKernel(VEK_DEPTH_8U, VEK_YUV_PLANES_TO_PIXELS), dst.get(),
+          src->imageData, dst->imageData, src->widthStep, 256, 256,
+          dst->widthStep, 256);
     } else {
-      ownYUV2RGB(src.get(), dst.get(), src->imageData, dst->imageData,
-                 src->widthStep, 256, 256, dst->widthStep, 256, 256);
+      ownYUV2RGB(ownYuvRowKernel(VEK_DEPTH_8U, VEK_YUV_STRIDED), src.get(),
+                 dst.get(), src->imageData, dst->imageData, src->widthStep, 256,
+                 256, dst->widthStep, 256, 256);
     }
     for (int u = 0; u < 256; ++u) {
       const model::Rgb at0 = p.fastPath ? model::planar8uOffsets(u, v)
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 // One row kernel and layout: sample bytes, source and destination steps in
 // samples (1: planes).
 struct RowCase {
-  int kernel;
+  VekYuvDepth depth;
+  VekYuvLayout layout;
   int sampleBytes;
   int srcStep;
   int dstStep;
@@ -161,13 +165,20 @@ class GuardedChannels {
 };
 
 TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
+  constexpr VekYuvLayout kStrided = VEK_YUV_STRIDED;
   const RowCase cases[] = {
-      {VEK_YUV_8U, 1, 3, 3},  {VEK_YUV_8U, 1, 4, 3},
-      {VEK_YUV_8U, 1, 1, 1},  {VEK_YUV_16U, 2, 3, 3},
-      {VEK_YUV_16U, 2, 1, 1}, {VEK_YUV_32S, 4, 3, 3},
-      {VEK_YUV_32S, 4, 1, 1}, {VEK_YUV_32F, 4, 4, 3},
-      {VEK_YUV_32F, 4, 3, 3}, {VEK_YUV_8U, 1, 1, 3},
-      {VEK_YUV_32F, 4, 1, 1}, {VEK_YUV_PLANAR_8U, 1, 1, 3},
+      {VEK_YUV_8U, kStrided, 1, 3, 3},
+      {VEK_YUV_8U, kStrided, 1, 4, 3},
+      {VEK_YUV_8U, kStrided, 1, 1, 1},
+      {VEK_YUV_16U, kStrided, 2, 3, 3},
+      {VEK_YUV_16U, kStrided, 2, 1, 1},
+      {VEK_YUV_32S, kStrided, 4, 3, 3},
+      {VEK_YUV_32S, kStrided, 4, 1, 1},
+      {VEK_YUV_32F, kStrided, 4, 4, 3},
+      {VEK_YUV_32F, kStrided, 4, 3, 3},
+      {VEK_YUV_8U, kStrided, 1, 1, 3},
+      {VEK_YUV_32F, kStrided, 4, 1, 1},
+      {VEK_YUV_8U, VEK_YUV_PLANES_TO_PIXELS, 1, 1, 3},
   };
   std::mt19937 rng(15);
   for (int level = 1; level <= ownCpuLevel(); ++level) {
@@ -194,12 +205,13 @@ TEST(Yuv2RgbLevels, EveryLevelGivesTheScalarRowsToTheBit) {
             row.width = width;
             return row;
           };
-          ownYuvRowKernelAt(VEK_CPU_SCALAR, k.kernel)(rowOf(src, expected));
-          ownYuvRowKernelAt(level, k.kernel)(rowOf(srcAgain, actual));
+          ownYuvRowKernelAt(VEK_CPU_SCALAR, k.depth,
+                            k.layout)(rowOf(src, expected));
+          ownYuvRowKernelAt(level, k.depth, k.layout)(rowOf(srcAgain, actual));
           EXPECT_EQ(actual.bytes(), expected.bytes())
-              << "level " << level << " kernel " << k.kernel << " steps "
-              << k.srcStep << "/" << k.dstStep << " width " << width
-              << (edges ? " edges" : "");
+              << "level " << level << " kernel " << k.depth << "/" << k.layout
+              << " steps " << k.srcStep << "/" << k.dstStep << " width "
+              << width << (edges ? " edges" : "");
         }
       }
     }
@@ -253,7 +265,7 @@ TEST(Yuv2RgbLevels, The16BitKernelsGiveEveryOffsetOfUAndV) {
             row.srcStep = step;
             row.dstStep = step;
             row.width = kAll;
-            ownYuvRowKernelAt(level, VEK_YUV_16U)(row);
+            ownYuvRowKernelAt(level, VEK_YUV_16U, VEK_YUV_STRIDED)(row);
             long mismatches = 0;
             for (int i = 0; i < kAll; ++i) {
               const model::Rgb e =
@@ -355,7 +367,7 @@ TEST(Yuv2RgbLevels, TheFloatKernelsGiveTheScalarBitsOverEveryExponent) {
       row.srcStep = step;
       row.dstStep = step;
       row.width = width;
-      ownYuvRowKernelAt(level, VEK_YUV_32F)(row);
+      ownYuvRowKernelAt(level, VEK_YUV_32F, VEK_YUV_STRIDED)(row);
       return dst;
     };
     const std::vector<float> expected = convert(VEK_CPU_SCALAR);

@@ -53,7 +53,7 @@ TEST_F(WarpKernel, RowPositionsMatchDivisionWhereverARunStarts) {
   const double m[9] = {1.25, 0.5, 3.5, 0.75, -0.25, -2.0, 0.013, 0.002, 0.9};
   const int y = 7;
   std::vector<double> whole(2 * 40);
-  ownPerspectiveRow(whole.data(), 20, m, 0, y);
+  ownWarpRowTable().perspective(whole.data(), 20, m, 0, y);
   for (int x = 0; x < 20; ++x) {
     const double den = m[6] * x + m[7] * y + m[8];
     EXPECT_NEAR(whole[x], (m[0] * x + m[1] * y + m[2]) / den, 1e-13) << x;
@@ -62,7 +62,7 @@ TEST_F(WarpKernel, RowPositionsMatchDivisionWhereverARunStarts) {
   std::vector<double> part(2 * 20);
   for (int x0 = 0; x0 < 8; ++x0) {
     for (int n = 0; x0 + n <= 20; ++n) {
-      ownPerspectiveRow(part.data(), n, m, x0, y);
+      ownWarpRowTable().perspective(part.data(), n, m, x0, y);
       for (int k = 0; k < n; ++k) {
         ASSERT_EQ(part[k], whole[x0 + k]) << x0 << " " << n << " " << k;
         ASSERT_EQ(part[n + k], whole[20 + x0 + k]) << x0 << " " << n;
@@ -102,9 +102,10 @@ double sampleOne(int depth, const std::vector<double> &row, double x, double y,
   a.maxY = 3;
   a.inter = inter;
   a.buffer = buffer;
-  const int index = depth == VEK_DEPTH_8U ? 0 : depth == VEK_DEPTH_16U ? 2 : 4;
-  const VekWarpTables &t = ownWarpTables();
-  (clip ? t.rectClip[index] : t.rect[index])(&a);
+  const VekWarpChoice choice = ownChooseWarpKernel(
+      depth, false, clip ? VEK_WARP_RECT_CLIP : VEK_WARP_RECT);
+  a.rows = choice.rows;
+  choice.kernel(&a);
   return sampleValue(dst.get(), 0, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 #define VEK_OWNCOLOR_H
 
 #include "access/owntiles.h"
+#include "color/ownyuv.h"
 
 // True when both headers exist and have pixels or tiles; else false after a
 // report.
@@ -21,15 +22,17 @@ bool ownCheckColorImages(const VekImage *src, const VekImage *dst,
 bool ownFindRgbPlanes(const VekImage *dst, int plane[3]);
 
 // Converts rows x width pixels of src's format at srcPixels into dst's format
-// at dstPixels, choosing the kernel by src's depth (reported when it has
-// none). Planes lie srcPlaneRows (dstPlaneRows) rows apart.
-void ownYUV2RGB(const VekImage *src, const VekImage *dst, const char *srcPixels,
-                char *dstPixels, int srcRowStep, int rows, int width,
-                int dstRowStep, int srcPlaneRows, int dstPlaneRows);
+// at dstPixels through the strided kernel of src's depth (reported when its
+// depth has none, a null kernel). Planes lie srcPlaneRows (dstPlaneRows)
+// rows apart.
+void ownYUV2RGB(VekYuvRowKernel kernel, const VekImage *src,
+                const VekImage *dst, const char *srcPixels, char *dstPixels,
+                int srcRowStep, int rows, int width, int dstRowStep,
+                int srcPlaneRows, int dstPlaneRows);
 // The same from the first three planes of an 8-bit planar store into a
-// pixel-order dst, with its own coefficients.
-void ownYUV2RGBPlanar8u(const VekImage *dst, const char *srcPixels,
-                        char *dstPixels, int srcRowStep, int rows, int width,
-                        int dstRowStep, int srcPlaneRows);
+// pixel-order dst, through the planes-to-pixels kernel.
+void ownYUV2RGBPlanar8u(VekYuvRowKernel kernel, const VekImage *dst,
+                        const char *srcPixels, char *dstPixels, int srcRowStep,
+                        int rows, int width, int dstRowStep, int srcPlaneRows);
 
 #endif

@@ -1,5 +1,5 @@
 // ownYUV2RGB and ownYUV2RGBPlanar8u: the layout of both stores as channel
-// pointers, row by row through the row kernel of the source depth; and the
+// pointers, row by row through the row kernel chosen for the call; and the
 // row kernel tables of every dispatch level.
 #include "color/ownyuv.h"
 
@@ -14,11 +14,10 @@ namespace {
 constexpr char kReportFile[] = "ownyuv";
 
 constexpr VekYuvRowTable kScalarRows = {{
-    ownYuvRows<OwnYuv8u>,
-    ownYuvRows<OwnYuv16u>,
-    ownYuvRows<OwnYuvDouble<int32_t>>,
-    ownYuvRows<OwnYuvDouble<float>>,
-    ownYuvRows<OwnYuvPlanar8u>,
+    {ownYuvRows<OwnYuv8u>, ownYuvRows<OwnYuvPlanar8u>},
+    {ownYuvRows<OwnYuv16u>, nullptr},
+    {ownYuvRows<OwnYuvDouble<int32_t>>, nullptr},
+    {ownYuvRows<OwnYuvDouble<float>>, nullptr},
 }};
 
 const std::array<VekYuvRowTable, VEK_CPU_LEVELS> &ownYuvRowTables() {
@@ -29,8 +28,8 @@ const std::array<VekYuvRowTable, VEK_CPU_LEVELS> &ownYuvRowTables() {
   return tables;
 }
 
-// The kernel of a source depth; -1 for a depth with none.
-int kernelOfDepth(int depth) {
+// The class of a source depth; -1 for a depth without kernels.
+int ownYuvDepthClass(int depth) {
   switch (depth) {
     case VEK_DEPTH_32F:
       return VEK_YUV_32F;
@@ -103,19 +102,22 @@ void runRows(VekYuvRowKernel kernel, VekYuvRow row, intptr_t srcRowStep,
 
 }  // namespace
 
-VekYuvRowKernel ownYuvRowKernel(int kernel) {
-  return ownTableForLevel(ownYuvRowTables()).rows[kernel];
+VekYuvRowKernel ownYuvRowKernel(int depth, VekYuvLayout layout) {
+  const int depthClass = ownYuvDepthClass(depth);
+  if (depthClass < 0) return nullptr;
+  return ownTableForLevel(ownYuvRowTables()).rows[depthClass][layout];
 }
 
-VekYuvRowKernel ownYuvRowKernelAt(int level, int kernel) {
-  return ownYuvRowTables()[level].rows[kernel];
+VekYuvRowKernel ownYuvRowKernelAt(int level, VekYuvDepth depthClass,
+                                  VekYuvLayout layout) {
+  return ownYuvRowTables()[level].rows[depthClass][layout];
 }
 
-void ownYUV2RGB(const VekImage *src, const VekImage *dst, const char *srcPixels,
-                char *dstPixels, int srcRowStep, int rows, int width,
-                int dstRowStep, int srcPlaneRows, int dstPlaneRows) {
-  const int kernel = kernelOfDepth(src->depth);
-  if (kernel < 0) {
+void ownYUV2RGB(VekYuvRowKernel kernel, const VekImage *src,
+                const VekImage *dst, const char *srcPixels, char *dstPixels,
+                int srcRowStep, int rows, int width, int dstRowStep,
+                int srcPlaneRows, int dstPlaneRows) {
+  if (kernel == nullptr) {
     VEK_REPORT(VEK_STS_BAD_ARG, "ownYUV2RGB",
                "Error input depth. 32F, 32S ,16U,8U are valid now");
     return;
@@ -126,12 +128,12 @@ void ownYUV2RGB(const VekImage *src, const VekImage *dst, const char *srcPixels,
   if (!placeDestination({dst, dstRowStep, dstPlaneRows}, dstPixels, &row)) {
     return;
   }
-  runRows(ownYuvRowKernel(kernel), row, srcRowStep, dstRowStep, rows);
+  runRows(kernel, row, srcRowStep, dstRowStep, rows);
 }
 
-void ownYUV2RGBPlanar8u(const VekImage *dst, const char *srcPixels,
-                        char *dstPixels, int srcRowStep, int rows, int width,
-                        int dstRowStep, int srcPlaneRows) {
+void ownYUV2RGBPlanar8u(VekYuvRowKernel kernel, const VekImage *dst,
+                        const char *srcPixels, char *dstPixels, int srcRowStep,
+                        int rows, int width, int dstRowStep, int srcPlaneRows) {
   VekYuvRow row{};
   row.width = width;
   const intptr_t planeBytes = intptr_t{srcRowStep} * srcPlaneRows;
@@ -140,6 +142,5 @@ void ownYUV2RGBPlanar8u(const VekImage *dst, const char *srcPixels,
   row.v = srcPixels + 2 * planeBytes;
   row.srcStep = 1;
   if (!placeDestination({dst, dstRowStep, 0}, dstPixels, &row)) return;
-  runRows(ownYuvRowKernel(VEK_YUV_PLANAR_8U), row, srcRowStep, dstRowStep,
-          rows);
+  runRows(kernel, row, srcRowStep, dstRowStep, rows);
 }

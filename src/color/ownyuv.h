@@ -21,23 +21,36 @@ struct VekYuvRow {
 
 using VekYuvRowKernel = void (*)(const VekYuvRow &row);
 
-// The kernels: by depth, and the 8-bit planar fast path.
-enum VekYuvKernel : int {
+// The index of the kernel table: the source depth's class, then the
+// layout. Strided rows take channels at any step on both sides (pixel order
+// or planes); the planes-to-pixels path takes the first three planes of an
+// 8-bit planar source into pixel order with its own coefficients, and has
+// no kernel at the other depths. The conversion has one method and 1-bit
+// images have none, so neither takes an index.
+enum VekYuvDepth : int {
   VEK_YUV_8U,
   VEK_YUV_16U,
   VEK_YUV_32S,
   VEK_YUV_32F,
-  VEK_YUV_PLANAR_8U,
-  VEK_YUV_KERNELS
+  VEK_YUV_DEPTHS
+};
+
+enum VekYuvLayout : int {
+  VEK_YUV_STRIDED,
+  VEK_YUV_PLANES_TO_PIXELS,
+  VEK_YUV_LAYOUTS
 };
 
 struct VekYuvRowTable {
-  VekYuvRowKernel rows[VEK_YUV_KERNELS];
+  VekYuvRowKernel rows[VEK_YUV_DEPTHS][VEK_YUV_LAYOUTS];
 };
 
-// The kernel at the dispatch level in force, and at a given one.
-VekYuvRowKernel ownYuvRowKernel(int kernel);
-VekYuvRowKernel ownYuvRowKernelAt(int level, int kernel);
+// The kernel of an image depth and a layout at the dispatch level in force;
+// null for a depth or layout without one. The kernel of a class at a given
+// level, for the tests.
+VekYuvRowKernel ownYuvRowKernel(int depth, VekYuvLayout layout);
+VekYuvRowKernel ownYuvRowKernelAt(int level, VekYuvDepth depthClass,
+                                  VekYuvLayout layout);
 
 // The fills of the wider instruction sets, in their own source files.
 void ownFillYuvRowsSse2(VekYuvRowTable *table);

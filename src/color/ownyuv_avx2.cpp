@@ -488,9 +488,10 @@ void rows8u(const VekYuvRow &row) {
 }  // namespace
 
 void ownFillYuvRowsAvx2(VekYuvRowTable *table) {
-  table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
-  table->rows[VEK_YUV_16U] = rows16u;
-  table->rows[VEK_YUV_32S] = ownYuvRows<OwnYuvDouble<int32_t>>;
-  table->rows[VEK_YUV_32F] = rows32f;
-  table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
+  table->rows[VEK_YUV_8U][VEK_YUV_STRIDED] = rows8u<General8u, OwnYuv8u>;
+  table->rows[VEK_YUV_16U][VEK_YUV_STRIDED] = rows16u;
+  table->rows[VEK_YUV_32S][VEK_YUV_STRIDED] = ownYuvRows<OwnYuvDouble<int32_t>>;
+  table->rows[VEK_YUV_32F][VEK_YUV_STRIDED] = rows32f;
+  table->rows[VEK_YUV_8U][VEK_YUV_PLANES_TO_PIXELS] =
+      rows8u<Planar8u, OwnYuvPlanar8u>;
 }

@@ -305,7 +305,8 @@ void rows8u(const VekYuvRow &row) {
 }  // namespace
 
 void ownFillYuvRowsSse2(VekYuvRowTable *table) {
-  table->rows[VEK_YUV_8U] = rows8u<General8u, OwnYuv8u>;
-  table->rows[VEK_YUV_16U] = rows16u;
-  table->rows[VEK_YUV_PLANAR_8U] = rows8u<Planar8u, OwnYuvPlanar8u>;
+  table->rows[VEK_YUV_8U][VEK_YUV_STRIDED] = rows8u<General8u, OwnYuv8u>;
+  table->rows[VEK_YUV_16U][VEK_YUV_STRIDED] = rows16u;
+  table->rows[VEK_YUV_8U][VEK_YUV_PLANES_TO_PIXELS] =
+      rows8u<Planar8u, OwnYuvPlanar8u>;
 }

@@ -17,34 +17,43 @@ bool takesPlanarPath(const VekImage *src, const VekImage *dst) {
          src->dataOrder == VEK_DATA_ORDER_PLANE && src->depth == VEK_DEPTH_8U;
 }
 
-void convertPixels(const VekImage *src, const VekImage *dst,
-                   const char *srcPixels, char *dstPixels, int srcRowStep,
-                   int rows, int width, int dstRowStep, int srcPlaneRows,
-                   int dstPlaneRows) {
+// The row kernel of the call, looked up once; null when the source depth
+// has none, which the conversion reports.
+VekYuvRowKernel chooseKernel(const VekImage *src, const VekImage *dst) {
+  return ownYuvRowKernel(src->depth, takesPlanarPath(src, dst)
+                                         ? VEK_YUV_PLANES_TO_PIXELS
+                                         : VEK_YUV_STRIDED);
+}
+
+void convertPixels(VekYuvRowKernel kernel, const VekImage *src,
+                   const VekImage *dst, const char *srcPixels, char *dstPixels,
+                   int srcRowStep, int rows, int width, int dstRowStep,
+                   int srcPlaneRows, int dstPlaneRows) {
   if (takesPlanarPath(src, dst)) {
-    ownYUV2RGBPlanar8u(dst, srcPixels, dstPixels, srcRowStep, rows, width,
-                       dstRowStep, srcPlaneRows);
+    ownYUV2RGBPlanar8u(kernel, dst, srcPixels, dstPixels, srcRowStep, rows,
+                       width, dstRowStep, srcPlaneRows);
   } else {
-    ownYUV2RGB(src, dst, srcPixels, dstPixels, srcRowStep, rows, width,
+    ownYUV2RGB(kernel, src, dst, srcPixels, dstPixels, srcRowStep, rows, width,
                dstRowStep, srcPlaneRows, dstPlaneRows);
   }
 }
 
-void convertUntiled(const VekImage *src, const VekImage *dst) {
-  convertPixels(src, dst, src->imageData, dst->imageData, src->widthStep,
-                std::min(src->height, dst->height),
+void convertUntiled(VekYuvRowKernel kernel, const VekImage *src,
+                    const VekImage *dst) {
+  convertPixels(kernel, src, dst, src->imageData, dst->imageData,
+                src->widthStep, std::min(src->height, dst->height),
                 std::min(src->width, dst->width), dst->widthStep, src->height,
                 dst->height);
 }
 
 // Converts an opened piece: the source fetched with its borders, the
 // destination in its tile or its own pixels.
-void convertPiece(const VekImage *src, const VekImage *dst,
-                  const VekOpenPiece &open) {
+void convertPiece(VekYuvRowKernel kernel, const VekImage *src,
+                  const VekImage *dst, const VekOpenPiece &open) {
   const VekImage &from = open.read.header;
   const VekImage &to = open.written.header;
   const VekROI &at = open.written.roi;
-  convertPixels(src, dst, from.imageData,
+  convertPixels(kernel, src, dst, from.imageData,
                 ownPixelAddress(&to, at.xOffset, at.yOffset, 0), from.widthStep,
                 at.height, at.width, to.widthStep, from.height, to.height);
 }
@@ -54,7 +63,8 @@ void convertPiece(const VekImage *src, const VekImage *dst,
 // missing destination tile is reported and the rest of its tile row
 // skipped, a missing first tile of a row ending the conversion; a failed
 // fetch ends it too.
-void convertTiles(const VekImage *src, const VekImage *dst) {
+void convertTiles(VekYuvRowKernel kernel, const VekImage *src,
+                  const VekImage *dst) {
   VekPieceGrid grid;
   ownWholeImageGrid(dst, &grid);
   const VekPieceWalk walk = {&grid, dst, src, true, {}};
@@ -76,7 +86,7 @@ void convertTiles(const VekImage *src, const VekImage *dst) {
       }
       return;
     }
-    convertPiece(src, dst, open);
+    convertPiece(kernel, src, dst, open);
     ownClosePiece(&open);
   }
 }
@@ -96,9 +106,10 @@ void vekYUV2RGB(VekImage *srcImage, VekImage *dstImage) {
       !ownCheckColorImages(srcImage, dstImage, kFuncName, "YUV", 3, "YUV", 3)) {
     return;
   }
+  const VekYuvRowKernel kernel = chooseKernel(srcImage, dstImage);
   if (!ownIsTiled(srcImage) && !ownIsTiled(dstImage)) {
-    convertUntiled(srcImage, dstImage);
+    convertUntiled(kernel, srcImage, dstImage);
   } else {
-    convertTiles(srcImage, dstImage);
+    convertTiles(kernel, srcImage, dstImage);
   }
 }

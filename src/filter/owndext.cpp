@@ -13,9 +13,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "filter/ownblurrow.h"
-#include "filter/owndextrow.h"
-
 namespace {
 
 // Sample type of 1-bit images.
@@ -93,6 +90,7 @@ struct VekDextRows {
 
   const VekDecimateBlurState *s;
   const VekBlurRowKernels *kernels;
+  const VekDextRowTable *dext;
   VekDextGroup group;
   int colLo;
   int colHi;
@@ -129,22 +127,21 @@ constexpr bool ownCanSumDirectly() {
 
 // The columns a block reads, and the prefix form its box sums allow.
 template <class Rows>
-void ownInitRows(Rows *r, const VekDecimateBlurState &s,
-                 const VekBlurRowKernels &kernels) {
+void ownInitRows(Rows *r, const VekDecimateBlurState &s) {
   using Sample = typename Rows::Sample;
   using Column = typename Rows::Column;
   *r = {};
   r->s = &s;
-  r->kernels = &kernels;
+  r->kernels = s.columnKernels;
+  r->dext = s.rowKernels;
   r->colLo = s.cols[0] - ownReachBefore(Rows::kInter) - s.xMaskSize / 2;
   r->colHi = s.cols[s.width - 1] + ownReachAfter(Rows::kInter) -
              s.xMaskSize / 2 + s.xMaskSize;
   if constexpr (std::is_integral_v<Column> && sizeof(Column) <= 4) {
     const int64_t largest = ownLargestSample<Sample>();
     r->narrow = largest * s.xMaskSize * s.yMaskSize <= UINT32_MAX;
-    r->narrowPrefix =
-        ownDextRows().prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
-                                                 : VEK_DEXT_PREFIX_32];
+    r->narrowPrefix = r->dext->prefix[sizeof(Column) == 2 ? VEK_DEXT_PREFIX_16
+                                                          : VEK_DEXT_PREFIX_32];
   }
   if constexpr (ownCanSumDirectly<Rows>()) {
     const int span = r->colHi - r->colLo;
@@ -444,7 +441,7 @@ void ownTakeFromSums(const Rows &r, typename Rows::Value *values) {
       const int sumsClass = sizeof(Column) == 4 ? VEK_DEXT_SUMS_32
                             : r.shortBoxes      ? VEK_DEXT_SUMS_16_SHORT
                                                 : VEK_DEXT_SUMS_16;
-      const VekDextRowTable &rows = ownDextRows();
+      const VekDextRowTable &rows = *r.dext;
       (r.direct ? rows.direct : rows.slide)[sumsClass][ownTakeClass(r)](
           sums, r.offsets, r.weights4, r.s->width, r.s->xMaskSize,
           reinterpret_cast<int32_t *>(values));
@@ -460,7 +457,7 @@ template <class Rows>
 void ownTakeValues(const Rows &r, typename Rows::Value *values) {
   if constexpr (std::is_same_v<typename Rows::Value, int32_t>) {
     if (ownRowKernelsTake(r)) {
-      ownDextRows().take[ownTakeClass(r)](
+      r.dext->take[ownTakeClass(r)](
           reinterpret_cast<const uint32_t *>(r.prefix), r.offsets,
           r.s->colWeights8, r.s->width, r.s->xMaskSize * r.lanes, values);
       return;
@@ -533,7 +530,7 @@ bool ownPairValues(Rows *r, int q, const typename Rows::Value **v) {
                                           : VEK_DEXT_SUMS_16;
     const int pairClass =
         r->lanes == 4 ? VEK_DEXT_PAIR_LINEAR4 : VEK_DEXT_PAIR_LINEAR3;
-    const VekDextRowTable &rows = ownDextRows();
+    const VekDextRowTable &rows = *r->dext;
     (r->direct ? rows.directPair : rows.slidePair)[sumsClass][pairClass](
         r->sums + kLeftPad * r->lanes, r->pairSums + kLeftPad * r->lanes,
         r->offsets, r->weights4, s.width, s.xMaskSize, upperValues,
@@ -651,8 +648,8 @@ void ownPutRowWith(const VekDecimateBlurState &s, const VekDextGroup &g,
                     (kInter == VEK_INTER_NN ||
                      (kInter == VEK_INTER_LINEAR && kSmallBox))) {
         const bool nearest = kInter == VEK_INTER_NN;
-        ownDextRows()
-            .put[nearest ? VEK_DEXT_PUT_NEAREST8 : VEK_DEXT_PUT_LINEAR8](
+        s.rowKernels
+            ->put[nearest ? VEK_DEXT_PUT_NEAREST8 : VEK_DEXT_PUT_LINEAR8](
                 v[0], nearest ? nullptr : v[kRows - 1], count, mix.wy8, mix.m,
                 mix.k + (nearest ? 8 : 14), out);
         return;
@@ -722,17 +719,15 @@ VekDextGroup ownGroupOf(const VekDecimateBlurState &s, int g) {
 }
 
 template <typename Sample, typename Column, int kInter>
-int ownDecimateBlurBlock(const VekDecimateBlurState &s) {
+bool ownDecimateBlurBlock(const VekDecimateBlurState &s) {
   using Rows = VekDextRows<Sample, Column, kInter>;
   using Value = typename Rows::Value;
-  const VekBlurRowKernels &kernels =
-      ownBlurRowKernels(ownBlurRowClass(s.depth, s.yMaskSize));
   Rows rows;
-  ownInitRows(&rows, s, kernels);
+  ownInitRows(&rows, s);
   const VekDextGroup first = ownGroupOf<Sample>(s, 0);
   if (!ownAllocateRows(&rows, first.lanes, first.sampleStep)) {
     ownFreeRows(&rows);
-    return 0;
+    return false;
   }
   for (int g = 0; g < ownGroupCount(s); ++g) {
     const VekDextGroup group = ownGroupOf<Sample>(s, g);
@@ -749,18 +744,49 @@ int ownDecimateBlurBlock(const VekDecimateBlurState &s) {
     }
   }
   ownFreeRows(&rows);
-  return 1;
+  return true;
 }
 
+// The methods of a sample and column-sum type in VekDextMethod order.
 template <typename Sample, typename Column>
-VekDecimateBlurKernel ownKernelOf(int interpolate) {
+constexpr VekDecimateBlurKernel kMethodsOf[VEK_DEXT_METHODS] = {
+    ownDecimateBlurBlock<Sample, Column, VEK_INTER_NN>,
+    ownDecimateBlurBlock<Sample, Column, VEK_INTER_LINEAR>,
+    ownDecimateBlurBlock<Sample, Column, VEK_INTER_CUBIC>};
+
+template <typename Sample, typename Column>
+constexpr void ownCopyMethods(VekDecimateBlurKernel *to) {
+  for (int m = 0; m < VEK_DEXT_METHODS; ++m)
+    to[m] = kMethodsOf<Sample, Column>[m];
+}
+
+constexpr VekDextKernels ownMakeDextKernels() {
+  VekDextKernels table{};
+  // 1-bit images take the nearest neighbour for every interpolation.
+  for (VekDecimateBlurKernel &k : table.kernels[VEK_BLUR_ROWS_1U]) {
+    k = ownDecimateBlurBlock<VekBit, int32_t, VEK_INTER_NN>;
+  }
+  ownCopyMethods<uint8_t, uint16_t>(table.kernels[VEK_BLUR_ROWS_8U16]);
+  ownCopyMethods<uint8_t, int32_t>(table.kernels[VEK_BLUR_ROWS_8U32]);
+  ownCopyMethods<uint8_t, int64_t>(table.kernels[VEK_BLUR_ROWS_8U64]);
+  ownCopyMethods<uint16_t, int32_t>(table.kernels[VEK_BLUR_ROWS_16U32]);
+  ownCopyMethods<uint16_t, int64_t>(table.kernels[VEK_BLUR_ROWS_16U64]);
+  ownCopyMethods<float, float>(table.kernels[VEK_BLUR_ROWS_32F]);
+  return table;
+}
+
+constexpr VekDextKernels kDextKernels = ownMakeDextKernels();
+
+// The method of an interpolation: anything but linear and cubic takes the
+// nearest neighbour.
+int ownDextMethod(int interpolate) {
   switch (interpolate) {
     case VEK_INTER_LINEAR:
-      return ownDecimateBlurBlock<Sample, Column, VEK_INTER_LINEAR>;
+      return VEK_DEXT_LINEAR;
     case VEK_INTER_CUBIC:
-      return ownDecimateBlurBlock<Sample, Column, VEK_INTER_CUBIC>;
+      return VEK_DEXT_CUBIC;
     default:
-      return ownDecimateBlurBlock<Sample, Column, VEK_INTER_NN>;
+      return VEK_DEXT_NN;
   }
 }
 
@@ -777,24 +803,10 @@ bool ownDirectIsCheaper(int width, int xMaskSize, int span, int interpolate) {
   return direct <= 2 * int64_t{span} + 2 * width * boxes;
 }
 
-VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
-                                               int interpolate) {
-  switch (ownBlurRowClass(depth, yMaskSize)) {
-    case VEK_BLUR_ROWS_1U:
-      return ownDecimateBlurBlock<VekBit, int32_t, VEK_INTER_NN>;
-    case VEK_BLUR_ROWS_8U16:
-      return ownKernelOf<uint8_t, uint16_t>(interpolate);
-    case VEK_BLUR_ROWS_8U32:
-      return ownKernelOf<uint8_t, int32_t>(interpolate);
-    case VEK_BLUR_ROWS_8U64:
-      return ownKernelOf<uint8_t, int64_t>(interpolate);
-    case VEK_BLUR_ROWS_16U32:
-      return ownKernelOf<uint16_t, int32_t>(interpolate);
-    case VEK_BLUR_ROWS_16U64:
-      return ownKernelOf<uint16_t, int64_t>(interpolate);
-    case VEK_BLUR_ROWS_32F:
-      return ownKernelOf<float, float>(interpolate);
-    default:
-      return nullptr;
-  }
+VekDextChoice ownChooseDecimateBlurKernel(int depth, int yMaskSize,
+                                          int interpolate) {
+  const int rowClass = ownBlurRowClass(depth, yMaskSize);
+  if (rowClass < 0) return {nullptr, nullptr, nullptr};
+  return {kDextKernels.kernels[rowClass][ownDextMethod(interpolate)],
+          &ownBlurRowKernels(rowClass), &ownDextRows()};
 }

@@ -2,12 +2,14 @@
 // source and prefix sums along each needed row, taken only at the positions
 // that the row and column tables name, then placed by nearest-neighbour,
 // linear or cubic interpolation. One kernel per sample type, column-sum type
-// and interpolation, chosen through ownDecimateBlurKernelFor.
+// and interpolation, chosen through ownChooseDecimateBlurKernel.
 #ifndef VEK_OWNDEXT_H
 #define VEK_OWNDEXT_H
 
 #include <cstdint>
 
+#include "filter/ownblurrow.h"
+#include "filter/owndextrow.h"
 #include "frame/ownframe.h"
 
 // The working values of one call, and of the block being computed. Source
@@ -60,6 +62,10 @@ struct VekDecimateBlurState {
   intptr_t dstChannelStep;
   int dstPixelStep;
   int dstBit;
+  // The row kernels of the dispatch level, chosen with the kernel: column
+  // sums down the source, and the prefix and box rows along it.
+  const VekBlurRowKernels *columnKernels;
+  const VekDextRowTable *rowKernels;
 };
 
 // Box positions that an interpolation reads before and after the position
@@ -73,13 +79,37 @@ constexpr int ownReachAfter(int interpolate) {
                                            : 2;
 }
 
-// Computes the block; 0 when its scratch rows cannot be allocated.
-using VekDecimateBlurKernel = int (*)(const VekDecimateBlurState &state);
+// Computes the block; false when its scratch rows cannot be allocated.
+using VekDecimateBlurKernel = bool (*)(const VekDecimateBlurState &state);
 
-// The kernel for the state's depth, box height and interpolation; null for
+// The index of the kernel table: the class of the depth and column-sum type
+// (the blur's row class, 1-bit included), then the interpolation. The
+// kernels serve both data orders through their steps, so the table has no
+// layout index. 1-bit images have the nearest neighbour in every entry of
+// their class; signed depths have no kernels.
+enum VekDextMethod : int {
+  VEK_DEXT_NN,
+  VEK_DEXT_LINEAR,
+  VEK_DEXT_CUBIC,
+  VEK_DEXT_METHODS
+};
+
+struct VekDextKernels {
+  VekDecimateBlurKernel kernels[VEK_BLUR_ROW_CLASSES][VEK_DEXT_METHODS];
+};
+
+// What a call runs: the kernel and the row kernels of the dispatch level in
+// force, looked up together once and passed down in the state.
+struct VekDextChoice {
+  VekDecimateBlurKernel kernel;
+  const VekBlurRowKernels *columnKernels;
+  const VekDextRowTable *rowKernels;
+};
+
+// The choice for a depth, box height and interpolation; a null kernel for
 // a depth without one.
-VekDecimateBlurKernel ownDecimateBlurKernelFor(int depth, int yMaskSize,
-                                               int interpolate);
+VekDextChoice ownChooseDecimateBlurKernel(int depth, int yMaskSize,
+                                          int interpolate);
 
 // Whether the boxes of integer samples are summed from their column sums
 // directly rather than through a prefix row over the span of columns the

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "filter/owndextrow.h"
-#include "frame/owncpu.h"
+#include "filter/owndextscalar.h"
 
 namespace {
 
@@ -97,10 +97,10 @@ void ownAddSegmentTotals(uint32_t *prefix, int segment, int lanes,
   }
 }
 
-template <typename Column, int kClass>
+template <typename Column>
 void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   if (lanes > 8) {
-    ownDextRowsAt(VEK_CPU_SCALAR).prefix[kClass](sums, prefix, total, lanes);
+    ownPrefixRow<Column>(sums, prefix, total, lanes);
     return;
   }
   const Column *c = static_cast<const Column *>(sums);
@@ -236,14 +236,8 @@ void ownDirectAvx2Of(const void *sums, const int *offsets,
                      _mm256_extracti128_si256(left, 1));
   }
   if (i < count) {
-    constexpr int kClass =
-        sizeof(Column) == 2 ? VEK_DEXT_SUMS_16 : VEK_DEXT_SUMS_32;
-    constexpr int kTake =
-        kLinear ? (L == 3 ? VEK_DEXT_TAKE_LINEAR3 : VEK_DEXT_TAKE_LINEAR4)
-                : (L == 3 ? VEK_DEXT_TAKE_NEAREST3 : VEK_DEXT_TAKE_NEAREST4);
-    ownDextRowsAt(VEK_CPU_SCALAR)
-        .direct[kClass][kTake](sums, offsets + i, weights + 4 * i, count - i,
-                               box, values + i * L);
+    ownDirectRow<Column, L, kLinear>(sums, offsets + i, weights + 4 * i,
+                                     count - i, box, values + i * L);
   }
 }
 
@@ -591,20 +585,17 @@ void ownPutAvx2(const int32_t *upper, const int32_t *lower, int count, int wy,
                   ownPutLanes<kLinear>(upper, lower, k, weight, factor, by));
   }
   if (k < count) {
-    ownDextRowsAt(VEK_CPU_SCALAR)
-        .put[kLinear ? VEK_DEXT_PUT_LINEAR8 : VEK_DEXT_PUT_NEAREST8](
-            upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
-            out + k);
+    (kLinear ? ownPutLinear8 : ownPutNearest8)(
+        upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
+        out + k);
   }
 }
 
 }  // namespace
 
 void ownFillDextRowsAvx2(VekDextRowTable *table) {
-  table->prefix[VEK_DEXT_PREFIX_16] =
-      ownPrefixAvx2<uint16_t, VEK_DEXT_PREFIX_16>;
-  table->prefix[VEK_DEXT_PREFIX_32] =
-      ownPrefixAvx2<int32_t, VEK_DEXT_PREFIX_32>;
+  table->prefix[VEK_DEXT_PREFIX_16] = ownPrefixAvx2<uint16_t>;
+  table->prefix[VEK_DEXT_PREFIX_32] = ownPrefixAvx2<int32_t>;
   table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeAvx2<3, false>;
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeAvx2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeAvx2<3, true>;

@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 
 #include "filter/owndextrow.h"
-#include "frame/owncpu.h"
+#include "filter/owndextscalar.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void ownPrefixLanes(const Column *c, uint32_t *prefix, int total) {
   }
 }
 
-template <typename Column, int kClass>
+template <typename Column>
 void ownPrefixSse2(const void *sums, uint32_t *prefix, int total, int lanes) {
   const Column *c = static_cast<const Column *>(sums);
   switch (lanes) {
@@ -63,7 +63,7 @@ void ownPrefixSse2(const void *sums, uint32_t *prefix, int total, int lanes) {
     case 4:
       return ownPrefixLanes<Column, 4>(c, prefix, total);
     default:
-      ownDextRowsAt(VEK_CPU_SCALAR).prefix[kClass](sums, prefix, total, lanes);
+      ownPrefixRow<Column>(sums, prefix, total, lanes);
   }
 }
 
@@ -307,20 +307,17 @@ void ownPutSse2(const int32_t *upper, const int32_t *lower, int count, int wy,
                      _mm_packus_epi16(words, words));
   }
   if (k < count) {
-    ownDextRowsAt(VEK_CPU_SCALAR)
-        .put[kLinear ? VEK_DEXT_PUT_LINEAR8 : VEK_DEXT_PUT_NEAREST8](
-            upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
-            out + k);
+    (kLinear ? ownPutLinear8 : ownPutNearest8)(
+        upper + k, lower ? lower + k : nullptr, count - k, wy, m, shift,
+        out + k);
   }
 }
 
 }  // namespace
 
 void ownFillDextRowsSse2(VekDextRowTable *table) {
-  table->prefix[VEK_DEXT_PREFIX_16] =
-      ownPrefixSse2<uint16_t, VEK_DEXT_PREFIX_16>;
-  table->prefix[VEK_DEXT_PREFIX_32] =
-      ownPrefixSse2<int32_t, VEK_DEXT_PREFIX_32>;
+  table->prefix[VEK_DEXT_PREFIX_16] = ownPrefixSse2<uint16_t>;
+  table->prefix[VEK_DEXT_PREFIX_32] = ownPrefixSse2<int32_t>;
   table->take[VEK_DEXT_TAKE_NEAREST3] = ownTakeSse2<3, false>;
   table->take[VEK_DEXT_TAKE_NEAREST4] = ownTakeSse2<4, false>;
   table->take[VEK_DEXT_TAKE_LINEAR3] = ownTakeSse2<3, true>;

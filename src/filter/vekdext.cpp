@@ -395,14 +395,12 @@ void ownDecimateBlur(VekImage *src, VekImage *dst, double rx, double ry,
   if (s->depth == VEK_DEPTH_8U) ownFixedPoint(s->inv, &s->m, &s->k);
   s->smallBox = int64_t{xMaskSize} * yMaskSize <= 127 && xMaskSize <= 11 &&
                 yMaskSize <= 11;
+  const VekDextChoice choice =
+      ownChooseDecimateBlurKernel(s->depth, yMaskSize, interpolate);
+  s->columnKernels = choice.columnKernels;
+  s->rowKernels = choice.rowKernels;
   const VekDextJob job = {
-      src,
-      dst,
-      s,
-      &tables,
-      ownDecimateBlurKernelFor(s->depth, yMaskSize, interpolate),
-      ownRoiLeft(src),
-      ownRoiTop(src)};
+      src, dst, s, &tables, choice.kernel, ownRoiLeft(src), ownRoiTop(src)};
   ownRunWays(job, W, H, nx, ny);
   ownFreeTables(&tables);
   ownFree(s);
@@ -419,11 +417,11 @@ double ownSourceStep(double ratio, int size, int dstFactor, int srcFactor) {
 int ownDefaultMask(double ratio) { return ownNearest((0.50001 + ratio) - 0.5); }
 
 // The checks of the interpolation, the headers, the agreement of the images,
-// the factors and the box, in their order; 0 when the call ends here.
-int ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
-                                  int xDst, int xSrc, int yDst, int ySrc,
-                                  int interpolate, int xMaskSize,
-                                  int yMaskSize) {
+// the factors and the box, in their order; false when the call ends here.
+bool ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
+                                   int xDst, int xSrc, int yDst, int ySrc,
+                                   int interpolate, int xMaskSize,
+                                   int yMaskSize) {
   if (interpolate != VEK_INTER_NN && interpolate != VEK_INTER_LINEAR &&
       interpolate != VEK_INTER_CUBIC) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
@@ -432,30 +430,30 @@ int ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
   }
   if (ownCheckImageHeader(src) != VEK_STS_OK) {
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
-    return 0;
+    return false;
   }
   if (ownCheckImageHeader(dst) != VEK_STS_OK) {
     VEK_REPORT(ownGetStatus(), kFuncName, "Incorrect Image");
-    return 0;
+    return false;
   }
   if (!ownTileFitsView(src) || !ownTileFitsView(dst)) {
     VEK_REPORT(VEK_BAD_IMAGE_SIZE, kFuncName, VEK_TILE_TOO_LARGE);
-    return 0;
+    return false;
   }
   if (src->depth != dst->depth) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
                "(srcImage->depth!=dstImage->depth)");
-    return 0;
+    return false;
   }
   if (src->dataOrder != dst->dataOrder) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
                "(srcImage->dataOrder!=dstImage->dataOrder)");
-    return 0;
+    return false;
   }
   if (src->alphaChannel != dst->alphaChannel) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
                "(srcImage->alphaChannel!=dstImage->alphaChannel)");
-    return 0;
+    return false;
   }
   if ((src->depth & VEK_DEPTH_SIGN) != 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName,
@@ -463,29 +461,29 @@ int ownCheckDecimateBlurArguments(const VekImage *src, const VekImage *dst,
   }
   if (xDst > xSrc || yDst > ySrc) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "(xDst>xSrc||yDst>ySrc)");
-    return 0;
+    return false;
   }
   if (xDst <= 0 || yDst <= 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "((xDst <= 0)||(yDst<=0))");
-    return 0;
+    return false;
   }
   if (xSrc <= 0 || ySrc <= 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "((xSrc <= 0)||(ySrc<=0))");
-    return 0;
+    return false;
   }
   if (xMaskSize < 0 || yMaskSize < 0) {
     VEK_REPORT(VEK_STS_BAD_ARG, kFuncName, "(xMaskSize<0||yMaskSize<0)");
-    return 0;
+    return false;
   }
   return ownGetStatus() >= 0;
 }
 
-// The region checks, all of them; 0 when any reported.
-int ownCheckDecimateBlurRegions(const VekImage *src, const VekImage *dst) {
-  int ok = 1;
+// The region checks, all of them; false when any reported.
+bool ownCheckDecimateBlurRegions(const VekImage *src, const VekImage *dst) {
+  bool ok = true;
   auto fault = [&ok](int line, const char *context) {
     ownReportError(VEK_STS_BAD_ARG, kFuncName, context, kReportFile, line);
-    ok = 0;
+    ok = false;
   };
   const VekROI *sr = src->roi;
   const VekROI *dr = dst->roi;

@@ -129,18 +129,18 @@ struct OwnDecimJob {
 // kernel out of scratch memory (the kernel reported).
 enum class OwnPieceResult { kDone, kNoSource, kNoMemory };
 
-OwnPieceResult ownKernelResult(int kernelResult) {
-  return kernelResult != 0 ? OwnPieceResult::kDone : OwnPieceResult::kNoMemory;
+OwnPieceResult ownKernelResult(bool kernelDone) {
+  return kernelDone ? OwnPieceResult::kDone : OwnPieceResult::kNoMemory;
 }
 
 // Runs the kernel on a destination piece that starts `columns` pixels and
 // `rows` rows into the job's area and is pieceColumns x pieceRows, its first
 // column and row sampled at (x, y) of the source area.
-int ownRunPiece(const OwnDecimJob &job, const char *src,
-                VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
-                VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
-                VekSampleSpan srcHeightExtent, int64_t columns, int64_t rows,
-                int64_t pieceColumns, int64_t pieceRows, double x, double y) {
+bool ownRunPiece(const OwnDecimJob &job, const char *src,
+                 VekSampleSpan srcChannelStep, VekSampleSpan srcPixelStep,
+                 VekSampleSpan srcWidthExtent, VekSampleSpan srcRowStep,
+                 VekSampleSpan srcHeightExtent, int64_t columns, int64_t rows,
+                 int64_t pieceColumns, int64_t pieceRows, double x, double y) {
   char *dst = job.dst;
   VekSampleSpan dstFirst = job.dstChannelStep;
   const int depth = job.src->depth;
@@ -193,14 +193,14 @@ OwnPieceResult ownDecimateUntiled(const OwnDecimJob &job, double x, double y) {
   const VekSampleSpan offset =
       ownRoiSampleOffset(roi, steps) + columns * steps.pixel + rows * steps.row;
   const bool bits = src->depth == VEK_DEPTH_1U;
-  const int result = ownRunPiece(
+  const bool done = ownRunPiece(
       job, src->imageData + ownSamplesToBytes(src->depth, offset),
       bits ? (roi.xOffset + columns) % 8 : steps.channel, steps.pixel,
       (src->width - roi.xOffset - columns) * steps.pixel, steps.row,
       (src->height - roi.yOffset - rows) * steps.row, 0, 0,
       ownCount(job.dstRowExtent, job.dstPixelStep),
       ownCount(job.dstHeightExtent, job.dstRowStep), x - columns, y - rows);
-  return ownKernelResult(result);
+  return ownKernelResult(done);
 }
 
 // The destination area of width x height pixels cut where its sample
@@ -381,12 +381,12 @@ OwnPieceResult ownDecimateTiled(const OwnDecimJob &job, double x, double y) {
         block.data +
         (bits ? 0
               : ownSamplesToBytes(src->depth, roi.channel * block.channelStep));
-    const int result =
+    const bool done =
         ownRunPiece(job, data, bits ? 0 : block.channelStep, block.pixelStep,
                     block.widthExtent, block.rowStep, block.heightExtent, p.x,
                     p.y, p.width, p.height, xs, ys);
     ownReleaseSourceBlock(&block);
-    if (result == 0) return OwnPieceResult::kNoMemory;
+    if (!done) return OwnPieceResult::kNoMemory;
   }
   return OwnPieceResult::kDone;
 }

@@ -50,8 +50,7 @@ void ownScanPolygon(const double polygon[][2], int count, int orientation,
 // row y: buffer[k] the x and buffer[n + k] the y of column x0 + k. Each
 // position depends on its pixel alone, not on where the run starts, so that
 // parts of an area get the positions of the whole: one division per four
-// columns from a multiple of four (the level's kernel).
-void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0, int y);
+// columns from a multiple of four.
 using VekPerspectiveRow = void (*)(double *buffer, int n, const double m[9],
                                    int x0, int y);
 
@@ -62,6 +61,8 @@ struct VekCubicWeights {
   short w1;
 };
 extern const std::array<VekCubicWeights, 1537> ownCubicTable8u;
+
+struct VekWarpRowTable;
 
 // The arguments of one warp kernel call, in the coordinates of the whole
 // warp on both sides. The kernel visits the area of width x height pixels
@@ -100,21 +101,46 @@ struct VekWarpArgs {
   int inter;
   int bitOffset;  // 1-bit kernels: the bit of the area's first pixel
   double *buffer;
+  // The level's position and sample rows, looked up with the kernel.
+  const VekWarpRowTable *rows;
 };
 
 using VekWarpKernel = void (*)(const VekWarpArgs *args);
 
-// Tables indexed 0 for 8U, 2 for 16U, 4 for 32F, plus 1 for planar order.
-struct VekWarpTables {
-  VekWarpKernel spans[6];
-  VekWarpKernel rect[6];
-  VekWarpKernel rectClip[6];
+// The index of the kernel table: the depth's class, the data order (0
+// pixel, 1 planar), then the pixels visited: the row spans of a quadrangle,
+// a whole rectangle, or a rectangle sampling only inside the source region.
+// The kernel chooses the interpolation once per call. 1-bit images have the
+// same kernels in both data orders.
+enum VekWarpDepth : int {
+  VEK_WARP_1U,
+  VEK_WARP_8U,
+  VEK_WARP_16U,
+  VEK_WARP_32F,
+  VEK_WARP_DEPTHS
 };
-const VekWarpTables &ownWarpTables();
-void ownFillWarpTablesSse2(VekWarpTables *tables);
-void ownWarpSpans1u(const VekWarpArgs *args);
-void ownWarpRect1u(const VekWarpArgs *args);
-void ownWarpRectClip1u(const VekWarpArgs *args);
+
+enum VekWarpVisit : int {
+  VEK_WARP_SPANS,
+  VEK_WARP_RECT,
+  VEK_WARP_RECT_CLIP,
+  VEK_WARP_VISITS
+};
+
+struct VekWarpKernels {
+  VekWarpKernel kernels[VEK_WARP_DEPTHS][2][VEK_WARP_VISITS];
+};
+void ownFillWarpKernelsSse2(VekWarpKernels *kernels);
+
+// What a warp call runs: the kernel and the row kernels of the dispatch
+// level in force, looked up together once and passed down in VekWarpArgs.
+struct VekWarpChoice {
+  VekWarpKernel kernel;
+  const VekWarpRowTable *rows;
+};
+
+// The choice for a depth (1U, 8U, 16U or 32F), data order and visit.
+VekWarpChoice ownChooseWarpKernel(int depth, bool planar, VekWarpVisit visit);
 
 // The source as the samplers read it: pixel (x, y) of the first processed
 // channel at base + (y - minY) x rowStep + (x - minX) x pixelStride samples,

@@ -48,7 +48,7 @@ void ownWarpRun(const VekWarpArgs &a, const VekWarpSource &source,
   const double left = a.left, right = a.right, top = a.top, bottom = a.bottom;
   if constexpr (std::is_same_v<T, uint8_t>) {
     const double clip[4] = {left, top, right, bottom};
-    const VekWarpRowTable &rows = ownWarpRowTable();
+    const VekWarpRowTable &rows = *a.rows;
     const VekWarpRow8u row = kInter == VEK_INTER_NN       ? rows.nearest8u
                              : kInter == VEK_INTER_LINEAR ? rows.linear8u
                                                           : rows.cubic8u;
@@ -107,7 +107,7 @@ void ownWarpSpansAt(const VekWarpArgs &a) {
     const VekRun run = ownSpanInArea(a, y);
     if (run.c1 < run.c0) continue;
     const int n = run.c1 - run.c0 + 1;
-    ownPerspectiveRow(a.buffer, n, a.m, run.c0, y);
+    a.rows->perspective(a.buffer, n, a.m, run.c0, y);
     char *dstRow = a.dst + static_cast<intptr_t>(y - a.dstY) * a.dstRowStep;
     ownWarpRun<T, kPlanar, kInter, kChannels, false>(
         a, source, dstRow + (run.c0 - a.dstX) * pixelBytes, n);
@@ -119,7 +119,7 @@ void ownWarpRectAt(const VekWarpArgs &a) {
   const VekWarpSource source = ownSourceOf<T, kPlanar>(a);
   char *dstRow = a.dst;
   for (int r = 0; r < a.height; ++r, dstRow += a.dstRowStep) {
-    ownPerspectiveRow(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
+    a.rows->perspective(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
     ownWarpRun<T, kPlanar, kInter, kChannels, kClip>(a, source, dstRow,
                                                      a.width);
   }
@@ -166,29 +166,6 @@ void ownWarpKernel(const VekWarpArgs *a) {
   }
 }
 
-template <VekVisit kVisit>
-constexpr std::array<VekWarpKernel, 6> ownFamily() {
-  return {ownWarpKernel<uint8_t, false, kVisit>,
-          ownWarpKernel<uint8_t, true, kVisit>,
-          ownWarpKernel<uint16_t, false, kVisit>,
-          ownWarpKernel<uint16_t, true, kVisit>,
-          ownWarpKernel<float, false, kVisit>,
-          ownWarpKernel<float, true, kVisit>};
-}
-
-constexpr VekWarpTables ownScalarTables() {
-  VekWarpTables tables{};
-  const auto spans = ownFamily<VekVisit::kSpans>();
-  const auto rect = ownFamily<VekVisit::kRect>();
-  const auto clip = ownFamily<VekVisit::kClip>();
-  for (int i = 0; i < 6; ++i) {
-    tables.spans[i] = spans[i];
-    tables.rect[i] = rect[i];
-    tables.rectClip[i] = clip[i];
-  }
-  return tables;
-}
-
 // Copies the source bit nearest to (x, y) to bit column dstColumn of dstRow.
 void ownCopyNearestBit(const VekWarpArgs &a, double x, double y, char *dstRow,
                        int dstColumn) {
@@ -205,7 +182,7 @@ template <bool kClip>
 void ownWarpRectBits(const VekWarpArgs &a) {
   char *dstRow = a.dst;
   for (int r = 0; r < a.height; ++r, dstRow += a.dstRowStep) {
-    ownPerspectiveRow(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
+    a.rows->perspective(a.buffer, a.width, a.m, a.dstX, a.dstY + r);
     for (int k = 0; k < a.width; ++k) {
       const double sx = a.buffer[k];
       const double sy = a.buffer[a.width + k];
@@ -218,16 +195,72 @@ void ownWarpRectBits(const VekWarpArgs &a) {
   }
 }
 
+void ownWarpSpans1u(const VekWarpArgs *args) {
+  const VekWarpArgs &a = *args;
+  for (int y = ownFirstSpanRow(a); y <= ownLastSpanRow(a); ++y) {
+    const VekRun run = ownSpanInArea(a, y);
+    if (run.c1 < run.c0) continue;
+    const int n = run.c1 - run.c0 + 1;
+    a.rows->perspective(a.buffer, n, a.m, run.c0, y);
+    char *dstRow = a.dst + static_cast<intptr_t>(y - a.dstY) * a.dstRowStep;
+    for (int k = 0; k < n; ++k) {
+      ownCopyNearestBit(a, a.buffer[k], a.buffer[n + k], dstRow,
+                        run.c0 - a.dstX + k + a.bitOffset);
+    }
+  }
+}
+
+void ownWarpRect1u(const VekWarpArgs *args) { ownWarpRectBits<false>(*args); }
+
+void ownWarpRectClip1u(const VekWarpArgs *args) {
+  ownWarpRectBits<true>(*args);
+}
+
+// The kernels of a sample type and data order in VekWarpVisit order.
+template <typename T, bool kPlanar>
+constexpr VekWarpKernel kVisitsOf[VEK_WARP_VISITS] = {
+    ownWarpKernel<T, kPlanar, VekVisit::kSpans>,
+    ownWarpKernel<T, kPlanar, VekVisit::kRect>,
+    ownWarpKernel<T, kPlanar, VekVisit::kClip>};
+
+constexpr VekWarpKernel kBitVisits[VEK_WARP_VISITS] = {
+    ownWarpSpans1u, ownWarpRect1u, ownWarpRectClip1u};
+
+constexpr void ownCopyVisits(const VekWarpKernel *from, VekWarpKernel *to) {
+  for (int v = 0; v < VEK_WARP_VISITS; ++v) to[v] = from[v];
+}
+
+constexpr VekWarpKernels ownMakeWarpKernels() {
+  VekWarpKernels table{};
+  ownCopyVisits(kBitVisits, table.kernels[VEK_WARP_1U][0]);
+  ownCopyVisits(kBitVisits, table.kernels[VEK_WARP_1U][1]);
+  ownCopyVisits(kVisitsOf<uint8_t, false>, table.kernels[VEK_WARP_8U][0]);
+  ownCopyVisits(kVisitsOf<uint8_t, true>, table.kernels[VEK_WARP_8U][1]);
+  ownCopyVisits(kVisitsOf<uint16_t, false>, table.kernels[VEK_WARP_16U][0]);
+  ownCopyVisits(kVisitsOf<uint16_t, true>, table.kernels[VEK_WARP_16U][1]);
+  ownCopyVisits(kVisitsOf<float, false>, table.kernels[VEK_WARP_32F][0]);
+  ownCopyVisits(kVisitsOf<float, true>, table.kernels[VEK_WARP_32F][1]);
+  return table;
+}
+
+VekWarpDepth ownWarpDepth(int depth) {
+  switch (depth) {
+    case VEK_DEPTH_1U:
+      return VEK_WARP_1U;
+    case VEK_DEPTH_8U:
+      return VEK_WARP_8U;
+    case VEK_DEPTH_16U:
+      return VEK_WARP_16U;
+    default:
+      return VEK_WARP_32F;
+  }
+}
+
 }  // namespace
 
 #ifndef VEK_WARP_KERNELS_ONLY
 constinit const std::array<VekCubicWeights, 1537> ownCubicTable8u =
     ownBuildCubicTable();
-
-void ownPerspectiveRow(double *buffer, int n, const double m[9], int x0,
-                       int y) {
-  ownWarpRowTable().perspective(buffer, n, m, x0, y);
-}
 
 const VekWarpRowTable &ownWarpRowTable() {
   static const std::array<VekWarpRowTable, VEK_CPU_LEVELS> kTables =
@@ -241,32 +274,16 @@ const VekWarpRowTable &ownWarpRowTable() {
 
 // The kernels of each level: the SSE2 level's own build of them where the
 // baseline computes with x87, else the scalar ones.
-const VekWarpTables &ownWarpTables() {
-  static const std::array<VekWarpTables, VEK_CPU_LEVELS> kTables =
-      ownBuildLevelTables<VekWarpTables>(
-          ownScalarTables(),
-          {nullptr, VEK_SSE2_SCALAR_FILL(ownFillWarpTablesSse2), nullptr});
+const VekWarpKernels &ownWarpKernels() {
+  static const std::array<VekWarpKernels, VEK_CPU_LEVELS> kTables =
+      ownBuildLevelTables<VekWarpKernels>(
+          ownMakeWarpKernels(),
+          {nullptr, VEK_SSE2_SCALAR_FILL(ownFillWarpKernelsSse2), nullptr});
   return ownTableForLevel(kTables);
 }
 
-void ownWarpSpans1u(const VekWarpArgs *args) {
-  const VekWarpArgs &a = *args;
-  for (int y = ownFirstSpanRow(a); y <= ownLastSpanRow(a); ++y) {
-    const VekRun run = ownSpanInArea(a, y);
-    if (run.c1 < run.c0) continue;
-    const int n = run.c1 - run.c0 + 1;
-    ownPerspectiveRow(a.buffer, n, a.m, run.c0, y);
-    char *dstRow = a.dst + static_cast<intptr_t>(y - a.dstY) * a.dstRowStep;
-    for (int k = 0; k < n; ++k) {
-      ownCopyNearestBit(a, a.buffer[k], a.buffer[n + k], dstRow,
-                        run.c0 - a.dstX + k + a.bitOffset);
-    }
-  }
-}
-
-void ownWarpRect1u(const VekWarpArgs *args) { ownWarpRectBits<false>(*args); }
-
-void ownWarpRectClip1u(const VekWarpArgs *args) {
-  ownWarpRectBits<true>(*args);
+VekWarpChoice ownChooseWarpKernel(int depth, bool planar, VekWarpVisit visit) {
+  return {ownWarpKernels().kernels[ownWarpDepth(depth)][planar ? 1 : 0][visit],
+          &ownWarpRowTable()};
 }
 #endif

@@ -302,7 +302,7 @@ inline void ownGroupReciprocals(double d0, double d1, double d2, double d3,
 }
 
 // Source positions of the n pixels from column x0 of row y (see
-// ownPerspectiveRow), the x into xs and the y into ys.
+// VekPerspectiveRow), the x into xs and the y into ys.
 inline void ownPerspectivePositions(double *xs, double *ys, int n,
                                     const double m[9], int x0, int y) {
   const double ry = m[7] * y + m[8];

@@ -42,12 +42,6 @@ bool ownRoiRectOf(const VekImage *image, int clip, VekRect *rect) {
 int ownRectWidth(const VekRect &r) { return r.right - r.left + 1; }
 int ownRectHeight(const VekRect &r) { return r.bottom - r.top + 1; }
 
-// The kernel table index of a depth and layout.
-int ownKernelIndex(int depth, bool planar) {
-  const int base = depth == VEK_DEPTH_8U ? 0 : depth == VEK_DEPTH_16U ? 2 : 4;
-  return base + (planar ? 1 : 0);
-}
-
 // Scales the matrix by a power of two (which changes no position's bits) so
 // that its denominator row is of order one: the products of four
 // denominators in a row's reciprocals then neither overflow nor vanish.
@@ -111,6 +105,7 @@ struct VekWarpPlan {
   int *firstColumns;
   int *lastColumns;
   double *buffer;
+  VekWarpChoice kernel;
 };
 
 // The channels both images process; false when an image selects none, or
@@ -172,17 +167,8 @@ void ownRunPlan(const VekWarpPlan &plan, const VekImage *src, int srcX,
   a.inter = plan.inter;
   a.bitOffset = dstLayout.bitOffset;
   a.buffer = plan.buffer;
-  if (src->depth == VEK_DEPTH_1U) {
-    (plan.warpFlag == 0 ? ownWarpSpans1u
-     : plan.inside      ? ownWarpRect1u
-                        : ownWarpRectClip1u)(&a);
-    return;
-  }
-  const VekWarpTables &tables = ownWarpTables();
-  const int index = ownKernelIndex(src->depth, plan.planar);
-  (plan.warpFlag == 0 ? tables.spans[index]
-   : plan.inside      ? tables.rect[index]
-                      : tables.rectClip[index])(&a);
+  a.rows = plan.kernel.rows;
+  plan.kernel.kernel(&a);
 }
 
 // The box of whole pixels around the points, floor and ceil outwards.
@@ -346,6 +332,14 @@ bool ownTilesFit(const VekImage *src, const VekImage *dst,
   return false;
 }
 
+// The kernel for the plan's depth, data order and the pixels it visits.
+void ownPlanKernel(VekWarpPlan *plan) {
+  const VekWarpVisit visit = plan->warpFlag == 0 ? VEK_WARP_SPANS
+                             : plan->inside      ? VEK_WARP_RECT
+                                                 : VEK_WARP_RECT_CLIP;
+  plan->kernel = ownChooseWarpKernel(plan->src->depth, plan->planar, visit);
+}
+
 // The source-position buffer for the plan's widest run; false, reported,
 // when it cannot be had.
 bool ownPlanBuffer(VekWarpPlan *plan) {
@@ -366,6 +360,7 @@ void ownWarpSpansPlanned(VekWarpPlan *plan) {
     if (ownGetStatus() < 0) VEK_REPORT(VEK_STS_BACKTRACE, plan->funcName, "");
     return;
   }
+  ownPlanKernel(plan);
   if (ownPlanBuffer(plan)) ownWarpArea(*plan);
   ownFree(plan->buffer);
   ownFree(plan->firstColumns);
@@ -454,6 +449,7 @@ void ownWarpQuadToRect(const VekImage *src, VekImage *dst,
                   quad[k][0] <= s.right && s.top <= quad[k][1] &&
                   quad[k][1] <= s.bottom;
   }
+  ownPlanKernel(&plan);
   if (ownPlanBuffer(&plan)) ownWarpArea(plan);
   ownFree(plan.buffer);
 }
