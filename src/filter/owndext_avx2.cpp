@@ -236,7 +236,9 @@ void ownDirectAvx2Of(const void *sums, const int *offsets,
                      _mm256_extracti128_si256(left, 1));
   }
   if (i < count) {
-    ownDirectRow<Column, L, kLinear>(sums, offsets + i, weights + 4 * i,
+    // Nearest has no weights: nothing to move along.
+    ownDirectRow<Column, L, kLinear>(sums, offsets + i,
+                                     kLinear ? weights + 4 * i : weights,
                                      count - i, box, values + i * L);
   }
 }

@@ -207,6 +207,7 @@ struct VekCubicColumns {
 
 inline VekCubicColumns ownCubicColumnsFrom(const VekCubicColumns &k,
                                            int first) {
+  if (k.a == nullptr) return k;  // a call that is not cubic has none
   return {k.a + first, k.b + first, k.c + first};
 }
 
