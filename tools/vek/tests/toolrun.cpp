@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char **environ;
 
@@ -159,4 +162,22 @@ std::vector<std::string> ToolTest::leftovers() const {
     closedir(folder);
   }
   return names;
+}
+
+void ToolTest::interruptUnderWay(const std::vector<std::string> &args,
+                                 int signal, const std::string &output) const {
+  const StartedTool tool = startTool(args, dir_);
+  ASSERT_GE(tool.pid, 0);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(leftovers().size(), 1u);
+  // Under way: some tiles written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(tool.pid, signal);
+  const RunResult result = finishTool(tool);
+  EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_FALSE(exists(output));
 }

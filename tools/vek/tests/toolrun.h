@@ -65,6 +65,11 @@ class ToolTest : public ::testing::Test {
   bool exists(const std::string &name) const;
   // Names in the folder that look like left-over temporary outputs.
   std::vector<std::string> leftovers() const;
+  // Starts the tool with args, sends it signal once its temporary output
+  // exists and some of it is written, and checks that the status tells the
+  // signal and that neither the temporary file nor output is left.
+  void interruptUnderWay(const std::vector<std::string> &args, int signal,
+                         const std::string &output) const;
 
   std::string dir_;
 };
