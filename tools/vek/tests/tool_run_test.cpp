@@ -12,8 +12,6 @@
 #include "imagefile.h"
 #include "toolrun.h"
 
-extern char **environ;
-
 namespace {
 
 class RunTest : public ToolTest {};
@@ -200,22 +198,14 @@ std::string shownOnTerminal(const std::vector<std::string> &args,
                             const std::string &dir) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
-  std::vector<std::string> words = {VEK_TOOL_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(), environ);
+  const pid_t pid = spawnTool(args, dir, &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(slave);
   std::string shown;
-  if (spawned == 0) {
+  if (pid >= 0) {
     char buffer[4096];
     ssize_t got;
     while ((got = read(master, buffer, sizeof buffer)) > 0)

@@ -28,26 +28,32 @@ std::string slurp(const std::string &path) {
 
 }  // namespace
 
-StartedTool startTool(const std::vector<std::string> &args,
-                      const std::string &dir) {
-  StartedTool tool{-1, dir + "/.stdout", dir + "/.stderr"};
+pid_t spawnTool(const std::vector<std::string> &args, const std::string &dir,
+                posix_spawn_file_actions_t *actions) {
   std::vector<std::string> words = {VEK_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The child runs in the test's folder so that relative names land there.
+  posix_spawn_file_actions_addchdir_np(actions, dir.c_str());
+  pid_t pid;
+  if (posix_spawn(&pid, VEK_TOOL_PATH, actions, nullptr, argv.data(),
+                  environ) != 0)
+    return -1;
+  return pid;
+}
+
+StartedTool startTool(const std::vector<std::string> &args,
+                      const std::string &dir) {
+  StartedTool tool{-1, dir + "/.stdout", dir + "/.stderr"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, tool.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, tool.errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  // The child runs in the test's folder so that relative names land there.
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid;
-  if (posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(),
-                  environ) == 0)
-    tool.pid = pid;
+  tool.pid = spawnTool(args, dir, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return tool;
 }
