@@ -45,16 +45,21 @@ void setPixelsPerIteration(benchmark::State &state, double pixels) {
                                      benchmark::Counter::kInvert);
 }
 
-void BM_ResizeHalfUntiled(benchmark::State &state) {
-  VekImage *src = makeImage(kWidth, kHeight);
-  VekImage *dst = makeImage(kWidth / 2, kHeight / 2);
+// Untiled images, the source width x height.
+void runResizeHalf(benchmark::State &state, int width, int height) {
+  VekImage *src = makeImage(width, height);
+  VekImage *dst = makeImage(width / 2, height / 2);
   for (auto _ : state) {
     vekResize(src, dst, 1, 2, 1, 2, VEK_INTER_LINEAR);
     benchmark::ClobberMemory();
   }
-  setPixelsPerIteration(state, double(kWidth / 2) * (kHeight / 2));
+  setPixelsPerIteration(state, double(width / 2) * (height / 2));
   release(src);
   release(dst);
+}
+
+void BM_ResizeHalfUntiled(benchmark::State &state) {
+  runResizeHalf(state, kWidth, kHeight);
 }
 BENCHMARK(BM_ResizeHalfUntiled)->Unit(benchmark::kMillisecond);
 
@@ -104,17 +109,8 @@ BENCHMARK(BM_ResizeHalfEightBands)->Unit(benchmark::kMillisecond);
 
 // Arguments: the source's width and height.
 void BM_ResizeHalfBySize(benchmark::State &state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  VekImage *src = makeImage(width, height);
-  VekImage *dst = makeImage(width / 2, height / 2);
-  for (auto _ : state) {
-    vekResize(src, dst, 1, 2, 1, 2, VEK_INTER_LINEAR);
-    benchmark::ClobberMemory();
-  }
-  setPixelsPerIteration(state, double(width / 2) * (height / 2));
-  release(src);
-  release(dst);
+  runResizeHalf(state, static_cast<int>(state.range(0)),
+                static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_ResizeHalfBySize)
     ->ArgNames({"width", "height"})
