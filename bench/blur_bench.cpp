@@ -118,13 +118,7 @@ void BM_BlurBySize(benchmark::State &state) {
   vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
   vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurBySize)
-    ->ArgNames({"width", "height"})
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({7680, 4320})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurBySize)->Apply(benchcases::imageSizes);
 
 // 8-bit three-channel 5 x 5 on 1920 x 1080 from a tiled source into a tiled
 // destination, tiles of tile x tile (0: both untiled, the yardstick).

@@ -1,7 +1,9 @@
-// Random 8-bit images, and tiles kept in memory of their own that a callback
-// hands out, for the benchmarks that need images of no other kind.
+// Random 8-bit images, tiles kept in memory of their own that a callback
+// hands out, and the image sizes that per-pixel figures are taken by.
 #ifndef VEK_BENCH_IMAGES_H
 #define VEK_BENCH_IMAGES_H
+
+#include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <random>
@@ -54,6 +56,17 @@ inline void makeTiles(TileStore *store, int width, int height, int tile,
     for (char &byte : pixels) byte = static_cast<char>(rng());
     store->tiles.push_back(std::move(pixels));
   }
+}
+
+// Widths and heights from VGA to 8K, by which the cost per pixel should not
+// grow.
+inline void imageSizes(benchmark::internal::Benchmark *b) {
+  b->ArgNames({"width", "height"});
+  b->Args({640, 480});
+  b->Args({1920, 1080});
+  b->Args({3840, 2160});
+  b->Args({7680, 4320});
+  b->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace benchcases

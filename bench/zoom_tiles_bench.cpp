@@ -112,13 +112,7 @@ void BM_ResizeHalfBySize(benchmark::State &state) {
   runResizeHalf(state, static_cast<int>(state.range(0)),
                 static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_ResizeHalfBySize)
-    ->ArgNames({"width", "height"})
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({7680, 4320})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeHalfBySize)->Apply(benchcases::imageSizes);
 
 // The fixed cost of a call: a 4 x 4 source to 2 x 2.
 void BM_ResizeHalfSmall(benchmark::State &state) {
