@@ -12,13 +12,17 @@
 
 #include "cases.h"
 #include "frame/ownframe.h"
+#include "images.h"
 #include "vek.h"
 
 namespace {
 
 using benchcases::kHeight;
 using benchcases::kWidth;
+using benchcases::makeTiles;
 using benchcases::setPixelsPerIteration;
+using benchcases::tileCallBack;
+using benchcases::TileStore;
 constexpr int kTile = 64;
 
 VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles,
@@ -74,33 +78,10 @@ BENCHMARK(BM_BlurPlanar)
     ->Args({VEK_DEPTH_8U, 3, 5})
     ->Unit(benchmark::kMillisecond);
 
-// Tiles of an image kept in memory of their own, handed out by the callback.
-struct TileStore {
-  std::vector<std::vector<char>> tiles;
-  int columns;
-};
-
-void tileCallBack(const VekImage *image, int xIndex, int yIndex, int mode) {
-  TileStore *store = static_cast<TileStore *>(image->tileInfo->id);
-  if (mode != VEK_RELEASE_TILE) {
-    image->tileInfo->tileData =
-        store->tiles[static_cast<size_t>(yIndex) * store->columns + xIndex]
-            .data();
-  }
-}
-
 // 8-bit three-channel 5 x 5 in place on a 64 x 64-tiled image.
 void BM_BlurInPlaceTiled(benchmark::State &state) {
   TileStore store;
-  store.columns = (kWidth + kTile - 1) / kTile;
-  const int rows = (kHeight + kTile - 1) / kTile;
-  const size_t tileBytes = static_cast<size_t>(kTile) * kTile * 3;
-  std::mt19937 rng(1);
-  for (int t = 0; t < store.columns * rows; ++t) {
-    std::vector<char> tile(tileBytes);
-    for (char &byte : tile) byte = static_cast<char>(rng());
-    store.tiles.push_back(std::move(tile));
-  }
+  makeTiles(&store, kWidth, kHeight, kTile, 3, 1);
   VekTileInfo info = {tileCallBack, &store, nullptr, kTile, kTile};
   VekImage *image = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, &info);
   vekBlur(image, image, 5, 5, 2, 2);
@@ -137,28 +118,7 @@ void BM_BlurBySize(benchmark::State &state) {
   vekDeallocate(src, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
   vekDeallocate(dst, VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurBySize)
-    ->ArgNames({"width", "height"})
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({7680, 4320})
-    ->Unit(benchmark::kMillisecond);
-
-// The tiles of a width x height image with random pixels, each in memory of
-// its own; a host that does no work hands them out.
-void makeTiles(TileStore *store, int width, int height, int tile,
-               int pixelBytes) {
-  store->columns = (width + tile - 1) / tile;
-  const int rows = (height + tile - 1) / tile;
-  const size_t tileBytes = static_cast<size_t>(tile) * tile * pixelBytes;
-  std::mt19937 rng(2);
-  for (int t = 0; t < store->columns * rows; ++t) {
-    std::vector<char> pixels(tileBytes);
-    for (char &byte : pixels) byte = static_cast<char>(rng());
-    store->tiles.push_back(std::move(pixels));
-  }
-}
+BENCHMARK(BM_BlurBySize)->Apply(benchcases::imageSizes);
 
 // 8-bit three-channel 5 x 5 on 1920 x 1080 from a tiled source into a tiled
 // destination, tiles of tile x tile (0: both untiled, the yardstick).
@@ -169,8 +129,8 @@ void BM_BlurTiledBoth(benchmark::State &state) {
   VekTileInfo srcInfo = {tileCallBack, &srcTiles, nullptr, tile, tile};
   VekTileInfo dstInfo = {tileCallBack, &dstTiles, nullptr, tile, tile};
   if (tile > 0) {
-    makeTiles(&srcTiles, kWidth, kHeight, tile, 3);
-    makeTiles(&dstTiles, kWidth, kHeight, tile, 3);
+    makeTiles(&srcTiles, kWidth, kHeight, tile, 3, 2);
+    makeTiles(&dstTiles, kWidth, kHeight, tile, 3, 2);
   }
   VekImage *src = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL,
                             tile > 0 ? &srcInfo : nullptr);
@@ -208,8 +168,8 @@ void BM_BlurLongBoxTiled(benchmark::State &state) {
   const int height = tall ? kLong : 1;
   TileStore srcTiles;
   TileStore dstTiles;
-  makeTiles(&srcTiles, width, height, kSmallTile, 1);
-  if (dstTiled) makeTiles(&dstTiles, width, height, kSmallTile, 1);
+  makeTiles(&srcTiles, width, height, kSmallTile, 1, 2);
+  if (dstTiled) makeTiles(&dstTiles, width, height, kSmallTile, 1, 2);
   VekTileInfo srcInfo = {tileCallBack, &srcTiles, nullptr, kSmallTile,
                          kSmallTile};
   VekTileInfo dstInfo = {tileCallBack, &dstTiles, nullptr, kSmallTile,

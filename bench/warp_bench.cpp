@@ -3,9 +3,8 @@
 // destination pixel.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "frame/ownframe.h"
+#include "images.h"
 #include "vek.h"
 #include "warp_cases.h"
 
@@ -15,15 +14,7 @@ using benchcases::kHeight;
 using benchcases::kWidth;
 
 VekImage *makeFrame(int channels) {
-  VekImage *image = vekCreateImageHeader(
-      channels, 0, VEK_DEPTH_8U, "RGB", "RGB", VEK_DATA_ORDER_PIXEL, 0, 8,
-      kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
-  vekAllocateImage(image, 0, 0);
-  std::mt19937 rng(1);
-  for (int i = 0; i < image->dataSize; ++i) {
-    image->imageData[i] = static_cast<char>(rng());
-  }
-  return image;
+  return benchcases::makeRandom8u(channels, kWidth, kHeight);
 }
 
 void BM_Warp(benchmark::State &state) {

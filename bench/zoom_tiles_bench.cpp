@@ -3,9 +3,7 @@
 // image against one call, and the time per pixel by image size.
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
-
+#include "images.h"
 #include "vek.h"
 
 namespace {
@@ -13,53 +11,22 @@ namespace {
 constexpr int kChannels = 3;
 
 VekImage *makeImage(int width, int height) {
-  VekImage *image = vekCreateImageHeader(
-      kChannels, 0, VEK_DEPTH_8U, "RGB", "RGB", VEK_DATA_ORDER_PIXEL, 0, 8,
-      width, height, nullptr, nullptr, nullptr, nullptr);
-  vekAllocateImage(image, 0, 0);
-  std::mt19937 rng(1);
-  for (int i = 0; i < image->dataSize; ++i) {
-    image->imageData[i] = static_cast<char>(rng());
-  }
-  return image;
+  return benchcases::makeRandom8u(kChannels, width, height);
 }
 
 void release(VekImage *image) {
   vekDeallocate(image, VEK_IMAGE_HEADER | VEK_IMAGE_DATA | VEK_IMAGE_ROI);
 }
 
-// A host that does no work: every tile lies in memory of its own from the
-// start, a get hands out its pointer and a release does nothing.
-struct TileStore {
-  std::vector<std::vector<char>> tiles;
-  int columns;
-};
-
-void tileCallBack(const VekImage *image, int xIndex, int yIndex, int mode) {
-  auto *store = static_cast<TileStore *>(image->tileInfo->id);
-  if (mode == VEK_RELEASE_TILE) return;
-  image->tileInfo->tileData =
-      store->tiles[static_cast<size_t>(yIndex) * store->columns + xIndex]
-          .data();
-}
-
 // A tiled header of width x height pixels in tiles of tile x tile.
 struct TiledImage {
-  TileStore store;
+  benchcases::TileStore store;
   VekTileInfo info;
   VekImage *header;
 
   TiledImage(int width, int height, int tile) {
-    store.columns = (width + tile - 1) / tile;
-    const int rows = (height + tile - 1) / tile;
-    const size_t tileBytes = static_cast<size_t>(tile) * tile * kChannels;
-    std::mt19937 rng(1);
-    store.tiles.resize(static_cast<size_t>(store.columns) * rows);
-    for (auto &t : store.tiles) {
-      t.resize(tileBytes);
-      for (char &byte : t) byte = static_cast<char>(rng());
-    }
-    info = {tileCallBack, &store, nullptr, tile, tile};
+    benchcases::makeTiles(&store, width, height, tile, kChannels, 1);
+    info = {benchcases::tileCallBack, &store, nullptr, tile, tile};
     header = vekCreateImageHeader(kChannels, 0, VEK_DEPTH_8U, "RGB", "RGB",
                                   VEK_DATA_ORDER_PIXEL, 0, 8, width, height,
                                   nullptr, nullptr, nullptr, &info);
@@ -78,16 +45,21 @@ void setPixelsPerIteration(benchmark::State &state, double pixels) {
                                      benchmark::Counter::kInvert);
 }
 
-void BM_ResizeHalfUntiled(benchmark::State &state) {
-  VekImage *src = makeImage(kWidth, kHeight);
-  VekImage *dst = makeImage(kWidth / 2, kHeight / 2);
+// Untiled images, the source width x height.
+void runResizeHalf(benchmark::State &state, int width, int height) {
+  VekImage *src = makeImage(width, height);
+  VekImage *dst = makeImage(width / 2, height / 2);
   for (auto _ : state) {
     vekResize(src, dst, 1, 2, 1, 2, VEK_INTER_LINEAR);
     benchmark::ClobberMemory();
   }
-  setPixelsPerIteration(state, double(kWidth / 2) * (kHeight / 2));
+  setPixelsPerIteration(state, double(width / 2) * (height / 2));
   release(src);
   release(dst);
+}
+
+void BM_ResizeHalfUntiled(benchmark::State &state) {
+  runResizeHalf(state, kWidth, kHeight);
 }
 BENCHMARK(BM_ResizeHalfUntiled)->Unit(benchmark::kMillisecond);
 
@@ -137,25 +109,10 @@ BENCHMARK(BM_ResizeHalfEightBands)->Unit(benchmark::kMillisecond);
 
 // Arguments: the source's width and height.
 void BM_ResizeHalfBySize(benchmark::State &state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  VekImage *src = makeImage(width, height);
-  VekImage *dst = makeImage(width / 2, height / 2);
-  for (auto _ : state) {
-    vekResize(src, dst, 1, 2, 1, 2, VEK_INTER_LINEAR);
-    benchmark::ClobberMemory();
-  }
-  setPixelsPerIteration(state, double(width / 2) * (height / 2));
-  release(src);
-  release(dst);
+  runResizeHalf(state, static_cast<int>(state.range(0)),
+                static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_ResizeHalfBySize)
-    ->ArgNames({"width", "height"})
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({7680, 4320})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeHalfBySize)->Apply(benchcases::imageSizes);
 
 // The fixed cost of a call: a 4 x 4 source to 2 x 2.
 void BM_ResizeHalfSmall(benchmark::State &state) {

@@ -367,6 +367,21 @@ void ownWarpSpansPlanned(VekWarpPlan *plan) {
   ownFree(plan->lastColumns);
 }
 
+// A plan holding only the call's arguments, the interpolation without the
+// edge-smoothing flag, which the kernels do not take.
+VekWarpPlan ownWarpPlanOf(const VekImage *src, VekImage *dst,
+                          const double quad[4][2], int interpolate,
+                          const char *funcName, int warpFlag) {
+  VekWarpPlan plan{};
+  plan.src = src;
+  plan.dst = dst;
+  plan.quad = quad;
+  plan.funcName = funcName;
+  plan.warpFlag = warpFlag;
+  plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  return plan;
+}
+
 void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
                        const double quad[4][2], int interpolate,
                        const char *funcName) {
@@ -379,13 +394,7 @@ void ownWarpRectToQuad(const VekImage *src, VekImage *dst,
                "srcImage Rectangle ROI is degenerate to length or point");
     return;
   }
-  VekWarpPlan plan{};
-  plan.src = src;
-  plan.dst = dst;
-  plan.quad = quad;
-  plan.funcName = funcName;
-  plan.warpFlag = 0;
-  plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  VekWarpPlan plan = ownWarpPlanOf(src, dst, quad, interpolate, funcName, 0);
   if (!ownRoiRectOf(src, 1, &plan.srcArea) ||
       !ownRoiRectOf(dst, 1, &plan.dstArea)) {
     return;
@@ -422,13 +431,7 @@ void ownWarpQuadToRect(const VekImage *src, VekImage *dst,
   }
   if ((ownIsTiled(src) || ownIsTiled(dst)) && !ownTilesFit(src, dst, funcName))
     return;
-  VekWarpPlan plan{};
-  plan.src = src;
-  plan.dst = dst;
-  plan.quad = quad;
-  plan.funcName = funcName;
-  plan.warpFlag = 1;
-  plan.inter = interpolate & ~VEK_EDGE_SMOOTH;
+  VekWarpPlan plan = ownWarpPlanOf(src, dst, quad, interpolate, funcName, 1);
   VekRect dstRegion;
   if (!ownRoiRectOf(src, 1, &plan.srcArea) ||
       !ownRoiRectOf(dst, 1, &dstRegion) || !ownPlanChannels(&plan)) {

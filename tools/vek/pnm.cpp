@@ -226,13 +226,7 @@ void PnmFile::writeRun(int x, int y, int pixels, const void *samples) {
 
 Raster readPnm(const InputFile &input) {
   const PnmFile file = PnmFile::openRead(input);
-  const PnmLayout &layout = file.layout();
-  Raster raster;
-  shapeRaster(raster, layout.width, layout.height, layout.channels,
-              layout.type);
-  for (int y = 0; y < raster.height; ++y)
-    file.readRun(0, y, raster.width, raster.row(y));
-  return raster;
+  return readWholeRaster(file);
 }
 
 void writePnm(const std::string &path, const Raster &raster) {

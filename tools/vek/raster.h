@@ -51,4 +51,18 @@ void convertChromaSamples(const void *src, SampleType from, ptrdiff_t srcStride,
 // A raster of the same pixels in another sample type.
 Raster convertRaster(const Raster &raster, SampleType to);
 
+// The whole picture of a file reader, read row by row: one whose layout()
+// tells width, height, channels and type, and whose readRun(x, y, pixels,
+// samples) reads pixels of a row.
+template <class Reader>
+Raster readWholeRaster(Reader &reader) {
+  const auto &layout = reader.layout();
+  Raster raster;
+  shapeRaster(raster, layout.width, layout.height, layout.channels,
+              layout.type);
+  for (int y = 0; y < raster.height; ++y)
+    reader.readRun(0, y, raster.width, raster.row(y));
+  return raster;
+}
+
 #endif

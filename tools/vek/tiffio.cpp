@@ -596,13 +596,7 @@ std::unique_ptr<PixelStore> createTiffStore(OutputFile &out, int width,
 Raster readTiff(const InputFile &input) {
   TiffReader reader(input, 1);
   reader.checkDeclaredSize();
-  const TiffLayout &layout = reader.layout();
-  Raster raster;
-  shapeRaster(raster, layout.width, layout.height, layout.channels,
-              layout.type);
-  for (int y = 0; y < raster.height; ++y)
-    reader.readRun(0, y, raster.width, raster.row(y));
-  return raster;
+  return readWholeRaster(reader);
 }
 
 void writeTiff(const std::string &path, const Raster &raster) {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -227,22 +225,9 @@ TEST_F(TiffTest, ThreadsGiveTheOneThreadBytes) {
 // the output is left.
 TEST_F(TiffTest, InterruptedTiledWriteLeavesNothing) {
   writeImage(path("in.tif"), makePicture(1000, 800, 3, SampleType::U8, 15));
-  const StartedTool tool =
-      startTool({"resize", "--factor", "3", "--inter", "cubic", "--tile", "8x8",
-                 "in.tif", "out.tif"},
-                dir_);
-  ASSERT_GE(tool.pid, 0);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_EQ(leftovers().size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kill(tool.pid, SIGTERM);
-  const RunResult result = finishTool(tool);
-  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
-  EXPECT_TRUE(leftovers().empty());
-  EXPECT_FALSE(exists("out.tif"));
+  interruptUnderWay({"resize", "--factor", "3", "--inter", "cubic", "--tile",
+                     "8x8", "in.tif", "out.tif"},
+                    SIGTERM, "out.tif");
 }
 
 // The peak memory that --stats tells, in MiB.

@@ -5,16 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imagefile.h"
 #include "toolrun.h"
-
-extern char **environ;
 
 namespace {
 
@@ -26,23 +22,10 @@ TEST_F(RunTest, InterruptRemovesTheTemporaryOutput) {
   writeImage(path("in.ppm"), makePicture(1000, 800, 3, SampleType::U8, 1));
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(signal);
-    const StartedTool tool =
-        startTool({"resize", "--factor", "3", "--inter", "cubic", "--tile",
-                   "8x8", "in.ppm", "out.ppm"},
-                  dir_);
-    ASSERT_GE(tool.pid, 0);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(leftovers().size(), 1u);
-    // Under way: some tiles written.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(tool.pid, signal);
-    const RunResult result = finishTool(tool);
-    EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
-    EXPECT_TRUE(leftovers().empty());
-    EXPECT_FALSE(exists("out.ppm"));
+    ASSERT_NO_FATAL_FAILURE(
+        interruptUnderWay({"resize", "--factor", "3", "--inter", "cubic",
+                           "--tile", "8x8", "in.ppm", "out.ppm"},
+                          signal, "out.ppm"));
   }
 }
 
@@ -215,22 +198,14 @@ std::string shownOnTerminal(const std::vector<std::string> &args,
                             const std::string &dir) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
-  std::vector<std::string> words = {VEK_TOOL_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(), environ);
+  const pid_t pid = spawnTool(args, dir, &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(slave);
   std::string shown;
-  if (spawned == 0) {
+  if (pid >= 0) {
     char buffer[4096];
     ssize_t got;
     while ((got = read(master, buffer, sizeof buffer)) > 0)

@@ -89,19 +89,26 @@ TEST(TileHostTest, FindsEveryBreachOfTheProtocol) {
   }
 }
 
+// The picture blurred by a box of width x height anchored at (x, y) in one
+// call on untiled images: what the tiled blurs must give.
+Raster blurredUntiled(Raster &picture, const VekLayout &layout, int width,
+                      int height, int x, int y) {
+  Raster result = picture;
+  RasterStore in(picture), out(result);
+  UntiledImage src(layout), dst(layout);
+  src.load(in);
+  vekBlur(src.image(), dst.image(), width, height, x, y);
+  dst.save(out);
+  return result;
+}
+
 // A blur through two hosts whose cache holds a small part of the picture:
 // the result is the untiled one and the cache stays near its bound.
 TEST(TileHostTest, CacheStaysBounded) {
   Raster picture = makePicture(160, 120, 3, SampleType::U16, 2);
-  Raster untiled = picture, tiled = picture;
+  Raster tiled = picture;
   const VekLayout layout{160, 120, 3, SampleType::U16, false};
-  {
-    RasterStore in(picture), out(untiled);
-    UntiledImage src(layout), dst(layout);
-    src.load(in);
-    vekBlur(src.image(), dst.image(), 5, 5, 2, 2);
-    dst.save(out);
-  }
+  const Raster untiled = blurredUntiled(picture, layout, 5, 5, 2, 2);
   const size_t cache = 12 * 1024;  // the picture is 115200 bytes
   RasterStore in(picture), out(tiled);
   TileHost src(in, layout, 16, 16, cache, false);
@@ -142,15 +149,9 @@ TEST(TileHostTest, ProgressShowsTheShareAndTheTimeLeft) {
 // every thread installs the handler that keeps the library's faults.
 TEST(TileHostTest, SharedByThreads) {
   Raster picture = makePicture(200, 150, 3, SampleType::U8, 3);
-  Raster untiled = picture, tiled = picture;
+  Raster tiled = picture;
   const VekLayout layout{200, 150, 3, SampleType::U8, false};
-  {
-    RasterStore in(picture), out(untiled);
-    UntiledImage src(layout), dst(layout);
-    src.load(in);
-    vekBlur(src.image(), dst.image(), 7, 3, 3, 1);
-    dst.save(out);
-  }
+  const Raster untiled = blurredUntiled(picture, layout, 7, 3, 3, 1);
   RasterStore in(picture), out(tiled);
   TileHost src(in, layout, 16, 8, 8 * 1024, false);
   TileHost dst(out, layout, 16, 8, 8 * 1024, true);

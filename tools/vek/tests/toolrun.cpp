@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char **environ;
 
@@ -25,26 +28,32 @@ std::string slurp(const std::string &path) {
 
 }  // namespace
 
-StartedTool startTool(const std::vector<std::string> &args,
-                      const std::string &dir) {
-  StartedTool tool{-1, dir + "/.stdout", dir + "/.stderr"};
+pid_t spawnTool(const std::vector<std::string> &args, const std::string &dir,
+                posix_spawn_file_actions_t *actions) {
   std::vector<std::string> words = {VEK_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The child runs in the test's folder so that relative names land there.
+  posix_spawn_file_actions_addchdir_np(actions, dir.c_str());
+  pid_t pid;
+  if (posix_spawn(&pid, VEK_TOOL_PATH, actions, nullptr, argv.data(),
+                  environ) != 0)
+    return -1;
+  return pid;
+}
+
+StartedTool startTool(const std::vector<std::string> &args,
+                      const std::string &dir) {
+  StartedTool tool{-1, dir + "/.stdout", dir + "/.stderr"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, tool.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, tool.errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  // The child runs in the test's folder so that relative names land there.
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid;
-  if (posix_spawn(&pid, VEK_TOOL_PATH, &actions, nullptr, argv.data(),
-                  environ) == 0)
-    tool.pid = pid;
+  tool.pid = spawnTool(args, dir, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return tool;
 }
@@ -159,4 +168,22 @@ std::vector<std::string> ToolTest::leftovers() const {
     closedir(folder);
   }
   return names;
+}
+
+void ToolTest::interruptUnderWay(const std::vector<std::string> &args,
+                                 int signal, const std::string &output) const {
+  const StartedTool tool = startTool(args, dir_);
+  ASSERT_GE(tool.pid, 0);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(leftovers().size(), 1u);
+  // Under way: some tiles written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(tool.pid, signal);
+  const RunResult result = finishTool(tool);
+  EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_FALSE(exists(output));
 }

@@ -3,6 +3,7 @@
 #define VEK_TOOL_TESTS_TOOLRUN_H
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct StartedTool {
 StartedTool startTool(const std::vector<std::string> &args,
                       const std::string &dir);
 RunResult finishTool(const StartedTool &tool);
+// Starts the tool with args in the folder dir, its streams as actions set
+// them; the process id, or -1 when it could not be started.
+pid_t spawnTool(const std::vector<std::string> &args, const std::string &dir,
+                posix_spawn_file_actions_t *actions);
 
 // A deterministic picture: smooth enough for JPEG when smooth is set.
 Raster makePicture(int width, int height, int channels, SampleType type,
@@ -65,6 +70,11 @@ class ToolTest : public ::testing::Test {
   bool exists(const std::string &name) const;
   // Names in the folder that look like left-over temporary outputs.
   std::vector<std::string> leftovers() const;
+  // Starts the tool with args, sends it signal once its temporary output
+  // exists and some of it is written, and checks that the status tells the
+  // signal and that neither the temporary file nor output is left.
+  void interruptUnderWay(const std::vector<std::string> &args, int signal,
+                         const std::string &output) const;
 
   std::string dir_;
 };
