@@ -57,10 +57,10 @@ CASES = [
      dict(factor="3/2", inter="cubic"), False),
     ("decimate-blur", vd.decimate_blur, vek.decimate_blur,
      dict(factor="1/3"), False),
-    ("warp-matrix", vd.warp, vek.warp, dict(matrix=MATRIX), True),
+    ("warp-matrix", vd.warp, vek.warp, dict(matrix=MATRIX), False),
     ("warp-matrix-cubic-inverse", vd.warp, vek.warp,
      dict(matrix=MATRIX, inter="cubic", direction="inverse",
-          size=(350, 260)), True),
+          size=(350, 260)), False),
     ("warp-quad-smooth", vd.warp, vek.warp,
      dict(quad=[6, 3, 400, 8, 410, 290, 2, 280], smooth=True), False),
     ("yuv2rgb", vd.yuv2rgb, vek.yuv2rgb, {}, True),
@@ -90,6 +90,20 @@ def test_float_blur_is_split_and_close(client):
     assert result.npartitions > 1
     np.testing.assert_allclose(client.compute(result).result(),
                                vek.blur(image, box=(5, 5)), rtol=0, atol=2e-5)
+
+
+@pytest.mark.parametrize("inter", ["nn", "linear", "cubic"])
+def test_float_warp_is_split_and_close(client, inter):
+    image = pictures.picture(200, 300, 1, np.float32)
+    result = vd.warp(da.from_array(image, chunks=(50, 70)), matrix=MATRIX,
+                     inter=inter)
+    assert result.npartitions > 1
+    expected = vek.warp(image, matrix=MATRIX, inter=inter)
+    computed = client.compute(result).result()
+    # Positions differ in their last bits: a nearest sample may move to its
+    # neighbour where a position rounds at one half, nowhere else.
+    close = np.isclose(computed, expected, rtol=0, atol=1e-3)
+    assert close.mean() > 0.999
 
 
 @pytest.mark.parametrize("channels", [1, 3])

@@ -237,15 +237,18 @@ def _warp_whole(x, matrix, quad, direction, inter, smooth, size):
 
 def warp(x, matrix=None, quad=None, direction="forward", inter="linear",
          smooth=False, size=None):
-    """vek.warp, each output chunk from its source footprint; the output has
-    x's chunks (or chunks of that size for another size)."""
+    """vek.warp. Float pictures: each output chunk from its source footprint,
+    the output with x's chunks (or chunks of that size for another size).
+    Integer pictures, and quadrangles or smoothing, take one chunk: a chunk's
+    moved matrix gives positions that differ in their last bits, which can
+    move an integer sample, while one call gives the library's own bytes."""
     x = _channels_whole(x)
     height, width = x.shape[:2]
     if size is not None:
         out_width, out_height = _options.size("size", size)
     else:
         out_width, out_height = width, height
-    if quad is not None or smooth:
+    if quad is not None or smooth or np.dtype(x.dtype).kind != "f":
         return _warp_whole(x, matrix, quad, direction, inter, smooth,
                            (out_width, out_height))
     to_source = _matrix_of(matrix, direction)
