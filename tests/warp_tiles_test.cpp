@@ -321,6 +321,23 @@ TEST_F(WarpTiles, FootprintOfCoveredPixelsNearTheHorizon) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A vertex so far out that the covered pixels of whole parts take positions
+// beyond the source's last row: those parts still write the clamped edge
+// samples that the untiled warp writes.
+TEST_F(WarpTiles, PartsWhosePositionsFallBeyondTheSource) {
+  const Scene scene{{VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 32, 32},
+                    {VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, 32, 32},
+                    {},
+                    {},
+                    {{35, -1.5}, {3, -1}, {-0.75, 5}, {41, 1e160}}};
+  for (int inter : {0, 1, 2}) {
+    SCOPED_TRACE(inter);
+    expectSameAsUntiled(scene, kDst, 8, 16, 0, inter, 6);
+    expectSameAsUntiled(scene, kBoth, 8, 16, 0, inter, 6);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 // A source region reaching past the image is cut to it at every level.
 TEST_F(WarpTiles, RegionPastTheImage) {
   Scene down{{VEK_DEPTH_8U, 1, 0, 100, 100},

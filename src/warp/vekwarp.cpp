@@ -225,8 +225,10 @@ bool ownBoxesMeet(const VekRect &a, const VekRect &b) {
 // from the source. For warpFlag 0 only the part's pixels inside the
 // quadrangle count: the quadrangle clipped to the part, carried back by the
 // matrix, so that a denominator changing sign elsewhere in the part cannot
-// throw the box off. A part whose points the matrix carries near its
-// horizon takes the whole source.
+// throw the box off. Those pixels are written wherever their positions
+// fall, from the clamped edge samples beyond the source, so such a part is
+// never skipped. A part whose points the matrix carries near its horizon
+// takes the whole source.
 bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
                       int height, VekRect *box) {
   double points[VEK_POLYGON_CAPACITY][2];
@@ -258,7 +260,21 @@ bool ownPartFootprint(const VekWarpPlan &plan, int x, int y, int width,
   }
   ownBoundPoints(points, count);
   *box = ownPointsBox(points, count);
-  return ownBoxesMeet(*box, plan.srcArea);
+  return plan.warpFlag == 0 || ownBoxesMeet(*box, plan.srcArea);
+}
+
+// The rectangle a part fetches: its footprint moved into the source image,
+// so that positions beyond an edge read that edge's samples as they do
+// untiled, and widened by the margin.
+VekRect ownFetchRect(const VekImage *src, const VekRect &box) {
+  const int maxX = src->width - 1, maxY = src->height - 1;
+  const auto clamp = [](int v, int high) {
+    return v < 0 ? 0 : v > high ? high : v;
+  };
+  return {clamp(clamp(box.left, maxX) - kFetchMargin, maxX),
+          clamp(clamp(box.top, maxY) - kFetchMargin, maxY),
+          clamp(clamp(box.right, maxX) + kFetchMargin, maxX),
+          clamp(clamp(box.bottom, maxY) + kFetchMargin, maxY)};
 }
 
 // Warps one part of the destination from its fetched source rectangle into
@@ -270,13 +286,7 @@ void ownWarpPart(const VekWarpPlan &plan, const VekPieceWalk &walk,
   VekRect box;
   if (!ownPartFootprint(plan, x, y, piece.width, piece.height, &box)) return;
   const VekImage *src = plan.src;
-  const VekRect fetch{
-      box.left - kFetchMargin < 0 ? 0 : box.left - kFetchMargin,
-      box.top - kFetchMargin < 0 ? 0 : box.top - kFetchMargin,
-      box.right + kFetchMargin > src->width - 1 ? src->width - 1
-                                                : box.right + kFetchMargin,
-      box.bottom + kFetchMargin > src->height - 1 ? src->height - 1
-                                                  : box.bottom + kFetchMargin};
+  const VekRect fetch = ownFetchRect(src, box);
   VekPieceView srcView;
   char *fetched = ownFetchView(src, fetch.left, fetch.top, ownRectWidth(fetch),
                                ownRectHeight(fetch), VekMargins{}, &srcView);
