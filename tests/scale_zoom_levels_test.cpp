@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,75 +148,6 @@ TEST(ZoomLevels, CubicRowsFloorAtTheTolerance) {
   EXPECT_GT(kept, 0);
 }
 
-// Ascending column entries of pixels of `lanes` samples, each with room for
-// the windows on both sides, and the samples a row holds.
-std::vector<int> randomColumns(std::mt19937 &rng, int width, int lanes,
-                               int *rowSamples) {
-  std::vector<int> columns(width);
-  int pixel = 1;
-  for (int &c : columns) {
-    pixel += static_cast<int>(rng() % 3);
-    c = pixel * lanes;
-  }
-  *rowSamples = (pixel + 3) * lanes;
-  return columns;
-}
-
-// The horizontal steps at the level in force give the scalar steps' rows,
-// also for the last columns of a row that ends right after their windows.
-TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
-  const int level = ownCpuLevel();
-  if (level == VEK_CPU_SCALAR)
-    GTEST_SKIP() << "the scalar rows are the reference";
-  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
-  const VekZoomRowKernels &rows = ownZoomKernels().rows;
-  std::mt19937 rng(6);
-  for (int width = 0; width <= 40; ++width) {
-    for (int packing = 0; packing < 2; ++packing) {
-      const int lanes = packing == 0 ? 1 : 3;
-      SCOPED_TRACE("width " + std::to_string(width) + " lanes " +
-                   std::to_string(lanes));
-      int samples = 0;
-      const std::vector<int> columns =
-          randomColumns(rng, width, lanes, &samples);
-      // Rows end exactly where the windows do, so that an over-read leaves
-      // the vector's storage under the sanitizer.
-      std::vector<uint8_t> bytes(samples);
-      std::vector<float> floats(samples);
-      for (int k = 0; k < samples; ++k) {
-        bytes[k] = static_cast<uint8_t>(rng());
-        floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
-      }
-      std::vector<int16_t> pairs(2 * width);
-      std::vector<float> fractions(width);
-      for (int i = 0; i < width; ++i) {
-        const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
-        pairs[2 * i] = static_cast<int16_t>(16384 - f);
-        pairs[2 * i + 1] = static_cast<int16_t>(f);
-        fractions[i] = static_cast<float>(f) / 16384;
-      }
-      const size_t n = static_cast<size_t>(width) * lanes + 1;
-      std::vector<uint16_t> e16(n), a16(n);
-      scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
-                                width, samples, e16.data());
-      rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(), width,
-                              samples, a16.data());
-      e16.pop_back();
-      a16.pop_back();
-      EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
-      std::vector<float> ef(n), af(n);
-      scalar.columns32f[packing](floats.data(), columns.data(),
-                                 fractions.data(), width, samples, ef.data());
-      rows.columns32f[packing](floats.data(), columns.data(), fractions.data(),
-                               width, samples, af.data());
-      ef.pop_back();
-      af.pop_back();
-      EXPECT_TRUE(sameBits(ef, af)) << "linear float";
-      if (HasFailure()) return;
-    }
-  }
-}
-
 // A row of samples that ends right before a guard page.
 template <class T>
 class GuardedRow {
@@ -231,64 +163,128 @@ class GuardedRow {
   GuardedBytes memory_;
 };
 
-// Halving tables step by two pixels, where the wider levels read the pairs
-// as contiguous samples: runs broken by one shorter step at every place of a
-// block, rows that end with the last pair at a guard page; every level.
-TEST(ZoomLevels, HalvingColumnStepsMatchTheScalarSteps) {
+// Ascending column entries of `width` pixels of `lanes` samples for a
+// linear row: the first pair at pixel 1, then `step(i)` pixels on.
+template <class Step>
+std::vector<int> linearColumns(int width, int lanes, Step step) {
+  std::vector<int> columns(width);
+  int pixel = 1;
+  for (int i = 0; i < width; ++i) {
+    if (i > 0) pixel += step(i);
+    columns[i] = pixel * lanes;
+  }
+  return columns;
+}
+
+// The column tables of the horizontal linear steps: steps of 0 to 2 pixels
+// at random, and halving steps of two pixels, whose pairs the wider levels
+// read as contiguous samples, broken by one shorter step at every place of
+// a block.
+std::vector<std::vector<int>> linearColumnTables(std::mt19937 &rng, int lanes) {
+  std::vector<std::vector<int>> tables;
+  for (int width = 0; width <= 40; ++width) {
+    tables.push_back(linearColumns(
+        width, lanes, [&](int) { return static_cast<int>(rng() % 3); }));
+  }
+  for (int width : {7, 8, 9, 16, 23, 40}) {
+    for (int shortAt = -1; shortAt < 18; ++shortAt) {
+      tables.push_back(linearColumns(
+          width, lanes, [&](int i) { return i == shortAt ? 1 : 2; }));
+    }
+  }
+  return tables;
+}
+
+// The samples of a row of T from `first` on, `count` of them, in a row
+// that ends at a guard page.
+template <class T>
+std::unique_ptr<GuardedRow<T>> guardedCopy(const std::vector<T> &row, int first,
+                                           int count) {
+  auto copy = std::make_unique<GuardedRow<T>>(count);
+  std::copy(row.begin() + first, row.begin() + first + count, copy->data());
+  return copy;
+}
+
+// The level's step over a row cut into spans at the given destination
+// columns, each span's samples in their own row that ends at a guard page
+// right after its last pair.
+template <class T>
+std::vector<OwnLinearRow<T>> linearSpansAt(VekZoomColumnRows<T> step,
+                                           const std::vector<T> &row,
+                                           const std::vector<int> &columns,
+                                           const void *weights, int lanes,
+                                           const std::vector<int> &cuts) {
+  std::vector<std::unique_ptr<GuardedRow<T>>> rows;
+  std::vector<VekZoomSpan<T>> spans;
+  std::vector<int> entries(columns.size());
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const int first = cuts[k];
+    const int end = cuts[k + 1];
+    if (first == end) continue;
+    const int base = columns[first];
+    const int samples = columns[end - 1] - base + 2 * lanes;
+    rows.push_back(guardedCopy(row, base, samples));
+    for (int i = first; i < end; ++i) entries[i] = columns[i] - base;
+    spans.push_back({rows.back()->data(), first, end - first, samples});
+  }
+  std::vector<OwnLinearRow<T>> out(columns.size() * lanes + 1);
+  step({spans.data(), static_cast<int>(spans.size()), entries.data(), weights},
+       out.data());
+  out.pop_back();
+  return out;
+}
+
+// The horizontal linear steps of every level give the scalar steps' rows,
+// over one span and over a row cut into spans (as a tiled source's runs),
+// every span's row ending at a guard page after its last pair.
+TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
   const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
-  std::mt19937 rng(7);
-  for (int level = 1; level <= ownCpuLevel(); ++level) {
-    const VekZoomRowKernels &rows = ownZoomLevelTables()[level].rows;
-    for (int width : {7, 8, 9, 16, 23, 40}) {
-      for (int shortAt = -1; shortAt < 18; ++shortAt) {
-        for (int packing = 0; packing < 2; ++packing) {
-          const int lanes = packing == 0 ? 1 : 3;
-          SCOPED_TRACE("level " + std::to_string(level) + " width " +
-                       std::to_string(width) + " short step at " +
-                       std::to_string(shortAt) + " lanes " +
-                       std::to_string(lanes));
-          std::vector<int> columns(width);
-          int pixel = 0;
-          for (int i = 0; i < width; ++i) {
-            pixel += i == 0 ? 1 : i == shortAt ? 1 : 2;
-            columns[i] = pixel * lanes;
-          }
-          const int samples = (pixel + 2) * lanes;
-          GuardedRow<uint8_t> bytes(samples);
-          GuardedRow<float> floats(samples);
-          for (int k = 0; k < samples; ++k) {
-            bytes.data()[k] = static_cast<uint8_t>(rng());
-            floats.data()[k] = static_cast<float>(rng() % 100000) / 7.0f;
-          }
-          std::vector<int16_t> pairs(2 * width);
-          std::vector<float> fractions(width);
-          for (int i = 0; i < width; ++i) {
-            const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
-            pairs[2 * i] = static_cast<int16_t>(16384 - f);
-            pairs[2 * i + 1] = static_cast<int16_t>(f);
-            fractions[i] = static_cast<float>(f) / 16384;
-          }
-          const size_t n = static_cast<size_t>(width) * lanes + 1;
-          std::vector<uint16_t> e16(n), a16(n);
-          scalar.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
-                                    width, samples, e16.data());
-          rows.columns8u[packing](bytes.data(), columns.data(), pairs.data(),
-                                  width, samples, a16.data());
-          e16.pop_back();
-          a16.pop_back();
-          EXPECT_TRUE(sameBits(e16, a16)) << "linear 8-bit";
-          std::vector<float> ef(n), af(n);
-          scalar.columns32f[packing](floats.data(), columns.data(),
-                                     fractions.data(), width, samples,
-                                     ef.data());
-          rows.columns32f[packing](floats.data(), columns.data(),
-                                   fractions.data(), width, samples, af.data());
-          ef.pop_back();
-          af.pop_back();
-          EXPECT_TRUE(sameBits(ef, af)) << "linear float";
-          if (HasFailure()) return;
+  std::mt19937 rng(6);
+  for (int packing = 0; packing < 2; ++packing) {
+    const int lanes = packing == 0 ? 1 : 3;
+    for (const std::vector<int> &columns : linearColumnTables(rng, lanes)) {
+      const int width = static_cast<int>(columns.size());
+      const int samples = width > 0 ? columns.back() + 2 * lanes : 0;
+      std::vector<uint8_t> bytes(samples);
+      std::vector<float> floats(samples);
+      for (int k = 0; k < samples; ++k) {
+        bytes[k] = static_cast<uint8_t>(rng());
+        floats[k] = static_cast<float>(rng() % 100000) / 7.0f;
+      }
+      std::vector<int16_t> pairs(2 * width);
+      std::vector<float> fractions(width);
+      for (int i = 0; i < width; ++i) {
+        const int f = i % 4 == 0 ? 16384 * (i % 8 == 0) : rng() % 16385;
+        pairs[2 * i] = static_cast<int16_t>(16384 - f);
+        pairs[2 * i + 1] = static_cast<int16_t>(f);
+        fractions[i] = static_cast<float>(f) / 16384;
+      }
+      const std::vector<int> whole{0, width};
+      const std::vector<int> thirds{0, width / 3, 2 * width / 3, width};
+      const std::vector<uint16_t> e16 =
+          linearSpansAt(scalar.columns8u[packing], bytes, columns, pairs.data(),
+                        lanes, whole);
+      const std::vector<float> ef =
+          linearSpansAt(scalar.columns32f[packing], floats, columns,
+                        fractions.data(), lanes, whole);
+      for (int level = 1; level <= ownCpuLevel(); ++level) {
+        const VekZoomRowKernels &rows = ownZoomLevelTables()[level].rows;
+        for (const std::vector<int> &cuts : {whole, thirds}) {
+          SCOPED_TRACE("level " + std::to_string(level) + " lanes " +
+                       std::to_string(lanes) + " width " +
+                       std::to_string(width) + " spans " +
+                       std::to_string(cuts.size() - 1));
+          EXPECT_TRUE(
+              sameBits(e16, linearSpansAt(rows.columns8u[packing], bytes,
+                                          columns, pairs.data(), lanes, cuts)))
+              << "linear 8-bit";
+          EXPECT_TRUE(sameBits(
+              ef, linearSpansAt(rows.columns32f[packing], floats, columns,
+                                fractions.data(), lanes, cuts)))
+              << "linear float";
         }
       }
+      if (HasFailure()) return;
     }
   }
 }

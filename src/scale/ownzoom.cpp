@@ -61,9 +61,9 @@ const char *ownRowBytesOf(const VekZoomArgs *a, int entry) {
   return t.row;
 }
 
-// A stretch of one source row that a horizontal step reads: the row from
-// its base, the column entries and weights of `width` destination columns
-// from column `first` on, and how many samples may be read from the base.
+// A span with its column entries, weights and cubic coefficients: the row
+// from its base, `width` destination columns from column `first` on, and
+// how many samples may be read from the base.
 template <class T>
 struct OwnZoomSpan {
   const T *row;
@@ -75,47 +75,71 @@ struct OwnZoomSpan {
   int first;
 };
 
-// Column weights take 4 bytes a column: a pair of Q14 shorts or a float.
-constexpr int kColumnWeightBytes = 4;
+// The spans of a row gathered before a step takes them: enough that the
+// runs of a piece's row seldom need a second batch, few enough for the
+// stack.
+constexpr int kSpanBatch = 16;
 
-// The base of a run in a row: its tile in place, or its seam copied out.
-template <class T>
-const T *ownRunRow(const VekZoomTiledSource &t, const VekZoomRun &r,
-                   const VekWindowRow &row, int y, int plane) {
-  const char *base;
-  if (r.seamEnd < 0) {
-    base = row.tiles[r.tileColumn] + row.offset;
-  } else {
-    ownWindowRow(t.window, y, plane, r.baseX, r.seamEnd, t.row, 0);
-    base = t.row;
-  }
-  return reinterpret_cast<const T *>(base + t.channelOffset);
-}
-
-// Runs f over the spans of the source row of a row entry, left to right:
-// the whole row of an untiled source, the runs of a tiled one.
+// Runs f over the spans of the source row of a row entry in batches, left
+// to right: the whole row of an untiled source as one span, the runs of a
+// tiled one, their tiles in place and their seams copied one after another
+// into the scratch row (a batch ends early when the next seam would not
+// fit).
 template <class T, class F>
-void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
-                    F &&f) {
+void ownForEachSpanBatch(const VekZoomArgs *a, const OwnZoomPass<T> &p,
+                         int entry, F &&f) {
   if (a->tiled == nullptr) {
-    f(OwnZoomSpan<T>{p.src + entry, a->columns, a->columnWeights,
-                     a->cubicColumns, a->width, a->srcRowSamples, 0});
+    const VekZoomSpan<T> whole{p.src + entry, 0, a->width, a->srcRowSamples};
+    f(VekZoomSpans<T>{&whole, 1, a->columns, a->columnWeights});
     return;
   }
   const VekZoomTiledSource &t = *a->tiled;
-  const auto *weights = static_cast<const char *>(a->columnWeights);
   const int y = t.top + entry;
   const int plane = t.plane + p.pass;
   const VekWindowRow row = ownWindowRowAt(t.window, y, plane);
+  VekZoomSpan<T> spans[kSpanBatch];
+  int count = 0;
+  int seamBytes = 0;  // of the scratch row, taken by the batch's seams
   for (int k = 0; k < t.runCount; ++k) {
     const VekZoomRun &r = t.runs[k];
-    f(OwnZoomSpan<T>{ownRunRow<T>(t, r, row, y, plane), t.columns + r.first,
-                     weights != nullptr
-                         ? weights + intptr_t{r.first} * kColumnWeightBytes
-                         : nullptr,
-                     ownCubicColumnsFrom(a->cubicColumns, r.first),
-                     r.end - r.first, r.rowSamples, r.first});
+    const int bytes =
+        r.seamEnd < 0 ? 0 : (r.seamEnd - r.baseX + 1) * t.window->pixelBytes;
+    if (count == kSpanBatch || seamBytes + bytes > t.rowBytes) {
+      f(VekZoomSpans<T>{spans, count, t.columns, a->columnWeights});
+      count = 0;
+      seamBytes = 0;
+    }
+    const char *base = t.row + seamBytes;
+    if (r.seamEnd < 0) {
+      base = row.tiles[r.tileColumn] + row.offset;
+    } else {
+      ownWindowRow(t.window, y, plane, r.baseX, r.seamEnd, t.row + seamBytes,
+                   0);
+      seamBytes += bytes;
+    }
+    spans[count++] = {reinterpret_cast<const T *>(base + t.channelOffset),
+                      r.first, r.end - r.first, r.rowSamples};
   }
+  if (count > 0) f(VekZoomSpans<T>{spans, count, t.columns, a->columnWeights});
+}
+
+// Runs f over the spans of the source row of a row entry one at a time,
+// each with its own columns, weights and coefficients.
+template <class T, class F>
+void ownForEachSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p, int entry,
+                    F &&f) {
+  const auto *weights = static_cast<const char *>(a->columnWeights);
+  ownForEachSpanBatch(a, p, entry, [&](const VekZoomSpans<T> &b) {
+    for (int k = 0; k < b.count; ++k) {
+      const VekZoomSpan<T> &s = b.spans[k];
+      f(OwnZoomSpan<T>{s.row, b.columns + s.first,
+                       weights != nullptr
+                           ? weights + intptr_t{s.first} * kColumnWeightBytes
+                           : nullptr,
+                       ownCubicColumnsFrom(a->cubicColumns, s.first), s.width,
+                       s.rowSamples, s.first});
+    }
+  });
 }
 
 // Whether destination column i of row j may be written.
@@ -230,26 +254,12 @@ void ownZoomNN1u(const VekZoomArgs *a) {
   }
 }
 
-// The horizontal step of one source row: packed one- and three-sample
-// pixels of 8-bit and float samples through the table, others here.
+// The horizontal step of one span of pixels that the table's steps do not
+// take.
 template <class T>
-void ownLinearSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
-                   const OwnZoomSpan<T> &s, OwnLinearRow<T> *out) {
+void ownLinearSpan(const OwnZoomPass<T> &p, const OwnZoomSpan<T> &s,
+                   OwnLinearRow<T> *out) {
   out += intptr_t{s.first} * p.lanes;
-  if constexpr (!std::is_same_v<T, uint16_t>) {
-    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
-      const VekZoomRowKernels &rows = *a->rowKernels;
-      const int packing = p.lanes == 1 ? 0 : 1;
-      if constexpr (std::is_same_v<T, float>) {
-        rows.columns32f[packing](s.row, s.columns, s.weights, s.width,
-                                 s.rowSamples, out);
-      } else {
-        rows.columns8u[packing](s.row, s.columns, s.weights, s.width,
-                                s.rowSamples, out);
-      }
-      return;
-    }
-  }
   switch (p.lanes) {
     case 1:
       return ownLinearColumns<1>(s.row, s.columns, s.weights, p.srcPixel, 1,
@@ -263,11 +273,35 @@ void ownLinearSpan(const VekZoomArgs *a, const OwnZoomPass<T> &p,
   }
 }
 
+// The table's horizontal step of packed one- and three-sample pixels.
+template <class T>
+VekZoomColumnRows<T> ownColumnRowsFor(const VekZoomRowKernels &rows,
+                                      int lanes) {
+  const int packing = lanes == 1 ? 0 : 1;
+  if constexpr (std::is_same_v<T, float>) {
+    return rows.columns32f[packing];
+  } else {
+    return rows.columns8u[packing];
+  }
+}
+
+// The horizontal step of one source row: packed one- and three-sample
+// pixels of 8-bit and float samples through the table, all spans of a
+// batch in one call; others span by span here.
 template <class T>
 void ownLinearRowAnyLanes(const VekZoomArgs *a, const OwnZoomPass<T> &p,
                           int entry, OwnLinearRow<T> *out) {
+  if constexpr (!std::is_same_v<T, uint16_t>) {
+    if (p.srcPixel == p.lanes && (p.lanes == 1 || p.lanes == 3)) {
+      const VekZoomColumnRows<T> step =
+          ownColumnRowsFor<T>(*a->rowKernels, p.lanes);
+      ownForEachSpanBatch(a, p, entry,
+                          [&](const VekZoomSpans<T> &s) { step(s, out); });
+      return;
+    }
+  }
   ownForEachSpan(a, p, entry,
-                 [&](const OwnZoomSpan<T> &s) { ownLinearSpan(a, p, s, out); });
+                 [&](const OwnZoomSpan<T> &s) { ownLinearSpan(p, s, out); });
 }
 
 template <class T>
@@ -488,8 +522,10 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       {ownZoomNN16uPlanar, ownZoomLinear16uPlanar, ownZoomCubic16uPlanar}},
      {{ownZoomNN32f, ownZoomLinear32f, ownZoomCubic32f},
       {ownZoomNN32fPlanar, ownZoomLinear32fPlanar, ownZoomCubic32fPlanar}}},
-    {{ownLinearColumnsPacked<1, uint8_t>, ownLinearColumnsPacked<3, uint8_t>},
-     {ownLinearColumnsPacked<1, float>, ownLinearColumnsPacked<3, float>},
+    {{ownLinearSpans<1, uint8_t, ownLinearColumnsPacked<1, uint8_t>>,
+      ownLinearSpans<3, uint8_t, ownLinearColumnsPacked<3, uint8_t>>},
+     {ownLinearSpans<1, float, ownLinearColumnsPacked<1, float>>,
+      ownLinearSpans<3, float, ownLinearColumnsPacked<3, float>>},
      {ownCubicColumnsPacked<1, uint8_t>, ownCubicColumnsPacked<3, uint8_t>},
      ownLinearBlendRow<uint8_t>,
      ownLinearBlendRow<uint16_t>,

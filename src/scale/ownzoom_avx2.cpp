@@ -577,8 +577,10 @@ void ownCubicRows32fAvx2(const float *const rows[4], float t, float *dst,
 }  // namespace
 
 void ownFillZoomAvx2(VekZoomKernels *table) {
-  table->rows.columns8u[1] = ownLinearColumns8u3Avx2;
-  table->rows.columns32f[0] = ownLinearColumns32f1Avx2;
+  table->rows.columns8u[1] =
+      ownLinearSpans<3, uint8_t, ownLinearColumns8u3Avx2>;
+  table->rows.columns32f[0] =
+      ownLinearSpans<1, float, ownLinearColumns32f1Avx2>;
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;

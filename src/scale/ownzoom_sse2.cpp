@@ -371,12 +371,16 @@ void ownCubicRows32fSse2(const float *const rows[4], float t, float *dst,
 }  // namespace
 
 void ownFillZoomSse2(VekZoomKernels *table) {
-  table->rows.columns8u[0] = ownLinearColumns8u1Sse2;
-  table->rows.columns8u[1] = ownLinearColumns8u3Sse2;
+  table->rows.columns8u[0] =
+      ownLinearSpans<1, uint8_t, ownLinearColumns8u1Sse2>;
+  table->rows.columns8u[1] =
+      ownLinearSpans<3, uint8_t, ownLinearColumns8u3Sse2>;
   table->rows.linear8u = ownLinearRows8uSse2;
   table->rows.linear16u = ownLinearRows16uSse2;
-  table->rows.columns32f[0] = ownLinearColumns32f1Sse2;
-  table->rows.columns32f[1] = ownLinearColumns32f3Sse2;
+  table->rows.columns32f[0] =
+      ownLinearSpans<1, float, ownLinearColumns32f1Sse2>;
+  table->rows.columns32f[1] =
+      ownLinearSpans<3, float, ownLinearColumns32f3Sse2>;
   table->rows.linear32f = ownLinearRows32fSse2;
   table->rows.cubicColumns8u[1] = ownCubicColumns8u3Sse2;
   table->rows.cubic8u = ownCubicRows8uSse2;

@@ -189,13 +189,53 @@ template <class T>
 using VekZoomCubicRowPairs = void (*)(const float *const rows[4], float t0,
                                       float t1, T *dst0, T *dst1, int n);
 
-// The horizontal steps of pixels of L samples at a step of L: the row, the
-// column table and weights, the width, and how many samples from the row's
-// start may be read (wider levels read a little past a pixel).
+// Column weights take 4 bytes a column: a pair of Q14 shorts or a float.
+constexpr int kColumnWeightBytes = 4;
+
+// A stretch of one source row that a horizontal step reads: `width`
+// destination columns from column `first` on, whose column entries count
+// from `row`, and how many samples may be read from `row` (wider levels
+// read a little past a pixel).
 template <class T>
-using VekZoomColumnRows = void (*)(const T *row, const int *columns,
-                                   const void *weights, int width,
-                                   int rowSamples, OwnLinearRow<T> *out);
+struct VekZoomSpan {
+  const T *row;
+  int first;
+  int width;
+  int rowSamples;
+};
+
+// The spans of one source row, left to right, with the column entries and
+// weights of destination column 0: a whole untiled row is one span, a tiled
+// one a span per run of its tiles.
+template <class T>
+struct VekZoomSpans {
+  const VekZoomSpan<T> *spans;
+  int count;
+  const int *columns;
+  const void *weights;
+};
+
+// The horizontal steps of pixels of L samples at a step of L over the spans
+// of a row, writing from destination column 0 of out.
+template <class T>
+using VekZoomColumnRows = void (*)(const VekZoomSpans<T> &spans,
+                                   OwnLinearRow<T> *out);
+
+// A level's step of one span (the row, its column entries and weights from
+// its first column, its width and readable samples) run over every span of
+// a row in one call, so that a row cut into many runs costs one call.
+template <int L, class T,
+          void (*Step)(const T *row, const int *columns, const void *weights,
+                       int width, int rowSamples, OwnLinearRow<T> *out)>
+void ownLinearSpans(const VekZoomSpans<T> &s, OwnLinearRow<T> *out) {
+  const auto *weights = static_cast<const char *>(s.weights);
+  for (int k = 0; k < s.count; ++k) {
+    const VekZoomSpan<T> &span = s.spans[k];
+    Step(span.row, s.columns + span.first,
+         weights + intptr_t{span.first} * kColumnWeightBytes, span.width,
+         span.rowSamples, out + intptr_t{span.first} * L);
+  }
+}
 
 // The cubic coefficients of a call's destination columns, computed once
 // from their fractions: column i's at a[i], b[i] and c[i].
