@@ -108,6 +108,10 @@ void ownFillZoomAvx2(VekZoomKernels *table);
 // twice an entry.
 inline int ownZoomFloor(double v) {
   const double w = ownRoundToType(v + VEK_FLOOR_TOLERANCE);
+  // Truncation floors the values that are not negative, most of a table's.
+  if (w >= 0 && w < static_cast<double>(INT_MAX) + 1) {
+    return static_cast<int>(w);
+  }
   if (!(w >= static_cast<double>(INT_MIN) + 1)) return INT_MIN;
   if (w >= static_cast<double>(INT_MAX) + 1) return INT_MAX;
   const int t = static_cast<int>(w);
