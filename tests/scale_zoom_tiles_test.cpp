@@ -135,6 +135,44 @@ TEST_F(ZoomTiles, EveryWayGivesTheUntiledResult) {
   }
 }
 
+// A shrink of a wide source in narrow tiles: a destination block's rows read
+// more tile runs than the horizontal steps take in one batch, and still
+// give the untiled result by every interpolation and depth.
+TEST_F(ZoomTiles, RowsOfManyTileRunsGiveTheUntiledResult) {
+  std::mt19937 rng(12);
+  for (const int depth : {VEK_DEPTH_8U, VEK_DEPTH_16U, VEK_DEPTH_32F}) {
+    for (const int interpolate :
+         {VEK_INTER_NN, VEK_INTER_LINEAR, VEK_INTER_CUBIC}) {
+      for (const int channels : {1, 3}) {
+        SCOPED_TRACE("depth " + std::to_string(depth) + " interpolate " +
+                     std::to_string(interpolate) + " channels " +
+                     std::to_string(channels));
+        const Format srcFormat{depth, channels, VEK_DATA_ORDER_PIXEL,
+                               400,   20,       8};
+        const Format dstFormat{depth, channels, VEK_DATA_ORDER_PIXEL,
+                               171,   9,        8};
+        const model::Factors factors{3, 7, 3, 7};
+        Subject reference(dstFormat, rng);
+        const std::vector<unsigned char> original = reference.picture().bytes();
+        Subject src(srcFormat, rng);
+        fillRandomBounded(src.picture().get(), rng, 1000);
+        reset();
+        resize(src.header(), reference.header(), factors, interpolate);
+        ASSERT_TRUE(reports().empty());
+        src.tile(8, 8);
+        Subject dst(dstFormat, rng);
+        dst.picture().setBytes(original);
+        EXPECT_EQ(resize(src.header(), dst.header(), factors, interpolate), 0);
+        EXPECT_TRUE(reports().empty());
+        EXPECT_EQ(
+            firstDifference(reference.picture().bytes(), dst.picture().bytes()),
+            "");
+        EXPECT_EQ(src.protocolFaults(), "");
+      }
+    }
+  }
+}
+
 // A source mask on tiled images is brought to each piece's size: the
 // protocol stays clean and only pixels under the destination area change.
 TEST_F(ZoomTiles, SourceMaskOnTiledImages) {
