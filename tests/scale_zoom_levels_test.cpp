@@ -289,52 +289,6 @@ TEST(ZoomLevels, ColumnStepsMatchTheScalarSteps) {
   }
 }
 
-// The fused float rows of every level, the scalar one included, give what
-// the scalar horizontal steps of both rows and the scalar blend give, over
-// rows that each end at a guard page after their last pair.
-TEST(ZoomLevels, FusedFloatRowsMatchTheScalarSteps) {
-  const VekZoomRowKernels &scalar = ownZoomLevelTables()[0].rows;
-  std::mt19937 rng(9);
-  for (const std::vector<int> &columns : linearColumnTables(rng, 1)) {
-    const int width = static_cast<int>(columns.size());
-    const int samples = width > 0 ? columns.back() + 2 : 0;
-    std::vector<float> source[2];
-    for (auto &row : source) {
-      row.resize(samples);
-      for (float &v : row) v = static_cast<float>(rng() % 100000) / 7.0f;
-    }
-    const auto row0 = guardedCopy(source[0], 0, samples);
-    const auto row1 = guardedCopy(source[1], 0, samples);
-    std::vector<float> fractions(width);
-    for (int i = 0; i < width; ++i) {
-      fractions[i] = i % 4 == 0 ? static_cast<float>(i % 8 == 0)
-                                : static_cast<float>(rng() % 16385) / 16384;
-    }
-    const std::vector<int> whole{0, width};
-    const std::vector<float> b0 = linearSpansAt(
-        scalar.columns32f[0], source[0], columns, fractions.data(), 1, whole);
-    const std::vector<float> b1 = linearSpansAt(
-        scalar.columns32f[0], source[1], columns, fractions.data(), 1, whole);
-    for (int wy : kQ14Weights) {
-      const float fy = static_cast<float>(wy) / 16384;
-      std::vector<float> expected(width);
-      scalar.linear32f(b0.data(), b1.data(), fy, expected.data(), width);
-      for (int level = 0; level <= ownCpuLevel(); ++level) {
-        SCOPED_TRACE("level " + std::to_string(level) + " width " +
-                     std::to_string(width) + " fy " + std::to_string(fy));
-        std::vector<float> actual(width + 1, -7.0f);
-        ownZoomLevelTables()[level].rows.fused32f(
-            row0->data(), row1->data(), columns.data(), fractions.data(), width,
-            fy, actual.data());
-        EXPECT_EQ(actual[width], -7.0f) << "a sample written past the row";
-        actual.pop_back();
-        EXPECT_TRUE(sameBits(expected, actual));
-      }
-    }
-    if (HasFailure()) return;
-  }
-}
-
 // Column entries of `lanes`-sample pixels for a cubic row: the first
 // window starts at the row's start and the last ends with the row. Steps of
 // 0 to 2 pixels at random, of 2 (halving) or of 0 and 1 (doubling).

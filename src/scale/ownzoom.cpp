@@ -347,32 +347,8 @@ void ownLinearBlend(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j,
   }
 }
 
-// Destination row j of packed one-sample float pixels of an untiled source,
-// written contiguously without a mask, whose source rows no other row reads
-// (the rows before are the caller's to check): both rows' horizontal steps
-// and the blend in one pass. Whether it was written so.
-template <class T>
-bool ownLinearFusedRow(const VekZoomArgs *a, const OwnZoomPass<T> &p, int j) {
-  if constexpr (std::is_same_v<T, float>) {
-    const int iy = a->rows[j];
-    if (a->tiled != nullptr || p.lanes != 1 || p.srcPixel != 1 ||
-        !ownZoomRowsContiguous(a, p) ||
-        (j + 1 < a->height && a->rows[j + 1] <= iy + a->srcStep)) {
-      return false;
-    }
-    a->rowKernels->fused32f(p.src + iy, p.src + iy + a->srcStep, a->columns,
-                            static_cast<const float *>(a->columnWeights),
-                            a->width, ownLinearRowWeight<T>(a, j),
-                            p.dst + intptr_t{j} * a->dstStep);
-    return true;
-  } else {
-    return false;
-  }
-}
-
 // Rows iy and iy + 1 stay in the two buffers from one destination row to the
-// next; when iy moves on by one row only the new lower row is computed. Rows
-// whose source rows serve no other row may skip the buffers.
+// next; when iy moves on by one row only the new lower row is computed.
 template <class T>
 void ownZoomLinearPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   auto *upper = static_cast<OwnLinearRow<T> *>(a->buffers[0]);
@@ -381,11 +357,6 @@ void ownZoomLinearPass(const VekZoomArgs *a, const OwnZoomPass<T> &p) {
   bool holding = false;
   for (int j = 0; j < a->height; ++j) {
     const int iy = a->rows[j];
-    const bool fresh = !holding || (iy != held && iy != held + a->srcStep);
-    if (fresh && ownLinearFusedRow(a, p, j)) {
-      holding = false;
-      continue;
-    }
     if (!holding || iy != held) {
       if (holding && iy == held + a->srcStep) {
         std::swap(upper, lower);
@@ -555,7 +526,6 @@ constexpr VekZoomKernels kScalarZoomKernels = {
       ownLinearSpans<3, uint8_t, ownLinearColumnsPacked<3, uint8_t>>},
      {ownLinearSpans<1, float, ownLinearColumnsPacked<1, float>>,
       ownLinearSpans<3, float, ownLinearColumnsPacked<3, float>>},
-     ownLinearFusedRow32f,
      {ownCubicColumnsPacked<1, uint8_t>, ownCubicColumnsPacked<3, uint8_t>},
      ownLinearBlendRow<uint8_t>,
      ownLinearBlendRow<uint16_t>,

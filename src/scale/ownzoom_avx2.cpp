@@ -205,50 +205,6 @@ void ownLinearColumns32f1Avx2(const float *row, const int *columns,
   ownLinearColumns<1>(row, columns + i, f + i, 1, 1, width - i, out + i);
 }
 
-// Eight columns i .. i + 7 of one-sample float pixels from a row, in
-// order: where the pairs abut two contiguous loads, else one per column.
-[[gnu::always_inline]] inline __m256 ownRowColumns32f1(const float *row,
-                                                       const int *columns,
-                                                       int i, bool abut,
-                                                       __m256 f) {
-  // Columns i, i + 1, i + 4, i + 5 and i + 2, i + 3, i + 6, i + 7.
-  __m256 first, second;
-  if (abut) {
-    const float *s = row + columns[i];
-    first = _mm256_loadu2_m128(s + 8, s);
-    second = _mm256_loadu2_m128(s + 12, s + 4);
-  } else {
-    first = _mm256_set_m128(ownFloatPairs(row, columns, i + 4),
-                            ownFloatPairs(row, columns, i));
-    second = _mm256_set_m128(ownFloatPairs(row, columns, i + 6),
-                             ownFloatPairs(row, columns, i + 2));
-  }
-  const __m256 l = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m256 r = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-  return ownLerp(l, r, f);
-}
-
-// Both rows' columns and their blend, eight destination pixels at a time;
-// each row reads the pairs that the scalar step reads.
-void ownLinearFusedRows32fAvx2(const float *row0, const float *row1,
-                               const int *columns, const float *fractions,
-                               int width, float wy, float *dst) {
-  const __m256 w0 = _mm256_set1_ps(1 - wy);
-  const __m256 w1 = _mm256_set1_ps(wy);
-  const __m256i steps = ownStepsOf(2);
-  int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const bool abut = ownColumnsStepBy(columns + i, steps);
-    const __m256 f = _mm256_loadu_ps(fractions + i);
-    const __m256 b0 = ownRowColumns32f1(row0, columns, i, abut, f);
-    const __m256 b1 = ownRowColumns32f1(row1, columns, i, abut, f);
-    _mm256_storeu_ps(
-        dst + i, _mm256_add_ps(_mm256_mul_ps(w0, b0), _mm256_mul_ps(w1, b1)));
-  }
-  ownLinearFusedRow32f(row0, row1, columns + i, fractions + i, width - i, wy,
-                       dst + i);
-}
-
 void ownLinearRows8uAvx2(const uint16_t *b0, const uint16_t *b1, int wy,
                          uint8_t *dst, int n) {
   const __m256i w =
@@ -628,7 +584,6 @@ void ownFillZoomAvx2(VekZoomKernels *table) {
   table->rows.linear8u = ownLinearRows8uAvx2;
   table->rows.linear16u = ownLinearRows16uAvx2;
   table->rows.linear32f = ownLinearRows32fAvx2;
-  table->rows.fused32f = ownLinearFusedRows32fAvx2;
   table->rows.cubicColumns8u[0] = ownCubicColumns8u1Avx2;
   table->rows.cubicColumns8u[1] = ownCubicColumns8u3Avx2;
   table->rows.cubic8u = ownCubicRows8uAvx2;

@@ -161,15 +161,11 @@ __m128 ownFloatPairs(const float *row, const int *columns, int i) {
 }
 
 // Four one-sample float columns from their pairs (left, right) in order.
-__m128 ownPairLerp32f1(__m128 first, __m128 second, __m128 f) {
-  const __m128 l = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 r = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-  return ownLerp(l, r, f);
-}
-
 void ownPairColumns32f1(__m128 first, __m128 second, const float *f,
                         float *out) {
-  _mm_storeu_ps(out, ownPairLerp32f1(first, second, _mm_loadu_ps(f)));
+  const __m128 l = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 r = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+  _mm_storeu_ps(out, ownLerp(l, r, _mm_loadu_ps(f)));
 }
 
 // Whether the eight column entries from columns[0] step by two samples: the
@@ -228,43 +224,6 @@ void ownLinearColumns32f3Sse2(const float *row, const int *columns,
                                        _mm_set1_ps(f[i])));
   }
   ownLinearColumns<3>(row, columns + i, f + i, 3, 3, width - i, out + 3 * i);
-}
-
-// Four columns of one-sample float pixels from a row: columns i .. i + 3,
-// from contiguous samples when `abut` says that their pairs abut.
-[[gnu::always_inline]] inline __m128 ownRowColumns32f1(const float *row,
-                                                       const int *columns,
-                                                       int i, bool abut,
-                                                       __m128 f) {
-  if (abut) {
-    const float *s = row + columns[i];
-    return ownPairLerp32f1(_mm_loadu_ps(s), _mm_loadu_ps(s + 4), f);
-  }
-  return ownPairLerp32f1(ownFloatPairs(row, columns, i),
-                         ownFloatPairs(row, columns, i + 2), f);
-}
-
-// Both rows' columns and their blend, eight destination pixels at a time;
-// each row reads the pairs that the scalar step reads.
-void ownLinearFusedRows32fSse2(const float *row0, const float *row1,
-                               const int *columns, const float *fractions,
-                               int width, float wy, float *dst) {
-  const __m128 w0 = _mm_set1_ps(1 - wy);
-  const __m128 w1 = _mm_set1_ps(wy);
-  auto four = [&](int i, bool abut) {
-    const __m128 f = _mm_loadu_ps(fractions + i);
-    const __m128 b0 = ownRowColumns32f1(row0, columns, i, abut, f);
-    const __m128 b1 = ownRowColumns32f1(row1, columns, i, abut, f);
-    _mm_storeu_ps(dst + i, _mm_add_ps(_mm_mul_ps(w0, b0), _mm_mul_ps(w1, b1)));
-  };
-  int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const bool abut = ownColumnsAbut(columns + i);
-    four(i, abut);
-    four(i + 4, abut);
-  }
-  ownLinearFusedRow32f(row0, row1, columns + i, fractions + i, width - i, wy,
-                       dst + i);
 }
 
 void ownLinearRows32fSse2(const float *b0, const float *b1, float fy,
@@ -423,7 +382,6 @@ void ownFillZoomSse2(VekZoomKernels *table) {
   table->rows.columns32f[1] =
       ownLinearSpans<3, float, ownLinearColumns32f3Sse2>;
   table->rows.linear32f = ownLinearRows32fSse2;
-  table->rows.fused32f = ownLinearFusedRows32fSse2;
   table->rows.cubicColumns8u[1] = ownCubicColumns8u3Sse2;
   table->rows.cubic8u = ownCubicRows8uSse2;
   table->rows.cubicPairs8u = ownCubicRowPairs8uSse2;

@@ -281,34 +281,12 @@ void ownLinearColumnsPacked(const T *row, const int *columns,
   ownLinearColumns<L>(row, columns, weights, L, L, width, out);
 }
 
-// One destination row of packed one-sample float pixels from two source
-// rows that no other destination row reads (a shrink): both rows'
-// horizontal steps and the vertical blend in one pass, without row buffers.
-using VekZoomFusedRows32f = void (*)(const float *row0, const float *row1,
-                                     const int *columns, const float *fractions,
-                                     int width, float wy, float *dst);
-
-inline void ownLinearFusedRow32f(const float *row0, const float *row1,
-                                 const int *columns, const float *fractions,
-                                 int width, float wy, float *dst) {
-  const auto r = ownRoundToType<float>;
-  for (int i = 0; i < width; ++i) {
-    const float *s0 = row0 + columns[i];
-    const float *s1 = row1 + columns[i];
-    const float f = fractions[i];
-    const float b0 = r(s0[0] + r(f * r(s0[1] - s0[0])));
-    const float b1 = r(s1[0] + r(f * r(s1[1] - s1[0])));
-    dst[i] = ownLinearBlendSample<float>(b0, b1, wy);
-  }
-}
-
 // The vertical steps by depth, for destination rows whose samples are
 // contiguous and unmasked, and the horizontal linear steps of packed
 // one- and three-sample pixels.
 struct VekZoomRowKernels {
   VekZoomColumnRows<uint8_t> columns8u[2];  // 1 and 3 samples per pixel
   VekZoomColumnRows<float> columns32f[2];
-  VekZoomFusedRows32f fused32f;
   VekZoomCubicColumnRows<uint8_t> cubicColumns8u[2];  // 1 and 3 samples
   VekZoomLinearRows<uint8_t> linear8u;
   VekZoomLinearRows<uint16_t> linear16u;
