@@ -147,7 +147,7 @@ void finishRow(VekYuvRow row, int done) {
 }
 
 template <class K>
-int pixelsIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int pixelsIntoPixels(const VekYuvRow &row) {
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -163,7 +163,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 }
 
 template <class K>
-int planesIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPixels(const VekYuvRow &row) {
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -180,7 +180,7 @@ int planesIntoPixels(const VekYuvRow &row) {
 }
 
 template <class K>
-int planesIntoPlanes(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPlanes(const VekYuvRow &row) {
   int x = 0;
   for (; x + 16 <= row.width; x += 16) {
     __m128i rgb[3];
