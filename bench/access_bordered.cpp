@@ -1,5 +1,8 @@
 // The bordered fetch of a whole 1920 x 1080 8-bit 3-channel image with a
-// 16-pixel margin in each border mode, against a plain copy of as many bytes.
+// 16-pixel margin in each border mode, against a plain copy of as many bytes
+// and against filling a fresh buffer of that size: the fetch returns a fresh
+// buffer, and where the C library maps every block that large anew (32-bit
+// glibc above 512 KB) its first writes fault in every page on each call.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,6 +10,7 @@
 
 #include "access/ownborder.h"
 #include "access/ownrect.h"
+#include "frame/ownframe.h"
 
 namespace {
 
@@ -61,5 +65,18 @@ void BM_BorderedFetchMemcpyBaseline(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_BorderedFetchMemcpyBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_BorderedFetchFreshBufferBaseline(benchmark::State &state) {
+  const int64_t bytes = fetchBytes();
+  for (auto _ : state) {
+    char *buffer = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
+    std::memset(buffer, 77, static_cast<size_t>(bytes));
+    benchmark::DoNotOptimize(buffer);
+    benchmark::ClobberMemory();
+    ownFree(buffer);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_BorderedFetchFreshBufferBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -205,7 +205,7 @@ void finishRow(VekYuvRow row, int done) {
 
 // Three-channel pixels into three-channel pixels.
 template <class K>
-int pixelsIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int pixelsIntoPixels(const VekYuvRow &row) {
   const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
@@ -223,7 +223,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 
 // Planes into three-channel pixels.
 template <class K>
-int planesIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPixels(const VekYuvRow &row) {
   const Masks &k = byteMasks();
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
@@ -241,7 +241,7 @@ int planesIntoPixels(const VekYuvRow &row) {
 
 // Planes into planes.
 template <class K>
-int planesIntoPlanes(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPlanes(const VekYuvRow &row) {
   int x = 0;
   for (; x + 32 <= row.width; x += 32) {
     __m256i rgb[3];

@@ -5,8 +5,9 @@
 // 32 i mod 95, which is 32 c + p for byte c of pixel p) and joined again by
 // five rounds of the inverse. The 16-bit kernel does the same on 48 samples
 // in four rounds. The colours are computed in 16- and 32-bit lanes as the
-// AVX2 kernels do. The double-precision kernels keep the scalar level's,
-// which 32-bit hosts compute on the x87 unit.
+// AVX2 kernels do. The double-precision kernels are the scalar ones
+// compiled here, so that 32-bit hosts compute them with SSE2 arithmetic
+// rather than on the x87 unit.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -146,7 +147,7 @@ void finishRow(VekYuvRow row, int done) {
 }
 
 template <class K>
-int pixelsIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int pixelsIntoPixels(const VekYuvRow &row) {
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -162,7 +163,7 @@ int pixelsIntoPixels(const VekYuvRow &row) {
 }
 
 template <class K>
-int planesIntoPixels(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPixels(const VekYuvRow &row) {
   const bool rgbOrder = row.r < row.b;
   char *d = rgbOrder ? row.r : row.b;
   int x = 0;
@@ -179,7 +180,7 @@ int planesIntoPixels(const VekYuvRow &row) {
 }
 
 template <class K>
-int planesIntoPlanes(const VekYuvRow &row) {
+[[gnu::flatten]] int planesIntoPlanes(const VekYuvRow &row) {
   int x = 0;
   for (; x + 16 <= row.width; x += 16) {
     __m128i rgb[3];
@@ -307,6 +308,8 @@ void rows8u(const VekYuvRow &row) {
 void ownFillYuvRowsSse2(VekYuvRowTable *table) {
   table->rows[VEK_YUV_8U][VEK_YUV_STRIDED] = rows8u<General8u, OwnYuv8u>;
   table->rows[VEK_YUV_16U][VEK_YUV_STRIDED] = rows16u;
+  table->rows[VEK_YUV_32S][VEK_YUV_STRIDED] = ownYuvRows<OwnYuvDouble<int32_t>>;
+  table->rows[VEK_YUV_32F][VEK_YUV_STRIDED] = ownYuvRows<OwnYuvDouble<float>>;
   table->rows[VEK_YUV_8U][VEK_YUV_PLANES_TO_PIXELS] =
       rows8u<Planar8u, OwnYuvPlanar8u>;
 }

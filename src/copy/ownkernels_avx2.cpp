@@ -49,6 +49,7 @@ struct Avx2 {
   static Reg bitAnd(Reg a, Reg b) { return _mm256_and_si256(a, b); }
   static Reg bitOr(Reg a, Reg b) { return _mm256_or_si256(a, b); }
   static Reg bitXor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+  static Reg bitAndNot(Reg mask, Reg v) { return _mm256_andnot_si256(mask, v); }
   static Reg select(Reg s, Reg x, Reg y) { return _mm256_blendv_epi8(y, x, s); }
   static Reg broadcast8(int v) {
     return _mm256_set1_epi8(static_cast<char>(v));

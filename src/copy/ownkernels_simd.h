@@ -4,7 +4,8 @@
 // that file's instruction set and no other file links to it.
 //
 // V provides: Reg; kBytes (bytes of a register, also the pixels of a masked
-// block); load, store, bitAnd, bitOr, bitXor; select (bytes of x under 0xFF
+// block); load, store, bitAnd, bitOr, bitXor, bitAndNot (the bits of v
+// outside mask); select (bytes of x under 0xFF
 // selector bytes, else of y); broadcast8, broadcast32; lessThan8 (signed
 // bytes, 0xFF where true); shiftLeft16, shiftRight16 (each 16-bit lane by a
 // count); pixelSelectors<P> (0xFF bytes under the set bits of a masked block,
@@ -282,19 +283,18 @@ int vectorMasked(const VekSampleRow &row) {
 // A source of a 1-bit run read shift bits on, a register of bytes at a
 // time: each byte takes the low 8 - shift bits of its own byte and the high
 // shift bits of the next, in 16-bit lanes with the bits crossing into the
-// neighbouring byte masked off.
+// neighbouring byte masked off. One mask serves both halves, as the bits
+// of the next byte are those outside it (fewer registers held on 32-bit x86).
 template <class V>
 struct ShiftedSource {
   const unsigned char *p;
   int shift;
   typename V::Reg high;
-  typename V::Reg low;
 };
 
 template <class V>
 inline ShiftedSource<V> shiftedSource(const unsigned char *p, int shift) {
-  return {p, shift, V::broadcast8((0xFF << shift) & 0xFF),
-          V::broadcast8(0xFF >> (8 - shift))};
+  return {p, shift, V::broadcast8((0xFF << shift) & 0xFF)};
 }
 
 // Bytes k to k + V::kBytes - 1; reads bytes k to k + V::kBytes.
@@ -302,7 +302,7 @@ template <class V>
 inline typename V::Reg shiftedAt(const ShiftedSource<V> &s, int k) {
   return V::bitOr(
       V::bitAnd(V::shiftLeft16(V::load(s.p + k), s.shift), s.high),
-      V::bitAnd(V::shiftRight16(V::load(s.p + k + 1), 8 - s.shift), s.low));
+      V::bitAndNot(s.high, V::shiftRight16(V::load(s.p + k + 1), 8 - s.shift)));
 }
 
 template <class V, VekSampleOp kOp>

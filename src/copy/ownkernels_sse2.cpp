@@ -41,6 +41,7 @@ struct Sse2 {
   static Reg bitAnd(Reg a, Reg b) { return _mm_and_si128(a, b); }
   static Reg bitOr(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg bitXor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+  static Reg bitAndNot(Reg mask, Reg v) { return _mm_andnot_si128(mask, v); }
   static Reg select(Reg s, Reg x, Reg y) {
     return _mm_or_si128(_mm_and_si128(s, x), _mm_andnot_si128(s, y));
   }
