@@ -40,22 +40,31 @@ void ownFixedGroup(const double *v, int min, int max, __m256i *index,
   *weight = _mm256_sub_epi32(f, _mm256_slli_epi32(i, 16));
 }
 
+// The clip rectangle (left, top, right, bottom), each edge in four lanes.
+struct VekClip {
+  explicit VekClip(const double *clip)
+      : left(_mm256_set1_pd(clip[0])),
+        top(_mm256_set1_pd(clip[1])),
+        right(_mm256_set1_pd(clip[2])),
+        bottom(_mm256_set1_pd(clip[3])) {}
+  __m256d left;
+  __m256d top;
+  __m256d right;
+  __m256d bottom;
+};
+
 // Which of eight positions lie inside the clip rectangle, bit i for
 // position i.
-int ownInsideMask(const double *clip, const double *xs, const double *ys) {
-  const __m256d left = _mm256_set1_pd(clip[0]);
-  const __m256d top = _mm256_set1_pd(clip[1]);
-  const __m256d right = _mm256_set1_pd(clip[2]);
-  const __m256d bottom = _mm256_set1_pd(clip[3]);
+int ownInsideMask(const VekClip &clip, const double *xs, const double *ys) {
   int mask = 0;
   for (int h = 0; h < kGroup; h += 4) {
     const __m256d x = _mm256_loadu_pd(xs + h);
     const __m256d y = _mm256_loadu_pd(ys + h);
     const __m256d in =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(left, x, _CMP_LE_OQ),
-                                    _mm256_cmp_pd(x, right, _CMP_LE_OQ)),
-                      _mm256_and_pd(_mm256_cmp_pd(top, y, _CMP_LE_OQ),
-                                    _mm256_cmp_pd(y, bottom, _CMP_LE_OQ)));
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(clip.left, x, _CMP_LE_OQ),
+                                    _mm256_cmp_pd(x, clip.right, _CMP_LE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(clip.top, y, _CMP_LE_OQ),
+                                    _mm256_cmp_pd(y, clip.bottom, _CMP_LE_OQ)));
     mask |= _mm256_movemask_pd(in) << h;
   }
   return mask;
@@ -172,22 +181,26 @@ bool ownPixelInWord(const VekWarpSource &s, int channels) {
                                 channels <= s.pixelStride);
 }
 
-// The byte offsets from the source's base of eight pixels (x, y).
+// The byte offsets from the source's base of eight pixels (x, y), taken
+// modulo 2^32 as the lanes wrap: the offsets themselves fit.
 struct VekOffsets {
   explicit VekOffsets(const VekWarpSource &s)
       : rowStep(_mm256_set1_epi32(s.rowStep)),
         pixelStride(_mm256_set1_epi32(s.pixelStride)),
-        minX(_mm256_set1_epi32(s.minX)),
-        minY(_mm256_set1_epi32(s.minY)) {}
+        start(_mm256_set1_epi32(static_cast<int>(
+            0u -
+            static_cast<unsigned>(s.minY) * static_cast<unsigned>(s.rowStep) -
+            static_cast<unsigned>(s.minX) *
+                static_cast<unsigned>(s.pixelStride)))) {}
   __m256i operator()(__m256i x, __m256i y) const {
     return _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_sub_epi32(y, minY), rowStep),
-        _mm256_mullo_epi32(_mm256_sub_epi32(x, minX), pixelStride));
+        _mm256_add_epi32(_mm256_mullo_epi32(y, rowStep),
+                         _mm256_mullo_epi32(x, pixelStride)),
+        start);
   }
   __m256i rowStep;
   __m256i pixelStride;
-  __m256i minX;
-  __m256i minY;
+  __m256i start;  // minus the offset of (minX, minY)
 };
 
 // (d w) >> 16 for words d and weights w of 0..65536 held as their low 16
@@ -619,11 +632,13 @@ void ownRow8uAvx2(const VekWarpSource *source, const double *xs,
     return;
   }
   const G group(*source, {dstStep, dstChannelStep, channels});
+  const double kNoClip[4] = {};
+  const VekClip box(clip != nullptr ? clip : kNoClip);
   int k = 0;
   for (; k + kGroup <= n; k += kGroup) {
     char *out = dst + k * dstStep;
     const int inside =
-        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
+        clip != nullptr ? ownInsideMask(box, xs + k, ys + k) : 0xFF;
     if (inside == 0 || (inside == 0xFF && group(xs + k, ys + k, out))) {
       continue;
     }
