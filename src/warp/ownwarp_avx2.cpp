@@ -40,22 +40,31 @@ void ownFixedGroup(const double *v, int min, int max, __m256i *index,
   *weight = _mm256_sub_epi32(f, _mm256_slli_epi32(i, 16));
 }
 
+// The clip rectangle (left, top, right, bottom), each edge in four lanes.
+struct VekClip {
+  explicit VekClip(const double *clip)
+      : left(_mm256_set1_pd(clip[0])),
+        top(_mm256_set1_pd(clip[1])),
+        right(_mm256_set1_pd(clip[2])),
+        bottom(_mm256_set1_pd(clip[3])) {}
+  __m256d left;
+  __m256d top;
+  __m256d right;
+  __m256d bottom;
+};
+
 // Which of eight positions lie inside the clip rectangle, bit i for
 // position i.
-int ownInsideMask(const double *clip, const double *xs, const double *ys) {
-  const __m256d left = _mm256_set1_pd(clip[0]);
-  const __m256d top = _mm256_set1_pd(clip[1]);
-  const __m256d right = _mm256_set1_pd(clip[2]);
-  const __m256d bottom = _mm256_set1_pd(clip[3]);
+int ownInsideMask(const VekClip &clip, const double *xs, const double *ys) {
   int mask = 0;
   for (int h = 0; h < kGroup; h += 4) {
     const __m256d x = _mm256_loadu_pd(xs + h);
     const __m256d y = _mm256_loadu_pd(ys + h);
     const __m256d in =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(left, x, _CMP_LE_OQ),
-                                    _mm256_cmp_pd(x, right, _CMP_LE_OQ)),
-                      _mm256_and_pd(_mm256_cmp_pd(top, y, _CMP_LE_OQ),
-                                    _mm256_cmp_pd(y, bottom, _CMP_LE_OQ)));
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(clip.left, x, _CMP_LE_OQ),
+                                    _mm256_cmp_pd(x, clip.right, _CMP_LE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(clip.top, y, _CMP_LE_OQ),
+                                    _mm256_cmp_pd(y, clip.bottom, _CMP_LE_OQ)));
     mask |= _mm256_movemask_pd(in) << h;
   }
   return mask;
@@ -100,28 +109,34 @@ void ownStoreTriples(__m256i pixels, char *dst) {
                    _mm256_extracti128_si256(packed, 1));
 }
 
+// Where a run's pixels go: step bytes apart, their channels channelStep
+// bytes apart.
+struct VekGroupDst {
+  intptr_t step;
+  intptr_t channelStep;
+  int channels;
+};
+
 // Eight pixels, channel c in byte c of each lane: contiguous pixels of one,
 // three or four channels in one go, other layouts channel by channel.
 [[gnu::always_inline]] inline void ownStorePixels(__m256i pixels, char *dst,
-                                                  intptr_t dstStep,
-                                                  intptr_t dstChannelStep,
-                                                  int channels) {
-  if (channels == 1 && dstStep == 1) {
+                                                  const VekGroupDst &d) {
+  if (d.channels == 1 && d.step == 1) {
     ownStoreBytes(pixels, dst);
     return;
   }
-  if (dstChannelStep == 1 && dstStep == channels) {
-    if (channels == 3) {
+  if (d.channelStep == 1 && d.step == d.channels) {
+    if (d.channels == 3) {
       ownStoreTriples(pixels, dst);
       return;
     }
-    if (channels == 4) {
+    if (d.channels == 4) {
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), pixels);
       return;
     }
   }
-  for (int c = 0; c < channels; ++c) {
-    ownStoreGroup(ownByte(pixels, c), dst + c * dstChannelStep, dstStep);
+  for (int c = 0; c < d.channels; ++c) {
+    ownStoreGroup(ownByte(pixels, c), dst + c * d.channelStep, d.step);
   }
 }
 
@@ -140,21 +155,53 @@ __m256i ownGather(const char *base, __m256i offsets) {
                                 1);
 }
 
-// Whether the linear path can take this source: reads of 4 (one sample a
-// pixel) or 8 bytes (a pair of pixels) from a row above the last stay
-// inside the rows below it, offsets fit 32 bits, the positions' fixed-point
-// limits fit 32 bits, and a pixel's channels lie in one word.
-bool ownVectorSource(const VekWarpSource &s, int channels) {
-  if (s.maxX - s.minX < 1 || s.maxY - s.minY < 1 || s.minX < 0 || s.minY < 0 ||
-      s.maxX >= 32768 || s.maxY >= 32768) {
-    return false;
+// Sources of one sample per pixel: each channel's plane through channelOf,
+// which gives its eight values of 0..255 in 32-bit lanes, stored.
+template <typename F>
+[[gnu::always_inline]] inline void ownStorePlanes(const VekWarpSource &s,
+                                                  const VekGroupDst &d,
+                                                  char *out, F channelOf) {
+  for (int c = 0; c < d.channels; ++c) {
+    const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
+    ownStoreChannel(channelOf(plane), out + c * d.channelStep, d.step);
   }
-  if (static_cast<int64_t>(s.maxY - s.minY + 2) * s.rowStep >= INT_MAX / 2) {
-    return false;
-  }
-  if (s.pixelStride == 1) return true;
-  return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
 }
+
+// Whether offsets from the base to rowsBelow rows under the last one fit 32
+// bits, with room for the reads within a row.
+bool ownOffsetsFit(const VekWarpSource &s, int rowsBelow) {
+  return static_cast<int64_t>(s.maxY - s.minY + rowsBelow) * s.rowStep <
+         INT_MAX / 2;
+}
+
+// Whether a word read at a pixel's first sample holds all its channels, or
+// the source has one sample per pixel.
+bool ownPixelInWord(const VekWarpSource &s, int channels) {
+  return s.pixelStride == 1 || (s.channelStep == 1 && s.pixelStride <= 4 &&
+                                channels <= s.pixelStride);
+}
+
+// The byte offsets from the source's base of eight pixels (x, y), taken
+// modulo 2^32 as the lanes wrap: the offsets themselves fit.
+struct VekOffsets {
+  explicit VekOffsets(const VekWarpSource &s)
+      : rowStep(_mm256_set1_epi32(s.rowStep)),
+        pixelStride(_mm256_set1_epi32(s.pixelStride)),
+        start(_mm256_set1_epi32(static_cast<int>(
+            0u -
+            static_cast<unsigned>(s.minY) * static_cast<unsigned>(s.rowStep) -
+            static_cast<unsigned>(s.minX) *
+                static_cast<unsigned>(s.pixelStride)))) {}
+  __m256i operator()(__m256i x, __m256i y) const {
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(y, rowStep),
+                         _mm256_mullo_epi32(x, pixelStride)),
+        start);
+  }
+  __m256i rowStep;
+  __m256i pixelStride;
+  __m256i start;  // minus the offset of (minX, minY)
+};
 
 // (d w) >> 16 for words d and weights w of 0..65536 held as their low 16
 // bits: a weight of 32768 or more reads as w - 65536 in the signed product,
@@ -259,77 +306,53 @@ __m256i ownBlendSingles(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
   return _mm256_unpacklo_epi16(v, _mm256_setzero_si256());
 }
 
-void ownLinearRow8uAvx2(const VekWarpSource *source, const double *xs,
-                        const double *ys, int n, char *dst, intptr_t dstStep,
-                        intptr_t dstChannelStep, int channels,
-                        const double *clip) {
-  const VekWarpSource &s = *source;
-  if (!ownVectorSource(s, channels)) {
-    ownLinearRow8uScalar(source, xs, ys, n, dst, dstStep, dstChannelStep,
-                         channels, clip);
-    return;
+// Linear groups: the source needs two samples along each axis, reads of 4
+// (one sample a pixel) or 8 bytes (a pair of pixels) from a row above the
+// last stay inside the rows below it, and the positions' fixed-point limits
+// fit 32 bits. A group with a pixel on the last pair of rows, whose words
+// would reach past the image, goes to the scalar kernel.
+struct VekLinearGroups {
+  static constexpr VekWarpRow8u kScalar = ownLinearRow8uScalar;
+  static bool takes(const VekWarpSource &s, int channels) {
+    return s.maxX - s.minX >= 1 && s.maxY - s.minY >= 1 && s.minX >= 0 &&
+           s.minY >= 0 && s.maxX < 32768 && s.maxY < 32768 &&
+           ownOffsetsFit(s, 2) && ownPixelInWord(s, channels);
   }
-  const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
-  const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
-  const __m256i lastRow = _mm256_set1_epi32(s.maxY - 1);
-  const __m256i minX = _mm256_set1_epi32(s.minX);
-  const __m256i minY = _mm256_set1_epi32(s.minY);
-  const __m256i firsts = ownPairSpread(s.pixelStride, 0);
-  const __m256i seconds = ownPairSpread(s.pixelStride, 1);
-  int k = 0;
-  for (; k + kGroup <= n; k += kGroup) {
-    char *out = dst + k * dstStep;
-    // A group wholly outside the clip writes nothing; one partly outside
-    // goes through the scalar kernel.
-    const int inside =
-        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
-    if (inside == 0) continue;
-    if (inside != 0xFF) {
-      ownLinearRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
-                           dstChannelStep, channels, clip);
-      continue;
-    }
+  VekLinearGroups(const VekWarpSource &source, const VekGroupDst &dst)
+      : s(source),
+        d(dst),
+        offsets(source),
+        lastRow(_mm256_set1_epi32(source.maxY - 1)),
+        firsts(ownPairSpread(source.pixelStride, 0)),
+        seconds(ownPairSpread(source.pixelStride, 1)) {}
+  [[gnu::always_inline]] bool operator()(const double *xs, const double *ys,
+                                         char *out) const {
     __m256i ix, wx, iy, wy;
-    ownFixedGroup(xs + k, s.minX, s.maxX, &ix, &wx);
-    ownFixedGroup(ys + k, s.minY, s.maxY, &iy, &wy);
-    // A pixel on the last pair of rows would read words past the image.
+    ownFixedGroup(xs, s.minX, s.maxX, &ix, &wx);
+    ownFixedGroup(ys, s.minY, s.maxY, &iy, &wy);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(iy, lastRow)) != 0) {
-      ownLinearRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
-                           dstChannelStep, channels, clip);
-      continue;
+      return false;
     }
-    const __m256i top = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_sub_epi32(iy, minY), rowStep),
-        _mm256_mullo_epi32(_mm256_sub_epi32(ix, minX), pixelStride));
-    const __m256i bottom = _mm256_add_epi32(top, rowStep);
+    const __m256i top = offsets(ix, iy);
+    const __m256i bottom = _mm256_add_epi32(top, offsets.rowStep);
     if (s.pixelStride == 1) {
-      for (int c = 0; c < channels; ++c) {
-        const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
-        ownStoreChannel(ownBlendSingles(ownGather(plane, top),
-                                        ownGather(plane, bottom), wx, wy),
-                        out + c * dstChannelStep, dstStep);
-      }
-      continue;
+      ownStorePlanes(s, d, out, [&](const char *plane) {
+        return ownBlendSingles(ownGather(plane, top), ownGather(plane, bottom),
+                               wx, wy);
+      });
+    } else {
+      ownStorePixels(
+          ownBlendPairs(s.base, top, bottom, wx, wy, firsts, seconds), out, d);
     }
-    ownStorePixels(ownBlendPairs(s.base, top, bottom, wx, wy, firsts, seconds),
-                   out, dstStep, dstChannelStep, channels);
+    return true;
   }
-  ownLinearRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
-                       dstStep, dstChannelStep, channels, clip);
-}
-
-// Whether the nearest path can take this source: at least two rows of at
-// least four bytes (a word read on the last row ends at the pixel's last
-// sample instead of starting at its first), offsets within 32 bits, and a
-// pixel's channels in one word.
-bool ownNearestVectorSource(const VekWarpSource &s, int channels) {
-  if (s.maxY <= s.minY || s.rowStep < 4) return false;
-  if (static_cast<int64_t>(s.maxY - s.minY + 1) * s.rowStep >= INT_MAX / 2) {
-    return false;
-  }
-  if (s.pixelStride == 1) return true;
-  return s.channelStep == 1 && s.pixelStride <= 4 && channels <= s.pixelStride;
-}
+  const VekWarpSource &s;
+  VekGroupDst d;
+  VekOffsets offsets;
+  __m256i lastRow;
+  __m256i firsts;
+  __m256i seconds;
+};
 
 // The source pixels of eight positions along one axis, rounded and kept to
 // min..max as the scalar kernel rounds and keeps them.
@@ -340,62 +363,49 @@ __m256i ownNearestGroup(const double *v, int min, int max) {
                           _mm256_set1_epi32(max));
 }
 
-void ownNearestRow8uAvx2(const VekWarpSource *source, const double *xs,
-                         const double *ys, int n, char *dst, intptr_t dstStep,
-                         intptr_t dstChannelStep, int channels,
-                         const double *clip) {
-  const VekWarpSource &s = *source;
-  if (!ownNearestVectorSource(s, channels)) {
-    ownNearestRow8uScalar(source, xs, ys, n, dst, dstStep, dstChannelStep,
-                          channels, clip);
-    return;
+// Nearest groups: the source has at least two rows of at least four bytes,
+// as a word read on the last row ends at the pixel's last sample instead of
+// starting at its first.
+struct VekNearestGroups {
+  static constexpr VekWarpRow8u kScalar = ownNearestRow8uScalar;
+  static bool takes(const VekWarpSource &s, int channels) {
+    return s.maxY > s.minY && s.rowStep >= 4 && ownOffsetsFit(s, 1) &&
+           ownPixelInWord(s, channels);
   }
-  const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
-  const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
-  const __m256i lastRow = _mm256_set1_epi32(s.maxY);
-  const __m256i minX = _mm256_set1_epi32(s.minX);
-  const __m256i minY = _mm256_set1_epi32(s.minY);
-  const int read = s.pixelStride == 1 ? 1 : channels;
-  const __m256i back = _mm256_set1_epi32(4 - read);
-  int k = 0;
-  for (; k + kGroup <= n; k += kGroup) {
-    char *out = dst + k * dstStep;
-    // A group wholly outside the clip writes nothing; one partly outside
-    // goes through the scalar kernel.
-    const int inside =
-        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
-    if (inside == 0) continue;
-    if (inside != 0xFF) {
-      ownNearestRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
-                            dstChannelStep, channels, clip);
-      continue;
-    }
-    const __m256i ix = ownNearestGroup(xs + k, s.minX, s.maxX);
-    const __m256i iy = ownNearestGroup(ys + k, s.minY, s.maxY);
+  VekNearestGroups(const VekWarpSource &source, const VekGroupDst &dst)
+      : s(source),
+        d(dst),
+        offsets(source),
+        lastRow(_mm256_set1_epi32(source.maxY)),
+        back(_mm256_set1_epi32(4 -
+                               (source.pixelStride == 1 ? 1 : dst.channels))) {}
+  [[gnu::always_inline]] bool operator()(const double *xs, const double *ys,
+                                         char *out) const {
+    const __m256i ix = ownNearestGroup(xs, s.minX, s.maxX);
+    const __m256i iy = ownNearestGroup(ys, s.minY, s.maxY);
     // On the last row the word ends with the pixel's samples.
     const __m256i shift =
         _mm256_and_si256(_mm256_cmpeq_epi32(iy, lastRow), back);
-    const __m256i offset = _mm256_sub_epi32(
-        _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_sub_epi32(iy, minY), rowStep),
-            _mm256_mullo_epi32(_mm256_sub_epi32(ix, minX), pixelStride)),
-        shift);
+    const __m256i offset = _mm256_sub_epi32(offsets(ix, iy), shift);
     const __m256i bits = _mm256_slli_epi32(shift, 3);
     if (s.pixelStride == 1) {
-      for (int c = 0; c < channels; ++c) {
-        const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
-        const __m256i words = _mm256_srlv_epi32(ownGather(plane, offset), bits);
-        ownStoreChannel(_mm256_and_si256(words, _mm256_set1_epi32(0xFF)),
-                        out + c * dstChannelStep, dstStep);
-      }
-      continue;
+      ownStorePlanes(s, d, out, [&](const char *plane) {
+        return _mm256_and_si256(
+            _mm256_srlv_epi32(ownGather(plane, offset), bits),
+            _mm256_set1_epi32(0xFF));
+      });
+    } else {
+      ownStorePixels(_mm256_srlv_epi32(ownGather(s.base, offset), bits), out,
+                     d);
     }
-    ownStorePixels(_mm256_srlv_epi32(ownGather(s.base, offset), bits), out,
-                   dstStep, dstChannelStep, channels);
+    return true;
   }
-  ownNearestRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep,
-                        dstStep, dstChannelStep, channels, clip);
-}
+  const VekWarpSource &s;
+  VekGroupDst d;
+  VekOffsets offsets;
+  __m256i lastRow;
+  __m256i back;
+};
 
 // Four groups of four pixels from column g, a multiple of four: lane j of
 // each vector for the group from g + 4 j, the scalar row's operations lane
@@ -544,73 +554,46 @@ __m256i ownCubicResult(const __m256i wyPairs[2], const __m256i h[4]) {
                           _mm256_set1_epi32(255));
 }
 
-// Whether the vector cubic path can take this source: whole 4 x 4 blocks,
-// 32-bit offsets, and samples one apart or three channels of three.
-bool ownCubicVectorSource(const VekWarpSource &s, int channels) {
-  if (s.maxX - s.minX < 3 || s.maxY - s.minY < 3) return false;
-  if (static_cast<int64_t>(s.maxY - s.minY + 1) * s.rowStep >= INT_MAX / 2) {
-    return false;
+// Cubic groups: the source holds whole 4 x 4 blocks, and has samples one
+// apart or three channels of three.
+struct VekCubicGroups {
+  static constexpr VekWarpRow8u kScalar = ownCubicRow8uScalar;
+  static bool takes(const VekWarpSource &s, int channels) {
+    return s.maxX - s.minX >= 3 && s.maxY - s.minY >= 3 &&
+           ownOffsetsFit(s, 1) &&
+           (s.pixelStride == 1 ||
+            (s.pixelStride == 3 && channels == 3 && s.channelStep == 1));
   }
-  return s.pixelStride == 1 ||
-         (s.pixelStride == 3 && channels == 3 && s.channelStep == 1);
-}
-
-void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
-                       const double *ys, int n, char *dst, intptr_t dstStep,
-                       intptr_t dstChannelStep, int channels,
-                       const double *clip) {
-  const VekWarpSource &s = *source;
-  if (!ownCubicVectorSource(s, channels)) {
-    ownCubicRow8uScalar(source, xs, ys, n, dst, dstStep, dstChannelStep,
-                        channels, clip);
-    return;
-  }
-  const __m256i rowStep = _mm256_set1_epi32(s.rowStep);
-  const __m256i pixelStride = _mm256_set1_epi32(s.pixelStride);
-  int k = 0;
-  for (; k + kGroup <= n; k += kGroup) {
-    char *out = dst + k * dstStep;
-    // A group wholly outside the clip writes nothing; one partly outside
-    // goes through the scalar kernel.
-    const int inside =
-        clip != nullptr ? ownInsideMask(clip, xs + k, ys + k) : 0xFF;
-    if (inside == 0) continue;
-    if (inside != 0xFF) {
-      ownCubicRow8uScalar(source, xs + k, ys + k, kGroup, out, dstStep,
-                          dstChannelStep, channels, clip);
-      continue;
-    }
+  VekCubicGroups(const VekWarpSource &source, const VekGroupDst &dst)
+      : s(source), d(dst), offsets(source) {}
+  [[gnu::always_inline]] bool operator()(const double *xs, const double *ys,
+                                         char *out) const {
     __m256i wx[4], wy[4];
-    const __m256i cx = ownCubicGroup(xs + k, s.minX, s.maxX, wx);
-    const __m256i cy = ownCubicGroup(ys + k, s.minY, s.maxY, wy);
-    const __m256i block = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(s.minY)),
-                           rowStep),
-        _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(s.minX)),
-                           pixelStride));
+    const __m256i cx = ownCubicGroup(xs, s.minX, s.maxX, wx);
+    const __m256i cy = ownCubicGroup(ys, s.minY, s.maxY, wy);
+    const __m256i block = offsets(cx, cy);
     const __m256i wyPairs[2] = {ownPairWords(wy[0], wy[1]),
                                 ownPairWords(wy[2], wy[3])};
     if (s.pixelStride == 1) {
       const __m256i evenWeights = ownPairWords(wx[0], wx[2]);
       const __m256i oddWeights = ownPairWords(wx[1], wx[3]);
-      for (int c = 0; c < channels; ++c) {
-        const char *plane = s.base + static_cast<intptr_t>(c) * s.channelStep;
+      ownStorePlanes(s, d, out, [&](const char *plane) {
         __m256i h[4];
         __m256i offset = block;
         for (int r = 0; r < 4;
-             ++r, offset = _mm256_add_epi32(offset, rowStep)) {
+             ++r, offset = _mm256_add_epi32(offset, offsets.rowStep)) {
           h[r] = ownCubicRowOfWord(ownGather(plane, offset), evenWeights,
                                    oddWeights);
         }
-        ownStoreChannel(ownCubicResult(wyPairs, h), out + c * dstChannelStep,
-                        dstStep);
-      }
-      continue;
+        return ownCubicResult(wyPairs, h);
+      });
+      return true;
     }
     // Three channels of three: the block row's 12 bytes in three words.
     __m256i h[3][4];
     __m256i offset = block;
-    for (int r = 0; r < 4; ++r, offset = _mm256_add_epi32(offset, rowStep)) {
+    for (int r = 0; r < 4;
+         ++r, offset = _mm256_add_epi32(offset, offsets.rowStep)) {
       const __m256i words[3] = {
           ownGather(s.base, offset),
           ownGather(s.base, _mm256_add_epi32(offset, _mm256_set1_epi32(4))),
@@ -628,17 +611,49 @@ void ownCubicRow8uAvx2(const VekWarpSource *source, const double *xs,
         _mm256_or_si256(ownCubicResult(wyPairs, h[0]),
                         _mm256_slli_epi32(ownCubicResult(wyPairs, h[1]), 8)),
         _mm256_slli_epi32(ownCubicResult(wyPairs, h[2]), 16));
-    ownStorePixels(pixels, out, dstStep, dstChannelStep, 3);
+    ownStorePixels(pixels, out, d);
+    return true;
   }
-  ownCubicRow8uScalar(source, xs + k, ys + k, n - k, dst + k * dstStep, dstStep,
-                      dstChannelStep, channels, clip);
+  const VekWarpSource &s;
+  VekGroupDst d;
+  VekOffsets offsets;
+};
+
+// A run of 8-bit samples through the groups of G, eight pixels at a time.
+// A source that G cannot take, groups partly outside the clip or declined
+// by G, and the run's tail go through G's scalar kernel; a group wholly
+// outside the clip writes nothing.
+template <typename G>
+void ownRow8uAvx2(const VekWarpSource *source, const double *xs,
+                  const double *ys, int n, char *dst, intptr_t dstStep,
+                  intptr_t dstChannelStep, int channels, const double *clip) {
+  if (!G::takes(*source, channels)) {
+    G::kScalar(source, xs, ys, n, dst, dstStep, dstChannelStep, channels, clip);
+    return;
+  }
+  const G group(*source, {dstStep, dstChannelStep, channels});
+  const double kNoClip[4] = {};
+  const VekClip box(clip != nullptr ? clip : kNoClip);
+  int k = 0;
+  for (; k + kGroup <= n; k += kGroup) {
+    char *out = dst + k * dstStep;
+    const int inside =
+        clip != nullptr ? ownInsideMask(box, xs + k, ys + k) : 0xFF;
+    if (inside == 0 || (inside == 0xFF && group(xs + k, ys + k, out))) {
+      continue;
+    }
+    G::kScalar(source, xs + k, ys + k, kGroup, out, dstStep, dstChannelStep,
+               channels, clip);
+  }
+  G::kScalar(source, xs + k, ys + k, n - k, dst + k * dstStep, dstStep,
+             dstChannelStep, channels, clip);
 }
 
 }  // namespace
 
 void ownFillWarpRowsAvx2(VekWarpRowTable *table) {
-  table->nearest8u = ownNearestRow8uAvx2;
-  table->linear8u = ownLinearRow8uAvx2;
-  table->cubic8u = ownCubicRow8uAvx2;
+  table->nearest8u = ownRow8uAvx2<VekNearestGroups>;
+  table->linear8u = ownRow8uAvx2<VekLinearGroups>;
+  table->cubic8u = ownRow8uAvx2<VekCubicGroups>;
   table->perspective = ownPerspectiveRowAvx2;
 }
