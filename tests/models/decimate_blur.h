@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/border.h"
+#include "models/region.h"
 #include "support/images.h"
 #include "vek.h"
 
@@ -52,14 +53,6 @@ inline int weight8(double fraction) {
   const auto scaled =
       static_cast<uint64_t>(std::floor(fraction * 4294967295.0 + 0.5));
   return static_cast<int>(std::min<uint64_t>((scaled + 0x7FFFFF) >> 24, 255));
-}
-
-// A value rounded to its type by a store, as on hosts whose FPU computes
-// wider.
-template <typename T>
-T rounded(T value) {
-  volatile T stored = value;
-  return stored;
 }
 
 inline double cubic(double t, double s0, double s1, double s2, double s3) {

@@ -7,12 +7,25 @@
 #define VEK_TESTS_MODELS_REGION_H
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 #include "support/images.h"
 #include "vek.h"
 
 namespace model {
+
+// A value rounded to its type at every step, as SSE arithmetic rounds, also
+// where the FPU computes wider (x87).
+template <class T>
+T rounded(T value) {
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    volatile T stored = value;
+    return stored;
+  } else {
+    return value;
+  }
+}
 
 // The region's place and size cut to the image (empty when it starts at or
 // beyond an edge), and the channels processed: the channel of interest, or

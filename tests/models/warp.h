@@ -110,17 +110,20 @@ inline double sampleAt(const WarpSampling &s, int x, int y, int channel) {
   return sampleValue(s.src, x, y, channel);
 }
 
-// Lagrange weights of the points 0..3 at offset a, the first two in Q14.
-inline int q14(double w) {
+// A weight in Q14, rounded half away from zero.
+inline int lagrangeQ14(double w) {
   const double v = 16384.0 * w;
   return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
 }
 
+// Lagrange weights of the points 0..3 at offset a in Q14.
 inline void cubicWeights8u(double a, int w[4]) {
   const auto l0 = [](double t) {
-    return q14(-(t - 1) * (t - 2) * (t - 3) / 6);
+    return lagrangeQ14(-(t - 1) * (t - 2) * (t - 3) / 6);
   };
-  const auto l1 = [](double t) { return q14(t * (t - 2) * (t - 3) / 2); };
+  const auto l1 = [](double t) {
+    return lagrangeQ14(t * (t - 2) * (t - 3) / 2);
+  };
   w[0] = l0(a);
   w[1] = l1(a);
   w[2] = l1(3 - a);

@@ -24,17 +24,6 @@ struct Factors {
   int ySrc;
 };
 
-// A value rounded to its type at every step, as SSE arithmetic rounds, also
-// where the FPU computes wider (x87).
-template <class T>
-T rounded(T value) {
-  if constexpr (FLT_EVAL_METHOD == 2) {
-    volatile T stored = value;
-    return stored;
-  } else {
-    return value;
-  }
-}
 inline double rd(double v) { return rounded(v); }
 inline float rf(float v) { return rounded(v); }
 
@@ -107,7 +96,8 @@ inline void cubicTap(const Axis &a, int k, int *index, double *fraction) {
   *fraction = std::clamp(rd(p - i), -1.0, 2.0);
 }
 
-inline int q14(double fraction) {
+// A fraction in Q14, floored with tolerance and kept within [0, 1].
+inline int fractionQ14(double fraction) {
   return std::clamp(floorTol(rd(fraction * 16384)), 0, 16384);
 }
 
@@ -232,8 +222,8 @@ inline void zoom(const VekImage *src, VekImage *dst, const Factors &f,
           const int x = from.x + ix;
           const int y = from.y + iy;
           if (fixed) {
-            const uint32_t wx = q14(fx);
-            const uint32_t wy = q14(fy);
+            const uint32_t wx = fractionQ14(fx);
+            const uint32_t wy = fractionQ14(fy);
             auto row = [&](int r) {
               return (wx * uint32_t(sampleAt(src, x + 1, r, cs)) +
                       (16384 - wx) * uint32_t(sampleAt(src, x, r, cs))) >>
