@@ -6,6 +6,7 @@
 
 #include "filter/owndextrow.h"
 #include "filter/owndextscalar.h"
+#include "filter/owndextsimd.h"
 
 namespace {
 
@@ -135,13 +136,14 @@ void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
-__m128i ownLoadPrefixes(const uint32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
+// The 16-to-32-bit widenings and lane products of SSE4.1, which AVX2
+// includes.
+struct VekDextAvx2 {
+  static __m128i widenUnsigned(__m128i v) { return _mm_cvtepu16_epi32(v); }
+  static __m128i widenSigned(__m128i v) { return _mm_cvtepi16_epi32(v); }
+  static __m128i mulLow(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
+};
 
-// The box sums of all lanes of a pixel in one vector (a fourth lane of
-// three is written over by the next pixel); linear mixes the boxes at the
-// pixel and one pixel on with the 8-bit weight.
 // The prefixes at two places, the first in the lower half.
 __m256i ownLoadPairs(const uint32_t *low, const uint32_t *high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(ownLoadPrefixes(low)),
@@ -174,17 +176,8 @@ void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
                      _mm256_extracti128_si256(sums, 1));
   }
   for (; i < count; ++i) {
-    const uint32_t *at = prefix + offsets[i];
-    __m128i sums =
-        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
-    if constexpr (kLinear) {
-      const __m128i right =
-          _mm_sub_epi32(ownLoadPrefixes(at + L + box), ownLoadPrefixes(at + L));
-      const __m128i weight = _mm_set1_epi32(weights[i]);
-      sums = _mm_add_epi32(_mm_slli_epi32(sums, 8),
-                           _mm_mullo_epi32(weight, _mm_sub_epi32(right, sums)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+    ownTakePixel<VekDextAvx2, L, kLinear>(prefix, offsets, weights, i, box,
+                                          values);
   }
 }
 
@@ -262,61 +255,6 @@ void ownDirectAvx2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
-__m128i ownLoadShorts(const uint16_t *at) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
-}
-
-// Four lanes of column sums as 32-bit lanes.
-__m128i ownLoadLanes(const uint16_t *at) {
-  return _mm_cvtepu16_epi32(ownLoadShorts(at));
-}
-
-__m128i ownLoadLanes(const int32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
-// they are widened.
-__m128i ownLoadLanePair(const uint16_t *a, int L) {
-  return _mm_cvtepu16_epi32(
-      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)));
-}
-
-__m128i ownLoadLanePair(const int32_t *a, int L) {
-  return _mm_add_epi32(ownLoadLanes(a), ownLoadLanes(a + L));
-}
-
-// Linear: 256 x the box at `at` plus the weight times what the box one
-// column on adds, the column after the box less its first.
-template <typename Column, int L>
-__m128i ownMixLinear(__m128i left, const Column *at, int box,
-                     const int32_t *weight) {
-  __m128i step;
-  if constexpr (sizeof(Column) == 2) {
-    step = _mm_cvtepi16_epi32(
-        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
-  } else {
-    step = _mm_sub_epi32(ownLoadLanes(at + box * L), ownLoadLanes(at));
-  }
-  return _mm_add_epi32(
-      _mm_slli_epi32(left, 8),
-      _mm_mullo_epi32(
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)), step));
-}
-
-// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
-// one column on (the column after the box less the first) paired with them,
-// so that one multiply-add of the pairs by (weight, 256) gives
-// 256 x box + weight x step in 32-bit lanes.
-__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
-                          const int32_t *weight) {
-  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
-  const __m128i factors =
-      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
-                   _mm_set1_epi32(256 << 16));
-  return _mm_madd_epi16(pairs, factors);
-}
-
 // Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
 // lanes and widened once, one pixel at a time.
 template <int L, bool kLinear, int kBox>
@@ -326,19 +264,8 @@ void ownDirectShortAvx2Of(const void *sums, const int *offsets,
   const uint16_t *c = static_cast<const uint16_t *>(sums);
   if constexpr (kBox != 0) box = kBox;
   for (int i = 0; i < count; ++i) {
-    const uint16_t *at = c + offsets[i];
-    __m128i sum = ownLoadShorts(at);
-    for (int k = 1; k < box; ++k) {
-      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
-    }
-    __m128i value;
-    if constexpr (kLinear) {
-      value = ownMixShortLinear(sum, ownLoadShorts(at),
-                                ownLoadShorts(at + box * L), weights + 4 * i);
-    } else {
-      value = _mm_cvtepu16_epi32(sum);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+    ownDirectShortPixel<VekDextAvx2, L, kLinear>(c, offsets, weights, i, box,
+                                                 values);
   }
 }
 
@@ -369,19 +296,18 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
                   int count, int box, int32_t *values) {
   if (count == 0) return;
   const Column *c = static_cast<const Column *>(sums);
-  __m128i left = _mm_setzero_si128();
-  for (int k = 0; k < box; ++k) {
-    left = _mm_add_epi32(left, ownLoadLanes(c + offsets[0] + k * L));
-  }
+  __m128i left = ownFirstBox<VekDextAvx2, Column, L>(c + offsets[0], box);
   const intptr_t reach = intptr_t{box} * L;
   const auto put = [&](int i, __m128i sum) {
     if constexpr (kLinear) {
-      sum = ownMixLinear<Column, L>(sum, c + offsets[i], box, weights + 4 * i);
+      sum = ownMixLinear<VekDextAvx2, Column, L>(sum, c + offsets[i], box,
+                                                 weights + 4 * i);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sum);
   };
   const auto pairStep = [&](const Column *x) {
-    return _mm_sub_epi32(ownLoadLanePair(x + reach, L), ownLoadLanePair(x, L));
+    return _mm_sub_epi32(ownLoadLanePair<VekDextAvx2>(x + reach, L),
+                         ownLoadLanePair<VekDextAvx2>(x, L));
   };
   for (int i = 0;;) {
     const Column *at = c + offsets[i];
@@ -397,16 +323,7 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
       at += 4 * L;
     }
     if (++i == count) break;
-    const Column *to = c + offsets[i];
-    const Column *x = at;
-    for (; x + L < to; x += 2 * L) {
-      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
-                                               ownLoadLanePair(x, L)));
-    }
-    for (; x < to; x += L) {
-      left = _mm_add_epi32(
-          left, _mm_sub_epi32(ownLoadLanes(x + reach), ownLoadLanes(x)));
-    }
+    left = ownSlideTo<VekDextAvx2, Column, L>(left, at, c + offsets[i], reach);
   }
 }
 
