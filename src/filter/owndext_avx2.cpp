@@ -507,9 +507,10 @@ template <int kStep, int kBox>
 
 // Linear boxes below 2^15 of pixel i of two rows at once in 16-bit lanes.
 template <int L>
-void ownShortPairPixel(const uint16_t *u, const uint16_t *d, const int *offsets,
-                       const int32_t *weights, int i, int box,
-                       int32_t *upperValues, int32_t *lowerValues) {
+[[gnu::always_inline]] inline void ownShortPairPixel(
+    const uint16_t *u, const uint16_t *d, const int *offsets,
+    const int32_t *weights, int i, int box, int32_t *upperValues,
+    int32_t *lowerValues) {
   const uint16_t *a = u + offsets[i];
   const uint16_t *b = d + offsets[i];
   const __m128i firstA = ownLoadShorts(a);
