@@ -137,13 +137,14 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
   }
 }
 
-// Boxes summed from column sums, directly and slid along the row: every
-// class of sums (uint16 below 2^15, int32 wrapping 32 bits, uint16 whose
-// boxes stay below 2^15), boxes of one to seven columns (the fixed widths
-// and beyond), weights 0 .. 255; slides over steps of 0 to 5 pixels, most
-// of them in runs of 2 (a half's). The last pixel's box, with the slack the
-// kernels may read, ends at a guard page, and so do the values they may
-// write.
+// Boxes summed from column sums, directly and slid along the row, one row
+// and (linear) two rows at once: every class of sums (uint16 below 2^15,
+// int32 wrapping 32 bits, uint16 whose boxes stay below 2^15), boxes of one
+// to seven columns (the fixed widths and beyond), weights 0 .. 255; steps
+// mostly in runs of one or two pixels (a half's), slides over steps of 0 to
+// 5 pixels, direct boxes also at random places. The last pixel's box, with
+// the slack the kernels may read, ends at a guard page, and so do the values
+// they may write.
 TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
   std::mt19937 rng(12);
   struct Kind {
@@ -173,17 +174,24 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
             const size_t total =
                 last + (box + k.linear) * k.lanes + VEK_DEXT_TAKE_SLACK;
             GuardedBytes sumBytes(bytes * total);
+            GuardedBytes lowerBytes(bytes * total);
             for (size_t i = 0; i < total; ++i) {
-              const uint32_t v = top == UINT32_MAX ? rng() : rng() % (top + 1);
-              std::memcpy(sumBytes.data() + bytes * i, &v, bytes);
+              for (GuardedBytes *row : {&sumBytes, &lowerBytes}) {
+                const uint32_t v =
+                    top == UINT32_MAX ? rng() : rng() % (top + 1);
+                std::memcpy(row->data() + bytes * i, &v, bytes);
+              }
             }
             std::vector<int> offsets(count);
             int at = static_cast<int>(rng() % 20);
+            const int run = 1 + static_cast<int>(rng() % 2);
             for (int i = 0; i < count; ++i) {
               offsets[i] = std::min(at, 50) * k.lanes;
-              // Slides: mostly steps of 2 pixels (a half's), in runs.
-              const int step = rng() % 3 == 0 ? static_cast<int>(rng() % 6) : 2;
-              at = slide ? at + step : static_cast<int>(rng() % 51);
+              // Mostly steps of one or two pixels, in runs.
+              const int step =
+                  rng() % 3 == 0 ? static_cast<int>(rng() % 6) : run;
+              at = slide || rng() % 4 != 0 ? at + step
+                                           : static_cast<int>(rng() % 51);
             }
             if (count > 0) offsets[count - 1] = last;
             std::vector<int32_t> weights(4 * count);
@@ -208,6 +216,33 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
                                     sizeof(int32_t) * count * k.lanes),
                         0)
                   << "level " << level;
+            }
+            if (!k.linear) continue;
+            const auto pairs = [&](int level) {
+              const VekDextRowTable &t = ownDextRowsAt(level);
+              const int pairClass =
+                  k.lanes == 4 ? VEK_DEXT_PAIR_LINEAR4 : VEK_DEXT_PAIR_LINEAR3;
+              return (slide ? t.slidePair : t.directPair)[sumsClass][pairClass];
+            };
+            std::vector<int32_t> expectedLower(valueBytes / 4, 0);
+            pairs(VEK_CPU_SCALAR)(sumBytes.data(), lowerBytes.data(),
+                                  offsets.data(), weights.data(), count, box,
+                                  expected.data(), expectedLower.data());
+            for (int level = 1; level < VEK_CPU_LEVELS; ++level) {
+              GuardedBytes upper(valueBytes);
+              GuardedBytes lower(valueBytes);
+              std::memset(upper.data(), 0, upper.size());
+              std::memset(lower.data(), 0, lower.size());
+              pairs(level)(sumBytes.data(), lowerBytes.data(), offsets.data(),
+                           weights.data(), count, box,
+                           reinterpret_cast<int32_t *>(upper.data()),
+                           reinterpret_cast<int32_t *>(lower.data()));
+              const size_t used = sizeof(int32_t) * count * k.lanes;
+              EXPECT_EQ(std::memcmp(upper.data(), expected.data(), used), 0)
+                  << "pair, level " << level;
+              EXPECT_EQ(std::memcmp(lower.data(), expectedLower.data(), used),
+                        0)
+                  << "pair, level " << level;
             }
           }
         }

@@ -6,6 +6,7 @@
 
 #include "filter/owndextrow.h"
 #include "filter/owndextscalar.h"
+#include "filter/owndextsimd.h"
 
 namespace {
 
@@ -135,13 +136,14 @@ void ownPrefixAvx2(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
-__m128i ownLoadPrefixes(const uint32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
+// The 16-to-32-bit widenings and lane products of SSE4.1, which AVX2
+// includes.
+struct VekDextAvx2 {
+  static __m128i widenUnsigned(__m128i v) { return _mm_cvtepu16_epi32(v); }
+  static __m128i widenSigned(__m128i v) { return _mm_cvtepi16_epi32(v); }
+  static __m128i mulLow(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
+};
 
-// The box sums of all lanes of a pixel in one vector (a fourth lane of
-// three is written over by the next pixel); linear mixes the boxes at the
-// pixel and one pixel on with the 8-bit weight.
 // The prefixes at two places, the first in the lower half.
 __m256i ownLoadPairs(const uint32_t *low, const uint32_t *high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(ownLoadPrefixes(low)),
@@ -174,17 +176,8 @@ void ownTakeAvx2(const uint32_t *prefix, const int *offsets,
                      _mm256_extracti128_si256(sums, 1));
   }
   for (; i < count; ++i) {
-    const uint32_t *at = prefix + offsets[i];
-    __m128i sums =
-        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
-    if constexpr (kLinear) {
-      const __m128i right =
-          _mm_sub_epi32(ownLoadPrefixes(at + L + box), ownLoadPrefixes(at + L));
-      const __m128i weight = _mm_set1_epi32(weights[i]);
-      sums = _mm_add_epi32(_mm_slli_epi32(sums, 8),
-                           _mm_mullo_epi32(weight, _mm_sub_epi32(right, sums)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+    ownTakePixel<VekDextAvx2, L, kLinear>(prefix, offsets, weights, i, box,
+                                          values);
   }
 }
 
@@ -262,83 +255,128 @@ void ownDirectAvx2(const void *sums, const int *offsets, const int32_t *weights,
   }
 }
 
-__m128i ownLoadShorts(const uint16_t *at) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
-}
-
-// Four lanes of column sums as 32-bit lanes.
-__m128i ownLoadLanes(const uint16_t *at) {
-  return _mm_cvtepu16_epi32(ownLoadShorts(at));
-}
-
-__m128i ownLoadLanes(const int32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
-// they are widened.
-__m128i ownLoadLanePair(const uint16_t *a, int L) {
-  return _mm_cvtepu16_epi32(
-      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)));
-}
-
-__m128i ownLoadLanePair(const int32_t *a, int L) {
-  return _mm_add_epi32(ownLoadLanes(a), ownLoadLanes(a + L));
-}
-
-// Linear: 256 x the box at `at` plus the weight times what the box one
-// column on adds, the column after the box less its first.
-template <typename Column, int L>
-__m128i ownMixLinear(__m128i left, const Column *at, int box,
-                     const int32_t *weight) {
-  __m128i step;
-  if constexpr (sizeof(Column) == 2) {
-    step = _mm_cvtepi16_epi32(
-        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
-  } else {
-    step = _mm_sub_epi32(ownLoadLanes(at + box * L), ownLoadLanes(at));
+// Runs of four three-lane pixels whose boxes start kStep sums apart (steps
+// of one or two pixels, 3 or 6 sums) give their 12 values in three vectors
+// of four. Vector c starts at sum kQuadBase[c] of the run; value t of it
+// reads the sum kQuadAt[c][t] on from there, which is within the 8 sums of
+// one 128-bit load.
+template <int kStep>
+struct VekQuad {
+  static constexpr int kBase[3] = {0, kStep + 1, 2 * kStep + 2};
+  static constexpr int at(int c, int t) {
+    const int v = 4 * c + t;
+    return v / 3 * kStep + v % 3 - kBase[c];
   }
-  return _mm_add_epi32(
-      _mm_slli_epi32(left, 8),
-      _mm_mullo_epi32(
-          _mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)), step));
+  // Byte shuffles putting sum at(c, t) in the 16 bits of pair t that
+  // `high` names (the high half of each 32-bit pair, or the low one), the
+  // other half zero; the same in both 128-bit halves.
+  struct Shuffles {
+    alignas(32) int8_t bytes[3][2][32];
+    constexpr Shuffles() : bytes() {
+      for (int c = 0; c < 3; ++c) {
+        for (int high = 0; high < 2; ++high) {
+          for (int b = 0; b < 32; ++b) {
+            const bool inHigh = b % 4 >= 2;
+            bytes[c][high][b] =
+                inHigh == (high == 1)
+                    ? static_cast<int8_t>(2 * at(c, b % 16 / 4) + b % 2)
+                    : int8_t{-1};
+          }
+        }
+      }
+    }
+  };
+  static constexpr Shuffles kShuffles{};
+  static __m256i shuffle(int c, bool high) {
+    return _mm256_load_si256(
+        reinterpret_cast<const __m256i *>(kShuffles.bytes[c][high]));
+  }
+};
+
+// Whether pixels i .. i + 3 start kStep sums apart.
+template <int kStep>
+bool ownIsQuad(const int *offsets, int i) {
+  return offsets[i + 1] - offsets[i] == kStep &&
+         offsets[i + 2] - offsets[i] == 2 * kStep &&
+         offsets[i + 3] - offsets[i] == 3 * kStep;
 }
 
-// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
-// one column on (the column after the box less the first) paired with them,
-// so that one multiply-add of the pairs by (weight, 256) gives
-// 256 x box + weight x step in 32-bit lanes.
-__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
-                          const int32_t *weight) {
-  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
-  const __m128i factors =
-      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
-                   _mm_set1_epi32(256 << 16));
-  return _mm_madd_epi16(pairs, factors);
+// 16 lanes of 16-bit sums: 8 of the upper row at a in the lower half, 8 of
+// the lower row at b in the upper half.
+__m256i ownLoadRowPair(const uint16_t *a, const uint16_t *b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)), 1);
+}
+
+// Nearest values of a run of four three-lane pixels from uint16 sums whose
+// boxes stay below 2^15: box sums over 8 sums at a time, shuffled into the
+// run's values as 32-bit lanes.
+template <int kStep, int kBox>
+[[gnu::always_inline]] inline void ownShortQuad(const uint16_t *a, int box,
+                                                int32_t *values) {
+  using Quad = VekQuad<kStep>;
+  if constexpr (kBox != 0) box = kBox;
+  for (int c = 0; c < 3; ++c) {
+    const uint16_t *x = a + Quad::kBase[c];
+    __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+    for (int k = 1; k < box; ++k) {
+      sum = _mm_add_epi16(
+          sum, _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + 3 * k)));
+    }
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(values + 4 * c),
+        _mm_shuffle_epi8(sum, _mm256_castsi256_si128(Quad::shuffle(c, false))));
+  }
+}
+
+// The step of a row's first pixels, when it is one that runs of four may
+// take (6 or 3 sums), else 0: a row of another step runs as before.
+inline int ownQuadStep(const int *offsets, int count) {
+  if (count < 4) return 0;
+  const int step = offsets[1] - offsets[0];
+  return step == 6 || step == 3 ? step : 0;
+}
+
+// Nearest three-lane pixels in runs of four kStep sums apart, pixels
+// outside a run one at a time; the number of pixels done (all but the last
+// three at most).
+template <int kStep, int kBox>
+int ownShortQuads(const uint16_t *c, const int *offsets, int count, int box,
+                  int32_t *values) {
+  int i = 0;
+  while (i + 4 <= count) {
+    if (ownIsQuad<kStep>(offsets, i)) {
+      ownShortQuad<kStep, kBox>(c + offsets[i], box, values + i * 3);
+      i += 4;
+    } else {
+      ownDirectShortPixel<VekDextAvx2, 3, false>(c, offsets, nullptr, i, box,
+                                                 values);
+      ++i;
+    }
+  }
+  return i;
 }
 
 // Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
-// lanes and widened once, one pixel at a time.
+// lanes and widened once: nearest three-lane rows at steps of one or two
+// pixels in runs of four, the others one pixel at a time.
 template <int L, bool kLinear, int kBox>
 void ownDirectShortAvx2Of(const void *sums, const int *offsets,
                           const int32_t *weights, int count, int box,
                           int32_t *values) {
   const uint16_t *c = static_cast<const uint16_t *>(sums);
   if constexpr (kBox != 0) box = kBox;
-  for (int i = 0; i < count; ++i) {
-    const uint16_t *at = c + offsets[i];
-    __m128i sum = ownLoadShorts(at);
-    for (int k = 1; k < box; ++k) {
-      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
-    }
-    __m128i value;
-    if constexpr (kLinear) {
-      value = ownMixShortLinear(sum, ownLoadShorts(at),
-                                ownLoadShorts(at + box * L), weights + 4 * i);
-    } else {
-      value = _mm_cvtepu16_epi32(sum);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+  int i = 0;
+  if constexpr (L == 3 && !kLinear) {
+    const int step = ownQuadStep(offsets, count);
+    if (step == 6) i = ownShortQuads<6, kBox>(c, offsets, count, box, values);
+    if (step == 3) i = ownShortQuads<3, kBox>(c, offsets, count, box, values);
+  }
+  for (; i < count; ++i) {
+    ownDirectShortPixel<VekDextAvx2, L, kLinear>(c, offsets, weights, i, box,
+                                                 values);
   }
 }
 
@@ -369,19 +407,18 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
                   int count, int box, int32_t *values) {
   if (count == 0) return;
   const Column *c = static_cast<const Column *>(sums);
-  __m128i left = _mm_setzero_si128();
-  for (int k = 0; k < box; ++k) {
-    left = _mm_add_epi32(left, ownLoadLanes(c + offsets[0] + k * L));
-  }
+  __m128i left = ownFirstBox<VekDextAvx2, Column, L>(c + offsets[0], box);
   const intptr_t reach = intptr_t{box} * L;
   const auto put = [&](int i, __m128i sum) {
     if constexpr (kLinear) {
-      sum = ownMixLinear<Column, L>(sum, c + offsets[i], box, weights + 4 * i);
+      sum = ownMixLinear<VekDextAvx2, Column, L>(sum, c + offsets[i], box,
+                                                 weights + 4 * i);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sum);
   };
   const auto pairStep = [&](const Column *x) {
-    return _mm_sub_epi32(ownLoadLanePair(x + reach, L), ownLoadLanePair(x, L));
+    return _mm_sub_epi32(ownLoadLanePair<VekDextAvx2>(x + reach, L),
+                         ownLoadLanePair<VekDextAvx2>(x, L));
   };
   for (int i = 0;;) {
     const Column *at = c + offsets[i];
@@ -397,16 +434,7 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
       at += 4 * L;
     }
     if (++i == count) break;
-    const Column *to = c + offsets[i];
-    const Column *x = at;
-    for (; x + L < to; x += 2 * L) {
-      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
-                                               ownLoadLanePair(x, L)));
-    }
-    for (; x < to; x += L) {
-      left = _mm_add_epi32(
-          left, _mm_sub_epi32(ownLoadLanes(x + reach), ownLoadLanes(x)));
-    }
+    left = ownSlideTo<VekDextAvx2, Column, L>(left, at, c + offsets[i], reach);
   }
 }
 
@@ -440,7 +468,93 @@ void ownDirectPairAvx2Of(const void *upper, const void *lower,
   }
 }
 
-// Linear boxes below 2^15 of two rows at once in 16-bit lanes.
+// Linear values of a run of four three-lane pixels of both rows, from
+// uint16 sums whose boxes stay below 2^15: box sums and steps to the box
+// one column on summed over 8 sums at a time, shuffled into (step, box)
+// pairs of the run's values and multiplied by (weight, 256). The weights of
+// a vector's four values are four of the pixels' repeated weights.
+template <int kStep, int kBox>
+[[gnu::always_inline]] inline void ownShortPairQuad(
+    const uint16_t *a, const uint16_t *b, const int32_t *weights, int box,
+    int32_t *upperValues, int32_t *lowerValues) {
+  using Quad = VekQuad<kStep>;
+  if constexpr (kBox != 0) box = kBox;
+  const __m256i high = _mm256_set1_epi32(256 << 16);
+  for (int c = 0; c < 3; ++c) {
+    const uint16_t *x = a + Quad::kBase[c];
+    const uint16_t *y = b + Quad::kBase[c];
+    const __m256i first = ownLoadRowPair(x, y);
+    __m256i sum = first;
+    for (int k = 1; k < box; ++k) {
+      sum = _mm256_add_epi16(sum, ownLoadRowPair(x + 3 * k, y + 3 * k));
+    }
+    const __m256i step =
+        _mm256_sub_epi16(ownLoadRowPair(x + 3 * box, y + 3 * box), first);
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_shuffle_epi8(step, Quad::shuffle(c, false)),
+                        _mm256_shuffle_epi8(sum, Quad::shuffle(c, true)));
+    const __m256i factors = _mm256_or_si256(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(weights + 5 * c + 1))),
+        high);
+    const __m256i value = _mm256_madd_epi16(pairs, factors);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(upperValues + 4 * c),
+                     _mm256_castsi256_si128(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lowerValues + 4 * c),
+                     _mm256_extracti128_si256(value, 1));
+  }
+}
+
+// Linear boxes below 2^15 of pixel i of two rows at once in 16-bit lanes.
+template <int L>
+[[gnu::always_inline]] inline void ownShortPairPixel(
+    const uint16_t *u, const uint16_t *d, const int *offsets,
+    const int32_t *weights, int i, int box, int32_t *upperValues,
+    int32_t *lowerValues) {
+  const uint16_t *a = u + offsets[i];
+  const uint16_t *b = d + offsets[i];
+  const __m128i firstA = ownLoadShorts(a);
+  const __m128i firstB = ownLoadShorts(b);
+  __m128i sumA = firstA;
+  __m128i sumB = firstB;
+  for (int k = 1; k < box; ++k) {
+    sumA = _mm_add_epi16(sumA, ownLoadShorts(a + k * L));
+    sumB = _mm_add_epi16(sumB, ownLoadShorts(b + k * L));
+  }
+  const int32_t *weight = weights + 4 * i;
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i *>(upperValues + i * L),
+      ownMixShortLinear(sumA, firstA, ownLoadShorts(a + box * L), weight));
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i *>(lowerValues + i * L),
+      ownMixShortLinear(sumB, firstB, ownLoadShorts(b + box * L), weight));
+}
+
+// Linear three-lane pixels of two rows in runs of four kStep sums apart,
+// pixels outside a run one at a time; the number of pixels done.
+template <int kStep, int kBox>
+int ownShortPairQuads(const uint16_t *u, const uint16_t *d, const int *offsets,
+                      const int32_t *weights, int count, int box,
+                      int32_t *upperValues, int32_t *lowerValues) {
+  int i = 0;
+  while (i + 4 <= count) {
+    if (ownIsQuad<kStep>(offsets, i)) {
+      ownShortPairQuad<kStep, kBox>(u + offsets[i], d + offsets[i],
+                                    weights + 4 * i, box, upperValues + i * 3,
+                                    lowerValues + i * 3);
+      i += 4;
+    } else {
+      ownShortPairPixel<3>(u, d, offsets, weights, i, box, upperValues,
+                           lowerValues);
+      ++i;
+    }
+  }
+  return i;
+}
+
+// Linear boxes below 2^15 of two rows at once in 16-bit lanes: three-lane
+// rows at steps of one or two pixels in runs of four, the others one pixel
+// at a time.
 template <int L, int kBox>
 void ownDirectShortPairAvx2Of(const void *upper, const void *lower,
                               const int *offsets, const int32_t *weights,
@@ -449,24 +563,21 @@ void ownDirectShortPairAvx2Of(const void *upper, const void *lower,
   const uint16_t *u = static_cast<const uint16_t *>(upper);
   const uint16_t *d = static_cast<const uint16_t *>(lower);
   if constexpr (kBox != 0) box = kBox;
-  for (int i = 0; i < count; ++i) {
-    const uint16_t *a = u + offsets[i];
-    const uint16_t *b = d + offsets[i];
-    const __m128i firstA = ownLoadShorts(a);
-    const __m128i firstB = ownLoadShorts(b);
-    __m128i sumA = firstA;
-    __m128i sumB = firstB;
-    for (int k = 1; k < box; ++k) {
-      sumA = _mm_add_epi16(sumA, ownLoadShorts(a + k * L));
-      sumB = _mm_add_epi16(sumB, ownLoadShorts(b + k * L));
+  int i = 0;
+  if constexpr (L == 3) {
+    const int step = ownQuadStep(offsets, count);
+    if (step == 6) {
+      i = ownShortPairQuads<6, kBox>(u, d, offsets, weights, count, box,
+                                     upperValues, lowerValues);
     }
-    const int32_t *weight = weights + 4 * i;
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i *>(upperValues + i * L),
-        ownMixShortLinear(sumA, firstA, ownLoadShorts(a + box * L), weight));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i *>(lowerValues + i * L),
-        ownMixShortLinear(sumB, firstB, ownLoadShorts(b + box * L), weight));
+    if (step == 3) {
+      i = ownShortPairQuads<3, kBox>(u, d, offsets, weights, count, box,
+                                     upperValues, lowerValues);
+    }
+  }
+  for (; i < count; ++i) {
+    ownShortPairPixel<L>(u, d, offsets, weights, i, box, upperValues,
+                         lowerValues);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "filter/owndextrow.h"
 #include "filter/owndextscalar.h"
+#include "filter/owndextsimd.h"
 
 namespace {
 
@@ -67,10 +68,6 @@ void ownPrefixSse2(const void *sums, uint32_t *prefix, int total, int lanes) {
   }
 }
 
-__m128i ownLoadPrefixes(const uint32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
 // The low 32 bits of the lane products a x b (signed or not alike), the
 // products of even and odd lanes formed apart.
 __m128i ownMulLow(__m128i a, __m128i b) {
@@ -81,36 +78,26 @@ __m128i ownMulLow(__m128i a, __m128i b) {
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// The box sums of all lanes of a pixel in one vector (a fourth lane of
-// three is written over by the next pixel); linear mixes the boxes at the
-// pixel and one pixel on with the 8-bit weight.
+// SSE2 has no 16-to-32-bit widening: lanes are unpacked against zeros, or
+// against themselves and shifted back for the sign.
+struct VekDextSse2 {
+  static __m128i widenUnsigned(__m128i v) {
+    return _mm_unpacklo_epi16(v, _mm_setzero_si128());
+  }
+  static __m128i widenSigned(__m128i v) {
+    return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+  }
+  static __m128i mulLow(__m128i a, __m128i b) { return ownMulLow(a, b); }
+};
+
+// One pixel at a time.
 template <int L, bool kLinear>
 void ownTakeSse2(const uint32_t *prefix, const int *offsets,
                  const uint8_t *weights, int count, int box, int32_t *values) {
   for (int i = 0; i < count; ++i) {
-    const uint32_t *at = prefix + offsets[i];
-    __m128i sums =
-        _mm_sub_epi32(ownLoadPrefixes(at + box), ownLoadPrefixes(at));
-    if constexpr (kLinear) {
-      const __m128i right =
-          _mm_sub_epi32(ownLoadPrefixes(at + L + box), ownLoadPrefixes(at + L));
-      const __m128i weight = _mm_set1_epi32(weights[i]);
-      sums = _mm_add_epi32(_mm_slli_epi32(sums, 8),
-                           ownMulLow(weight, _mm_sub_epi32(right, sums)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), sums);
+    ownTakePixel<VekDextSse2, L, kLinear>(prefix, offsets, weights, i, box,
+                                          values);
   }
-}
-
-// Four lanes of column sums as 32-bit lanes.
-__m128i ownLoadSumLanes(const uint16_t *at) {
-  return _mm_unpacklo_epi16(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)),
-      _mm_setzero_si128());
-}
-
-__m128i ownLoadSumLanes(const int32_t *at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
 }
 
 // Boxes summed from their column sums, all lanes of a pixel in one vector;
@@ -122,14 +109,14 @@ void ownDirectSse2(const void *sums, const int *offsets, const int32_t *weights,
   const Column *c = static_cast<const Column *>(sums);
   for (int i = 0; i < count; ++i) {
     const Column *at = c + offsets[i];
-    const __m128i first = ownLoadSumLanes(at);
+    const __m128i first = ownLoadLanes<VekDextSse2>(at);
     __m128i left = first;
     for (int k = 1; k < box; ++k) {
-      left = _mm_add_epi32(left, ownLoadSumLanes(at + k * L));
+      left = _mm_add_epi32(left, ownLoadLanes<VekDextSse2>(at + k * L));
     }
     if constexpr (kLinear) {
-      const __m128i right = _mm_add_epi32(_mm_sub_epi32(left, first),
-                                          ownLoadSumLanes(at + box * L));
+      const __m128i right = _mm_add_epi32(
+          _mm_sub_epi32(left, first), ownLoadLanes<VekDextSse2>(at + box * L));
       const __m128i weight =
           _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 4 * i));
       left = _mm_add_epi32(_mm_slli_epi32(left, 8),
@@ -137,58 +124,6 @@ void ownDirectSse2(const void *sums, const int *offsets, const int32_t *weights,
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), left);
   }
-}
-
-__m128i ownLoadShorts(const uint16_t *at) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at));
-}
-
-// Four 16-bit lanes, signed, as 32-bit lanes.
-__m128i ownWidenSigned(__m128i v) {
-  return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-}
-
-// The lanes at a and L sums on, added: uint16 sums, below 2^15, before
-// they are widened.
-__m128i ownLoadLanePair(const uint16_t *a, int L) {
-  return _mm_unpacklo_epi16(
-      _mm_add_epi16(ownLoadShorts(a), ownLoadShorts(a + L)),
-      _mm_setzero_si128());
-}
-
-__m128i ownLoadLanePair(const int32_t *a, int L) {
-  return _mm_add_epi32(ownLoadSumLanes(a), ownLoadSumLanes(a + L));
-}
-
-// Linear: 256 x the box at `at` plus the weight times what the box one
-// column on adds, the column after the box less its first.
-template <typename Column, int L>
-__m128i ownMixLinear(__m128i left, const Column *at, int box,
-                     const int32_t *weight) {
-  __m128i step;
-  if constexpr (sizeof(Column) == 2) {
-    step = ownWidenSigned(
-        _mm_sub_epi16(ownLoadShorts(at + box * L), ownLoadShorts(at)));
-  } else {
-    step = _mm_sub_epi32(ownLoadSumLanes(at + box * L), ownLoadSumLanes(at));
-  }
-  return _mm_add_epi32(
-      _mm_slli_epi32(left, 8),
-      ownMulLow(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
-                step));
-}
-
-// Linear from 16-bit lanes: box sums below 2^15 and the steps to the box
-// one column on (the column after the box less the first) paired with them,
-// so that one multiply-add of the pairs by (weight, 256) gives
-// 256 x box + weight x step in 32-bit lanes.
-__m128i ownMixShortLinear(__m128i sum, __m128i first, __m128i after,
-                          const int32_t *weight) {
-  const __m128i pairs = _mm_unpacklo_epi16(_mm_sub_epi16(after, first), sum);
-  const __m128i factors =
-      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(weight)),
-                   _mm_set1_epi32(256 << 16));
-  return _mm_madd_epi16(pairs, factors);
 }
 
 // Boxes of uint16 sums whose totals stay below 2^15, summed in 16-bit
@@ -199,19 +134,8 @@ void ownDirectShortSse2(const void *sums, const int *offsets,
                         int32_t *values) {
   const uint16_t *c = static_cast<const uint16_t *>(sums);
   for (int i = 0; i < count; ++i) {
-    const uint16_t *at = c + offsets[i];
-    __m128i sum = ownLoadShorts(at);
-    for (int k = 1; k < box; ++k) {
-      sum = _mm_add_epi16(sum, ownLoadShorts(at + k * L));
-    }
-    __m128i value;
-    if constexpr (kLinear) {
-      value = ownMixShortLinear(sum, ownLoadShorts(at),
-                                ownLoadShorts(at + box * L), weights + 4 * i);
-    } else {
-      value = _mm_unpacklo_epi16(sum, _mm_setzero_si128());
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
+    ownDirectShortPixel<VekDextSse2, L, kLinear>(c, offsets, weights, i, box,
+                                                 values);
   }
 }
 
@@ -222,29 +146,18 @@ void ownSlideSse2(const void *sums, const int *offsets, const int32_t *weights,
                   int count, int box, int32_t *values) {
   if (count == 0) return;
   const Column *c = static_cast<const Column *>(sums);
-  __m128i left = _mm_setzero_si128();
-  for (int k = 0; k < box; ++k) {
-    left = _mm_add_epi32(left, ownLoadSumLanes(c + offsets[0] + k * L));
-  }
+  __m128i left = ownFirstBox<VekDextSse2, Column, L>(c + offsets[0], box);
   const intptr_t reach = intptr_t{box} * L;
   for (int i = 0;;) {
     const Column *at = c + offsets[i];
     __m128i value = left;
     if constexpr (kLinear) {
-      value = ownMixLinear<Column, L>(left, at, box, weights + 4 * i);
+      value =
+          ownMixLinear<VekDextSse2, Column, L>(left, at, box, weights + 4 * i);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(values + i * L), value);
     if (++i == count) break;
-    const Column *to = c + offsets[i];
-    const Column *x = at;
-    for (; x + L < to; x += 2 * L) {
-      left = _mm_add_epi32(left, _mm_sub_epi32(ownLoadLanePair(x + reach, L),
-                                               ownLoadLanePair(x, L)));
-    }
-    for (; x < to; x += L) {
-      left = _mm_add_epi32(
-          left, _mm_sub_epi32(ownLoadSumLanes(x + reach), ownLoadSumLanes(x)));
-    }
+    left = ownSlideTo<VekDextSse2, Column, L>(left, at, c + offsets[i], reach);
   }
 }
 

@@ -42,8 +42,10 @@ void ownFreeTables(VekDextTables *t) {
 // The 8-bit weight of a fraction, at most 255: the fraction of 2^32 - 1
 // rounded, plus 0x7FFFFF, over 2^24.
 uint8_t ownWeight8(double fraction) {
-  const auto scaled =
-      static_cast<uint64_t>(std::floor(fraction * 4294967295.0 + 0.5));
+  // The fraction is not negative, so truncation is its floor: one
+  // conversion, where x87 arithmetic (32-bit x86) switches rounding modes
+  // for each.
+  const auto scaled = static_cast<uint64_t>(fraction * 4294967295.0 + 0.5);
   return static_cast<uint8_t>(
       std::min<uint64_t>((scaled + 0x7FFFFF) >> 24, 255));
 }
