@@ -141,7 +141,7 @@ char *ownBandSlot(const VekBlurFeed *feed, const VekBandPlace &place) {
 // Fetches the band that row r starts, cut to the rectangle's rows.
 bool ownFetchBand(const VekBlurFeed *feed, int r) {
   const VekBandPlace place = ownPlaceInBand(feed, r);
-  const int rows = std::min(place.length - place.inBand, feed->rows - r);
+  const int rows = std::min(place.length - place.inBand, feed->tailFirst - r);
   char *first =
       ownBandSlot(feed, place) + intptr_t{place.inBand} * feed->rowStep;
   if (feed->pixelBytes == 0) {
@@ -276,7 +276,7 @@ void ownMoveThroughTiles(const VekBlurSink *sink, int j, int rows,
 }
 
 // Holds the tiles of the tile row of output row j.
-int ownOpenTileBand(VekBlurSink *sink, int j) {
+VekBlurFault ownOpenTileBand(VekBlurSink *sink, int j) {
   ownReleaseTileBand(&sink->band);
   const VekTileInfo *tiles = sink->image->tileInfo;
   const int row = (sink->y + j) / tiles->height;
@@ -286,9 +286,9 @@ int ownOpenTileBand(VekBlurSink *sink, int j) {
       std::min<int64_t>((int64_t{row} + 1) * tiles->height - sink->y, INT_MAX));
   if (!ownGetTileBand(&sink->band, sink->image, first, last - first + 1, row,
                       VEK_GET_TILE_TO_WRITE, sink->tiles)) {
-    return VEK_STS_ERROR;
+    return VekBlurFault::kTileUnwritten;
   }
-  return 0;
+  return VekBlurFault::kNone;
 }
 
 intptr_t ownChannelStepOf(const VekImage *image, intptr_t planeStep) {
@@ -352,6 +352,7 @@ void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
   feed->image = buffer;
   feed->columns = columns;
   feed->rows = rows;
+  feed->tailFirst = rows;
   feed->pixelBytes = ownPixelBytesOf(buffer);
   feed->rowStep = buffer->widthStep;
   feed->planeStep = intptr_t{buffer->widthStep} * buffer->height;
@@ -372,6 +373,7 @@ bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   if (rowStep > INT_MAX) return false;
   feed->rowStep = static_cast<int>(rowStep);
   feed->planeStep = feed->rowStep;
+  feed->tailFirst = rows;
   if (ownIsTiled(image)) {
     feed->kind = VekBlurFeedKind::kBands;
     return ownOpenBandRing(feed, span);
@@ -380,9 +382,33 @@ bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   return ownOpenImageRing(feed, span);
 }
 
+VekBlurFault ownHoldFeedTail(VekBlurFeed *feed) {
+  const int64_t below = int64_t{feed->image->height} - feed->y;
+  const int first = static_cast<int>(std::clamp<int64_t>(below, 0, feed->rows));
+  const int rows = feed->rows - first;
+  if (rows == 0) return VekBlurFault::kNone;
+  const int64_t planeBytes = int64_t{feed->rowStep} * rows;
+  const int64_t bytes = planeBytes * ownPlaneCount(feed->image);
+  if (bytes > INT_MAX) return VekBlurFault::kNoMemory;
+  feed->tail = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
+  if (feed->tail == nullptr) return VekBlurFault::kNoMemory;
+  feed->tailPlaneStep = static_cast<intptr_t>(planeBytes);
+  feed->tailFirst = first;
+  if (feed->pixelBytes == 0) {
+    std::memset(feed->tail, 0, static_cast<size_t>(bytes));
+  }
+  return ownFillBorderedRect(feed->image, feed->x, int64_t{feed->y} + first,
+                             feed->columns, rows, feed->tail, feed->rowStep,
+                             static_cast<int>(feed->tailPlaneStep))
+             ? VekBlurFault::kNone
+             : VekBlurFault::kSourceUnread;
+}
+
 void ownCloseFeed(VekBlurFeed *feed) {
   if (feed->kind != VekBlurFeedKind::kBuffer) ownFree(feed->store);
+  ownFree(feed->tail);
   feed->store = nullptr;
+  feed->tail = nullptr;
 }
 
 bool ownMakeFeedRow(VekBlurFeed *feed, int r) {
@@ -390,6 +416,7 @@ bool ownMakeFeedRow(VekBlurFeed *feed, int r) {
     case VekBlurFeedKind::kImage:
       return ownMakeImageRow(feed, r);
     case VekBlurFeedKind::kBands:
+      if (r >= feed->tailFirst) return true;
       if (r > 0 && ownPlaceInBand(feed, r).inBand != 0) return true;
       return ownFetchBand(feed, r);
     default:
@@ -403,6 +430,13 @@ void ownFeedRow(const VekBlurFeed *feed, int r, VekBlurRow *row) {
       ownDescribeImageRow(feed, r, row);
       return;
     case VekBlurFeedKind::kBands: {
+      if (r >= feed->tailFirst) {
+        row->count = 1;
+        row->runs[0] = {
+            feed->tail + intptr_t{r - feed->tailFirst} * feed->rowStep,
+            feed->tailPlaneStep, 0, feed->columns};
+        return;
+      }
       const VekBandPlace place = ownPlaceInBand(feed, r);
       row->count = 1;
       row->runs[0] = {
@@ -448,19 +482,19 @@ bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
   return ownOpenTiledSink(sink, image, rowsAtOnce, everySample);
 }
 
-int ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start) {
+VekBlurFault ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start) {
   if (!sink->tiled) {
     *start = sink->start + j * sink->rowStep;
-    return 0;
+    return VekBlurFault::kNone;
   }
   if (j >= sink->bandEnd) {
-    const int fault = ownOpenTileBand(sink, j);
-    if (fault != 0) return fault;
+    const VekBlurFault fault = ownOpenTileBand(sink, j);
+    if (fault != VekBlurFault::kNone) return fault;
   }
   *rows = std::min(*rows, sink->bandEnd - j);
   if (sink->prefill) ownMoveThroughTiles(sink, j, *rows, true);
   *start = sink->start;
-  return 0;
+  return VekBlurFault::kNone;
 }
 
 void ownSinkWritten(VekBlurSink *sink, int j, int rows) {

@@ -1,6 +1,7 @@
 // Where the rows of a blur come from and where they go: the bordered source
 // as a feed of rows (a fetched buffer, an untiled image read in place with
-// only its borders made, or a tiled image fetched band by band into a ring),
+// only its borders made, or a tiled image fetched band by band into a ring,
+// its rows below the image held from the start when it is blurred in place),
 // and the destination as a sink (an untiled image written in place, or the
 // tiles of one tile row held while its rows pass through a scratch block).
 #ifndef VEK_OWNBLURIO_H
@@ -9,6 +10,10 @@
 #include <cstdint>
 
 #include "access/owntiles.h"
+
+// Why a blur stopped: memory that could not be had, a source that could not
+// be read, or a destination tile that could not be had for writing.
+enum class VekBlurFault { kNone, kNoMemory, kSourceUnread, kTileUnwritten };
 
 // Columns begin .. end - 1 of a bordered source row that lie in one piece of
 // memory: the first channel of column begin at first, planes planeStep
@@ -59,6 +64,9 @@ struct VekBlurFeed {
                               // image where the side is constant, or null
   bool leftConstant;
   bool rightConstant;
+  int tailFirst;           // kBands: rows [tailFirst, rows) lie below the
+  char *tail;              // image; when held, they were fetched into tail
+  intptr_t tailPlaneStep;  // at open, each plane of them in one piece
 };
 
 // A buffer of columns x rows pixels described by a header, read from its
@@ -70,6 +78,11 @@ void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
 // had.
 bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
                  int columns, int rows, int span);
+// Fetches the rows of a tiled feed that lie below the image now, before any
+// of the image is written: in place, they map by the bottom border onto rows
+// that the blur may have written by the time it reaches them. They are at
+// most the box's height.
+VekBlurFault ownHoldFeedTail(VekBlurFeed *feed);
 void ownCloseFeed(VekBlurFeed *feed);
 // Makes row r, the first row or the one after the last made; false when the
 // source could not be read.
@@ -117,9 +130,8 @@ struct VekBlurSink {
 bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
                  bool everySample);
 // Where output rows j .. j + *rows - 1 go, *rows cut at the end of a tile
-// band; a new band's tiles are got for writing. 0, or VEK_STS_ERROR when a
-// tile could not be had.
-int ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start);
+// band; a new band's tiles are got for writing.
+VekBlurFault ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start);
 // Rows j .. j + rows - 1 are written.
 void ownSinkWritten(VekBlurSink *sink, int j, int rows);
 void ownCloseSink(VekBlurSink *sink);
