@@ -117,25 +117,32 @@ bool ownMakeImageRow(const VekBlurFeed *feed, int r) {
 }
 
 // Where a row lies in the bands: each tile row of the image cut into
-// bandsPerTile bands of bandRows rows, the last one shorter.
+// bandsPerTile bands of bandRows rows, the last one shorter; its band is
+// counted from the band of row 0.
 struct VekBandPlace {
-  int64_t band;
+  int band;
   int inBand;
   int length;
 };
 
+// Row 0's place in its tile plus r stays below 2^32, and a band index
+// counted from row 0's band is at most r, so 32-bit unsigned arithmetic
+// serves: 64-bit division is a library call on 32-bit hosts, once per row.
 VekBandPlace ownPlaceInBand(const VekBlurFeed *feed, int r) {
-  const int64_t y = int64_t{feed->y} + r;
-  const int inTile = ownFloorMod(y, feed->tileRows);
+  const uint32_t tileRows = static_cast<uint32_t>(feed->tileRows);
+  const uint32_t fromTile =
+      static_cast<uint32_t>(feed->firstInTile) + static_cast<uint32_t>(r);
+  const uint32_t tile = fromTile / tileRows;
+  const int inTile = static_cast<int>(fromTile - tile * tileRows);
   const int part = inTile / feed->bandRows;
-  return {ownFloorDiv(y, feed->tileRows) * feed->bandsPerTile + part,
-          inTile - part * feed->bandRows,
+  const uint32_t band = tile * static_cast<uint32_t>(feed->bandsPerTile) +
+                        static_cast<uint32_t>(part - feed->firstPart);
+  return {static_cast<int>(band), inTile - part * feed->bandRows,
           std::min(feed->bandRows, feed->tileRows - part * feed->bandRows)};
 }
 
 char *ownBandSlot(const VekBlurFeed *feed, const VekBandPlace &place) {
-  const int64_t band = place.band - ownPlaceInBand(feed, 0).band;
-  return feed->store + (band % feed->slots) * feed->slotStep;
+  return feed->store + (place.band % feed->slots) * feed->slotStep;
 }
 
 // Fetches the band that row r starts, cut to the rectangle's rows.
@@ -214,8 +221,9 @@ bool ownOpenBandRing(VekBlurFeed *feed, int span) {
       (feed->tileRows + feed->bandsPerTile - 1) / feed->bandsPerTile;
   const int shortest =
       feed->tileRows - (feed->bandsPerTile - 1) * feed->bandRows;
-  const int64_t bands = ownPlaceInBand(feed, feed->rows - 1).band -
-                        ownPlaceInBand(feed, 0).band + 1;
+  feed->firstInTile = ownFloorMod(feed->y, feed->tileRows);
+  feed->firstPart = feed->firstInTile / feed->bandRows;
+  const int64_t bands = int64_t{ownPlaceInBand(feed, feed->rows - 1).band} + 1;
   const int64_t crossed = span / shortest + 2;
   feed->slots = static_cast<int>(std::min(bands, crossed));
   feed->planeStep = intptr_t{feed->rowStep} * feed->bandRows;

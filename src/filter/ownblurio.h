@@ -58,6 +58,8 @@ struct VekBlurFeed {
   int tileRows;      // kBands: the tile height, each tile row cut into
   int bandsPerTile;  // bands of bandRows rows, the last one shorter
   int bandRows;
+  int firstInTile;  // kBands: row 0's row in its tile and band in the tile
+  int firstPart;
   int leftEnd;                // kImage: columns [0, leftEnd) lie left of
   int rightBegin;             // the image and [rightBegin, columns) right
   const char *constantSides;  // kImage: both side parts of rows inside the
