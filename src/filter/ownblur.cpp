@@ -295,8 +295,8 @@ VekBlurFault ownBlurImage(const VekBlurPlan &plan, const VekImage *src,
   VekBlurSink sink{};
   VekBlurFault fault = VekBlurFault::kNoMemory;
   if (ownOpenFeed(&feed, src, ownRoiLeft(src) - plan.anchorX,
-                  ownRoiTop(src) - plan.anchorY, columns, rows,
-                  plan.nRows + 1)) {
+                  ownRoiTop(src) - plan.anchorY, columns, rows, plan.nRows + 1,
+                  src == dst)) {
     fault = src == dst ? ownHoldFeedTail(&feed) : VekBlurFault::kNone;
   }
   if (fault == VekBlurFault::kNone) {

@@ -38,7 +38,7 @@ bool ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
 
 // Blurs the region of src, read in place when untiled and band by band when
 // tiled, into the region of dst, untiled or tiled: a different image, or
-// src itself when it is tiled, whose rows are each fetched before they are
+// src itself, whose rows are then each fetched band by band before they are
 // written. On a fault the rows already written stay written.
 VekBlurFault ownBlurImage(const VekBlurPlan &plan, const VekImage *src,
                           VekImage *dst, const VekImage *mask);

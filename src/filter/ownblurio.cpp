@@ -206,14 +206,17 @@ bool ownOpenImageRing(VekBlurFeed *feed, int span) {
   return filled;
 }
 
-// The ring of the tiled feed: bands of whole tile rows, or of equal parts
+// The ring of the band feed: bands of whole tile rows, or of equal parts
 // of them where a tile row would not stay in the cache, as many as span
-// consecutive rows can cross.
+// consecutive rows can cross. An untiled image is cut as if into tile rows
+// of as many rows as stay in the cache.
 bool ownOpenBandRing(VekBlurFeed *feed, int span) {
   const VekImage *image = feed->image;
   const int64_t rowBytes = int64_t{feed->rowStep} * ownPlaneCount(image);
   const int64_t cached = std::max<int64_t>(1, kBandBytes / rowBytes);
-  feed->tileRows = image->tileInfo->height;
+  feed->tileRows = ownIsTiled(image)
+                       ? image->tileInfo->height
+                       : static_cast<int>(std::min<int64_t>(cached, INT_MAX));
   const int64_t longest = std::min<int64_t>(cached, feed->tileRows);
   feed->bandsPerTile =
       static_cast<int>((feed->tileRows + longest - 1) / longest);
@@ -367,7 +370,7 @@ void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
 }
 
 bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                 int columns, int rows, int span) {
+                 int columns, int rows, int span, bool copied) {
   *feed = VekBlurFeed{};
   feed->image = image;
   feed->x = x;
@@ -382,7 +385,7 @@ bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   feed->rowStep = static_cast<int>(rowStep);
   feed->planeStep = feed->rowStep;
   feed->tailFirst = rows;
-  if (ownIsTiled(image)) {
+  if (copied || ownIsTiled(image)) {
     feed->kind = VekBlurFeedKind::kBands;
     return ownOpenBandRing(feed, span);
   }

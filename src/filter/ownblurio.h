@@ -36,7 +36,8 @@ struct VekBlurRow {
 enum class VekBlurFeedKind {
   kBuffer,  // a bordered buffer made by the caller
   kImage,   // an untiled image: rows in place, their borders in a ring
-  kBands    // a tiled image: bands of one tile row fetched into a ring
+  kBands    // bands of one tile row (or of an untiled image's rows)
+            // fetched into a ring
 };
 
 // The bordered source of a blur: columns x rows pixels whose pixel (0, 0)
@@ -76,11 +77,12 @@ struct VekBlurFeed {
 void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
                    int rows);
 // The rectangle of columns x rows at image position (x, y) of an image, of
-// which span consecutive rows are read at once; false when memory cannot be
-// had.
+// which span consecutive rows are read at once; copied fetches the rows of
+// an untiled image band by band too, as the rows of an image blurred in
+// place must be. False when memory cannot be had.
 bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                 int columns, int rows, int span);
-// Fetches the rows of a tiled feed that lie below the image now, before any
+                 int columns, int rows, int span, bool copied);
+// Fetches the rows of a band feed that lie below the image now, before any
 // of the image is written: in place, they map by the bottom border onto rows
 // that the blur may have written by the time it reaches them. They are at
 // most the box's height.

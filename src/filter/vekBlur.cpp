@@ -1,6 +1,6 @@
 // The box blur: argument checks, the working rectangle and mask, and how it
-// runs: one pass over the rows, tiled or not, in place on a tiled image too;
-// from a bordered copy where untiled images share their pixels.
+// runs: one pass over the rows, tiled or not, in place on one image too;
+// from a bordered copy where two untiled headers share their pixels.
 #include <algorithm>
 #include <cfenv>
 #include <climits>
@@ -149,7 +149,8 @@ void ownBlurRows(const OwnBlurJob *job) {
       ownBlurImage(job->plan, job->src, job->dst, job->mask);
   if (fault == VekBlurFault::kTileUnwritten) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-  } else if (fault == VekBlurFault::kSourceUnread && job->src == job->dst) {
+  } else if (fault == VekBlurFault::kSourceUnread && job->src == job->dst &&
+             ownIsTiled(job->src)) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to read");
   } else if (fault != VekBlurFault::kNone) {
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
@@ -166,7 +167,8 @@ bool ownSharesPixels(const VekImage *src, const VekImage *dst) {
          dstBegin < srcBegin + static_cast<uintptr_t>(src->dataSize);
 }
 
-// In place on untiled pixels: the whole bordered source is fetched first.
+// Two headers over shared untiled pixels: the whole bordered source is
+// fetched first.
 void ownBlurFromCopy(const OwnBlurJob *job) {
   const int64_t pixels =
       (int64_t{job->nCols} + job->width) * (int64_t{job->nRows} + job->height);
@@ -183,9 +185,10 @@ void ownBlurFromCopy(const OwnBlurJob *job) {
   ownFree(buffer);
 }
 
-// In place on untiled pixels, from a copy; otherwise one pass.
+// Two headers over shared untiled pixels, from a copy; otherwise one pass,
+// in place on one image too.
 void ownRunBlur(const OwnBlurJob *job) {
-  if (ownSharesPixels(job->src, job->dst)) {
+  if (job->src != job->dst && ownSharesPixels(job->src, job->dst)) {
     ownBlurFromCopy(job);
     return;
   }
