@@ -1,9 +1,9 @@
 // vekBlur on 1920 x 1080 images: boxes from 3 x 3 to 31 x 31 (the cost per
 // pixel should not grow with the box), several depths, pixel order and
-// planar, and in place on a 64 x 64-tiled image. Then 5 x 5 on 8-bit RGB by
-// image size (the cost per pixel should not grow with the image), tiled
-// source and destination by tile size against the same call untiled, and a
-// box as wide as a 65536 x 1 image in 32 x 32 tiles.
+// planar, and in place by tile size against the same call untiled. Then 5 x 5
+// on 8-bit RGB by image size (the cost per pixel should not grow with the
+// image), tiled source and destination by tile size against the same call
+// untiled, and a box as wide as a 65536 x 1 image in 32 x 32 tiles.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,7 +23,6 @@ using benchcases::makeTiles;
 using benchcases::setPixelsPerIteration;
 using benchcases::tileCallBack;
 using benchcases::TileStore;
-constexpr int kTile = 64;
 
 VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles,
                     int width = kWidth, int height = kHeight) {
@@ -78,21 +77,32 @@ BENCHMARK(BM_BlurPlanar)
     ->Args({VEK_DEPTH_8U, 3, 5})
     ->Unit(benchmark::kMillisecond);
 
-// 8-bit three-channel 5 x 5 in place on a 64 x 64-tiled image.
+// 8-bit three-channel 5 x 5 in place on 1920 x 1080, tiles of tile x tile
+// (0: untiled, the yardstick).
 void BM_BlurInPlaceTiled(benchmark::State &state) {
+  const int tile = static_cast<int>(state.range(0));
   TileStore store;
-  makeTiles(&store, kWidth, kHeight, kTile, 3, 1);
-  VekTileInfo info = {tileCallBack, &store, nullptr, kTile, kTile};
-  VekImage *image = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL, &info);
+  VekTileInfo info = {tileCallBack, &store, nullptr, tile, tile};
+  if (tile > 0) makeTiles(&store, kWidth, kHeight, tile, 3, 1);
+  VekImage *image = makeImage(VEK_DEPTH_8U, 3, VEK_DATA_ORDER_PIXEL,
+                              tile > 0 ? &info : nullptr);
   vekBlur(image, image, 5, 5, 2, 2);
   for (auto _ : state) {
     vekBlur(image, image, 5, 5, 2, 2);
     benchmark::ClobberMemory();
   }
   setPixelsPerIteration(state);
-  vekDeallocate(image, VEK_IMAGE_HEADER);
+  vekDeallocate(
+      image, tile > 0 ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurInPlaceTiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurInPlaceTiled)
+    ->ArgName("tile")
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
 
 void setPixelsOf(benchmark::State &state, int width, int height) {
   state.counters["ns/pixel"] =

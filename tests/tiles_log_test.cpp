@@ -211,9 +211,9 @@ TEST_F(TilesLog, LogicBandsAndRuns) {
 // The blur's tiles: a tiled source is fetched band by band, each band a
 // tile row of the rows the boxes reach, once; a tiled destination holds the
 // tiles of one tile row while its rows are written, got once its first
-// row's source is fetched; in place each block, column by column and top to
-// bottom within a column, saves its tile, reads its source and writes
-// finished tiles back once no later block reads them. The in-place box is
+// row's source is fetched. In place the same, each band fetched before its
+// rows are written; the rows below the image, which wrap onto the rows
+// written first, are fetched before anything else. The in-place box is
 // larger than a tile.
 TEST_F(TilesLog, BlurBlocks) {
   struct Case {
@@ -225,30 +225,33 @@ TEST_F(TilesLog, BlurBlocks) {
     int nRows;
     int anchorX;
     int anchorY;
+    int bottomMode;
     std::string expected;
   };
   const Case cases[] = {
-      {"tiled source", true, false, false, 3, 3, 1, 1,
+      {"tiled source", true, false, false, 3, 3, 1, 1, VEK_BORDER_CONSTANT,
        joined({"Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0",
                "Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1"})},
-      {"tiled destination", false, true, false, 3, 3, 1, 1,
+      {"tiled destination", false, true, false, 3, 3, 1, 1, VEK_BORDER_CONSTANT,
        joined({"Dw0,0 Dw1,0 Dx1,0 Dx0,0 Dw0,1 Dw1,1 Dx1,1 Dx0,1"})},
-      {"both tiled", true, true, false, 3, 3, 1, 1,
+      {"both tiled", true, true, false, 3, 3, 1, 1, VEK_BORDER_CONSTANT,
        joined({"Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0 Dw0,0 Dw1,0",
                "Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1 Dx1,0 Dx0,0",
                "Dw0,1 Dw1,1 Dx1,1 Dx0,1"})},
-      {"in place", true, true, true, 11, 9, 5, 4,
-       joined({"Sr0,0 Sx0,0 Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,0 Sx0,0",
-               "Sr0,1 Sx0,1 Sr0,0 Sr1,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sx1,1 Sx0,1",
-               "Sr0,1 Sx0,1 Sr0,0 Sx0,0 Sr0,1 Sx0,1 Sr0,0 Sr1,0 Sx1,0 Sx0,0",
-               "Sr0,1 Sr1,1 Sx1,1 Sx0,1 Sr1,0 Sx1,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0",
-               "Sx1,0 Sx0,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0 Sr0,1 Sr1,1",
-               "Sr2,1 Sx2,1 Sx1,1 Sx0,1 Sr1,1 Sx1,1 Sr0,0 Sr1,0 Sr2,0 Sx2,0",
-               "Sx1,0 Sx0,0 Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1 Sw0,0 Sx0,0",
-               "Sw0,1 Sx0,1 Sr2,0 Sx2,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr2,0 Sx2,0",
-               "Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sr2,1 Sx2,1",
-               "Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sw2,0 Sx2,0",
-               "Sw2,1 Sx2,1 Sw1,0 Sx1,0 Sw1,1 Sx1,1"})},
+      {"in place", true, true, true, 11, 9, 5, 4, VEK_BORDER_CONSTANT,
+       joined({"Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0 Sr2,0 Sx2,0",
+               "Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0",
+               "Sw0,0 Sw1,0 Sw2,0",
+               "Sr0,1 Sx0,1 Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1",
+               "Sx2,0 Sx1,0 Sx0,0 Sw0,1 Sw1,1 Sw2,1 Sx2,1 Sx1,1 Sx0,1"})},
+      {"in place, wrapping at the bottom", true, true, true, 11, 9, 5, 4,
+       VEK_BORDER_WRAP,
+       joined({"Sr2,0 Sx2,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0",
+               "Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0 Sr2,0 Sx2,0",
+               "Sr0,0 Sx0,0 Sr0,0 Sr1,0 Sr2,0 Sx2,0 Sx1,0 Sx0,0",
+               "Sw0,0 Sw1,0 Sw2,0",
+               "Sr0,1 Sx0,1 Sr0,1 Sr1,1 Sr2,1 Sx2,1 Sx1,1 Sx0,1",
+               "Sx2,0 Sx1,0 Sx0,0 Sw0,1 Sw1,1 Sw2,1 Sx2,1 Sx1,1 Sx0,1"})},
   };
   std::mt19937 rng(14);
   for (const Case &c : cases) {
@@ -271,6 +274,7 @@ TEST_F(TilesLog, BlurBlocks) {
     VekImage *to = c.inPlace ? from : dst.header();
     vekSetBorderMode(from, VEK_BORDER_REPLICATE, VEK_SIDE_LEFT, 0);
     vekSetBorderMode(from, VEK_BORDER_REFLECT, VEK_SIDE_TOP, 0);
+    vekSetBorderMode(from, c.bottomMode, VEK_SIDE_BOTTOM, 0);
     vekBlur(from, to, c.nCols, c.nRows, c.anchorX, c.anchorY);
     EXPECT_EQ(log.text(), c.expected);
     EXPECT_EQ(log.hostsDisagree(), "");

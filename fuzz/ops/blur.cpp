@@ -1,7 +1,6 @@
 // vekBlur: every box and anchor, border modes, masks, tiles, in place.
 #include "models/blur.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "support/operations.h"
@@ -58,12 +57,11 @@ bool blurModel(const VekImage *src, VekImage *dst, const Args &a) {
 }
 
 // A box far larger than the image makes the blur work over a bordered
-// source of (width + nCols - 1) x (height + nRows - 1) pixels, tiled or not;
-// such inputs take seconds and are skipped, unless the box alone is too
-// large for the blur's rows (2^34 1-bit pixels, or 2^30 columns), which is
-// refused at once. In place on a tiled image each tile block still fetches
-// its source with the box around it, so there the blocks count too.
-// Estimates in double: spoiled headers bring sizes of any sign.
+// source of (width + nCols - 1) x (height + nRows - 1) pixels, tiled or not,
+// in place or not; such inputs take seconds and are skipped, unless the box
+// alone is too large for the blur's rows (2^34 1-bit pixels, or 2^30
+// columns), which is refused at once. Estimates in double: spoiled headers
+// bring sizes of any sign.
 constexpr double kQuickPixels = 1 << 21;
 constexpr double kRefusedPixels = double{int64_t{1} << 34};
 constexpr double kRefusedColumns = double{1 << 30};
@@ -72,40 +70,23 @@ double borderedPixels(double width, double height, const Args &a) {
   return (width + a.ints[0] - 1) * (height + a.ints[1] - 1);
 }
 
-double tileCount(const VekImage *image) {
-  const VekTileInfo *t = image->tileInfo;
-  if (t == nullptr || t->width <= 0 || t->height <= 0) return 1;
-  return std::ceil(static_cast<double>(image->width) / t->width) *
-         std::ceil(static_cast<double>(image->height) / t->height);
-}
-
 bool refusedAtOnce(const Args &a) {
   const double nCols = a.ints[0];
   const double nRows = a.ints[1];
   return nCols >= kRefusedColumns || nRows * (nCols + 1) >= kRefusedPixels;
 }
 
-bool quickBlur(const VekImage *src, const VekImage *dst, const Args &a) {
+bool quickBlur(const VekImage *src, const VekImage *, const Args &a) {
   if (a.ints[0] <= 0 || a.ints[1] <= 0 || src->width <= 0 || src->height <= 0)
     return true;
-  if (borderedPixels(src->width, src->height, a) > kQuickPixels)
-    return refusedAtOnce(a);
-  const VekTileInfo *t = src->tileInfo;
-  if (src != dst || t == nullptr || t->width <= 0 || t->height <= 0)
-    return true;
-  const double block = borderedPixels(t->width, t->height, a);
-  return refusedAtOnce(a) || tileCount(src) * block <= kQuickPixels * 8;
+  return borderedPixels(src->width, src->height, a) <= kQuickPixels ||
+         refusedAtOnce(a);
 }
 
-// Tiled blocks start their running sums afresh at each block: 32-bit sums
-// round alike only while they stay exact, that is for small constants.
-TiledRule tiledBlur(const VekImage *src, const VekImage *, const Args &,
-                    const CallTiles &) {
-  return {constantsExact(src), true};
-}
-
+// Tiled or not, in place or not, the column sums run down the whole
+// rectangle in one pass, so a tiled call gives the untiled call's bytes.
 constexpr ImageCall kBlur{decodeBlur, callBlur, blurModel, true,
-                          quickBlur,  nullptr,  tiledBlur};
+                          quickBlur,  nullptr,  nullptr};
 
 }  // namespace
 

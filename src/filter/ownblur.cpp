@@ -163,23 +163,24 @@ VekBlurWindow ownBlurWindowOf(const VekBlurPass &pass) {
 
 // Blurs every processed channel, `sums.rows` output rows at a time: the
 // column sums of the block's rows are made one from the other, then each
-// channel's windows slide along them into the sink. 0 or the fault's
-// status.
-int ownBlurChannels(const VekBlurPass &pass) {
+// channel's windows slide along them into the sink.
+VekBlurFault ownBlurChannels(const VekBlurPass &pass) {
   const VekBlurRowKernels &kernels = *pass.plan->kernels;
   const VekBlurWindow window = ownBlurWindowOf(pass);
   const int height = pass.plan->height;
   const VekImage *mask = pass.mask;
-  if (!ownStartSums(pass)) return VEK_STS_NO_MEM;
+  if (!ownStartSums(pass)) return VekBlurFault::kSourceUnread;
   const void *rowSums[VEK_BLUR_MAX_SLIDE_ROWS];
   int rows = 0;
   for (int j = 0; j < height; j += rows) {
     rows = std::min(height - j, pass.sums.rows);
     char *out = nullptr;
-    const int fault = ownSinkRows(pass.sink, j, &rows, &out);
-    if (fault != 0) return fault;
+    const VekBlurFault fault = ownSinkRows(pass.sink, j, &rows, &out);
+    if (fault != VekBlurFault::kNone) return fault;
     for (int r = 1; r < rows; ++r) {
-      if (!ownMoveSumsDown(pass, j + r - 1, r - 1, r)) return VEK_STS_NO_MEM;
+      if (!ownMoveSumsDown(pass, j + r - 1, r - 1, r)) {
+        return VekBlurFault::kSourceUnread;
+      }
     }
     const char *maskRows =
         mask ? mask->imageData + j * intptr_t{mask->widthStep} : nullptr;
@@ -192,10 +193,10 @@ int ownBlurChannels(const VekBlurPass &pass) {
     ownSinkWritten(pass.sink, j, rows);
     if (j + rows < height &&
         !ownMoveSumsDown(pass, j + rows - 1, rows - 1, 0)) {
-      return VEK_STS_NO_MEM;
+      return VekBlurFault::kSourceUnread;
     }
   }
-  return 0;
+  return VekBlurFault::kNone;
 }
 
 // Allocates the column sums and the zero row of a pass; false when memory
@@ -223,9 +224,10 @@ bool ownAllocatePass(VekBlurPass *pass, const VekImage *src) {
 }
 
 // Runs a pass under round-toward-zero, restoring the caller's rounding
-// mode. 0 or the fault's status.
-int ownRunPass(const VekBlurPlan &plan, const VekImage *src, VekBlurFeed *feed,
-               VekBlurSink *sink, const VekImage *mask) {
+// mode.
+VekBlurFault ownRunPass(const VekBlurPlan &plan, const VekImage *src,
+                        VekBlurFeed *feed, VekBlurSink *sink,
+                        const VekImage *mask) {
   VekBlurPass pass{};
   pass.plan = &plan;
   pass.layout = ownBlurLayoutOf(src);
@@ -233,10 +235,10 @@ int ownRunPass(const VekBlurPlan &plan, const VekImage *src, VekBlurFeed *feed,
   pass.sink = sink;
   pass.mask = mask;
   pass.columns = feed->columns;
-  if (!ownAllocatePass(&pass, src)) return VEK_STS_NO_MEM;
+  if (!ownAllocatePass(&pass, src)) return VekBlurFault::kNoMemory;
   const int savedRounding = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
-  const int fault = ownBlurChannels(pass);
+  const VekBlurFault fault = ownBlurChannels(pass);
   std::fesetround(savedRounding);
   ownFree(pass.sums.block);
   return fault;
@@ -279,25 +281,29 @@ bool ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
   ownFeedBuffer(&feed, src, columns, rows);
   VekBlurSink sink;
   ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows, true);
-  return ownRunPass(plan, src, &feed, &sink, mask) == 0;
+  return ownRunPass(plan, src, &feed, &sink, mask) == VekBlurFault::kNone;
 }
 
-int ownBlurImage(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
-                 const VekImage *mask) {
+VekBlurFault ownBlurImage(const VekBlurPlan &plan, const VekImage *src,
+                          VekImage *dst, const VekImage *mask) {
   int columns = 0;
   int rows = 0;
-  if (!ownBorderedSize(plan, &columns, &rows)) return VEK_STS_NO_MEM;
+  if (!ownBorderedSize(plan, &columns, &rows)) return VekBlurFault::kNoMemory;
   const bool everySample =
       mask == nullptr && ownBlurLayoutOf(src).channels == dst->nChannels;
   VekBlurFeed feed{};
   VekBlurSink sink{};
-  int fault = VEK_STS_NO_MEM;
+  VekBlurFault fault = VekBlurFault::kNoMemory;
   if (ownOpenFeed(&feed, src, ownRoiLeft(src) - plan.anchorX,
-                  ownRoiTop(src) - plan.anchorY, columns, rows,
-                  plan.nRows + 1) &&
-      ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows,
-                  everySample)) {
-    fault = ownRunPass(plan, src, &feed, &sink, mask);
+                  ownRoiTop(src) - plan.anchorY, columns, rows, plan.nRows + 1,
+                  src == dst)) {
+    fault = src == dst ? ownHoldFeedTail(&feed) : VekBlurFault::kNone;
+  }
+  if (fault == VekBlurFault::kNone) {
+    fault = ownOpenSink(&sink, dst, plan.width, plan.kernels->slideRows,
+                        everySample)
+                ? ownRunPass(plan, src, &feed, &sink, mask)
+                : VekBlurFault::kNoMemory;
   }
   ownCloseSink(&sink);
   ownCloseFeed(&feed);

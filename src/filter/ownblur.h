@@ -7,6 +7,7 @@
 #ifndef VEK_OWNBLUR_H
 #define VEK_OWNBLUR_H
 
+#include "filter/ownblurio.h"
 #include "filter/ownblurrow.h"
 #include "frame/ownframe.h"
 
@@ -36,11 +37,10 @@ bool ownBlurBuffer(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
                    const VekImage *mask);
 
 // Blurs the region of src, read in place when untiled and band by band when
-// tiled, into the region of dst, untiled or tiled, src and dst being
-// different images. 0, or the status of the fault: VEK_STS_NO_MEM when
-// memory or the source could not be had, VEK_STS_ERROR when a destination
-// tile could not be had; the rows already written stay written.
-int ownBlurImage(const VekBlurPlan &plan, const VekImage *src, VekImage *dst,
-                 const VekImage *mask);
+// tiled, into the region of dst, untiled or tiled: a different image, or
+// src itself, whose rows are then each fetched band by band before they are
+// written. On a fault the rows already written stay written.
+VekBlurFault ownBlurImage(const VekBlurPlan &plan, const VekImage *src,
+                          VekImage *dst, const VekImage *mask);
 
 #endif

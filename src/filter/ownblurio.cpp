@@ -117,31 +117,38 @@ bool ownMakeImageRow(const VekBlurFeed *feed, int r) {
 }
 
 // Where a row lies in the bands: each tile row of the image cut into
-// bandsPerTile bands of bandRows rows, the last one shorter.
+// bandsPerTile bands of bandRows rows, the last one shorter; its band is
+// counted from the band of row 0.
 struct VekBandPlace {
-  int64_t band;
+  int band;
   int inBand;
   int length;
 };
 
+// Row 0's place in its tile plus r stays below 2^32, and a band index
+// counted from row 0's band is at most r, so 32-bit unsigned arithmetic
+// serves: 64-bit division is a library call on 32-bit hosts, once per row.
 VekBandPlace ownPlaceInBand(const VekBlurFeed *feed, int r) {
-  const int64_t y = int64_t{feed->y} + r;
-  const int inTile = ownFloorMod(y, feed->tileRows);
+  const uint32_t tileRows = static_cast<uint32_t>(feed->tileRows);
+  const uint32_t fromTile =
+      static_cast<uint32_t>(feed->firstInTile) + static_cast<uint32_t>(r);
+  const uint32_t tile = fromTile / tileRows;
+  const int inTile = static_cast<int>(fromTile - tile * tileRows);
   const int part = inTile / feed->bandRows;
-  return {ownFloorDiv(y, feed->tileRows) * feed->bandsPerTile + part,
-          inTile - part * feed->bandRows,
+  const uint32_t band = tile * static_cast<uint32_t>(feed->bandsPerTile) +
+                        static_cast<uint32_t>(part - feed->firstPart);
+  return {static_cast<int>(band), inTile - part * feed->bandRows,
           std::min(feed->bandRows, feed->tileRows - part * feed->bandRows)};
 }
 
 char *ownBandSlot(const VekBlurFeed *feed, const VekBandPlace &place) {
-  const int64_t band = place.band - ownPlaceInBand(feed, 0).band;
-  return feed->store + (band % feed->slots) * feed->slotStep;
+  return feed->store + (place.band % feed->slots) * feed->slotStep;
 }
 
 // Fetches the band that row r starts, cut to the rectangle's rows.
 bool ownFetchBand(const VekBlurFeed *feed, int r) {
   const VekBandPlace place = ownPlaceInBand(feed, r);
-  const int rows = std::min(place.length - place.inBand, feed->rows - r);
+  const int rows = std::min(place.length - place.inBand, feed->tailFirst - r);
   char *first =
       ownBandSlot(feed, place) + intptr_t{place.inBand} * feed->rowStep;
   if (feed->pixelBytes == 0) {
@@ -199,14 +206,17 @@ bool ownOpenImageRing(VekBlurFeed *feed, int span) {
   return filled;
 }
 
-// The ring of the tiled feed: bands of whole tile rows, or of equal parts
+// The ring of the band feed: bands of whole tile rows, or of equal parts
 // of them where a tile row would not stay in the cache, as many as span
-// consecutive rows can cross.
+// consecutive rows can cross. An untiled image is cut as if into tile rows
+// of as many rows as stay in the cache.
 bool ownOpenBandRing(VekBlurFeed *feed, int span) {
   const VekImage *image = feed->image;
   const int64_t rowBytes = int64_t{feed->rowStep} * ownPlaneCount(image);
   const int64_t cached = std::max<int64_t>(1, kBandBytes / rowBytes);
-  feed->tileRows = image->tileInfo->height;
+  feed->tileRows = ownIsTiled(image)
+                       ? image->tileInfo->height
+                       : static_cast<int>(std::min<int64_t>(cached, INT_MAX));
   const int64_t longest = std::min<int64_t>(cached, feed->tileRows);
   feed->bandsPerTile =
       static_cast<int>((feed->tileRows + longest - 1) / longest);
@@ -214,8 +224,9 @@ bool ownOpenBandRing(VekBlurFeed *feed, int span) {
       (feed->tileRows + feed->bandsPerTile - 1) / feed->bandsPerTile;
   const int shortest =
       feed->tileRows - (feed->bandsPerTile - 1) * feed->bandRows;
-  const int64_t bands = ownPlaceInBand(feed, feed->rows - 1).band -
-                        ownPlaceInBand(feed, 0).band + 1;
+  feed->firstInTile = ownFloorMod(feed->y, feed->tileRows);
+  feed->firstPart = feed->firstInTile / feed->bandRows;
+  const int64_t bands = int64_t{ownPlaceInBand(feed, feed->rows - 1).band} + 1;
   const int64_t crossed = span / shortest + 2;
   feed->slots = static_cast<int>(std::min(bands, crossed));
   feed->planeStep = intptr_t{feed->rowStep} * feed->bandRows;
@@ -276,7 +287,7 @@ void ownMoveThroughTiles(const VekBlurSink *sink, int j, int rows,
 }
 
 // Holds the tiles of the tile row of output row j.
-int ownOpenTileBand(VekBlurSink *sink, int j) {
+VekBlurFault ownOpenTileBand(VekBlurSink *sink, int j) {
   ownReleaseTileBand(&sink->band);
   const VekTileInfo *tiles = sink->image->tileInfo;
   const int row = (sink->y + j) / tiles->height;
@@ -286,9 +297,9 @@ int ownOpenTileBand(VekBlurSink *sink, int j) {
       std::min<int64_t>((int64_t{row} + 1) * tiles->height - sink->y, INT_MAX));
   if (!ownGetTileBand(&sink->band, sink->image, first, last - first + 1, row,
                       VEK_GET_TILE_TO_WRITE, sink->tiles)) {
-    return VEK_STS_ERROR;
+    return VekBlurFault::kTileUnwritten;
   }
-  return 0;
+  return VekBlurFault::kNone;
 }
 
 intptr_t ownChannelStepOf(const VekImage *image, intptr_t planeStep) {
@@ -352,13 +363,14 @@ void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
   feed->image = buffer;
   feed->columns = columns;
   feed->rows = rows;
+  feed->tailFirst = rows;
   feed->pixelBytes = ownPixelBytesOf(buffer);
   feed->rowStep = buffer->widthStep;
   feed->planeStep = intptr_t{buffer->widthStep} * buffer->height;
 }
 
 bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                 int columns, int rows, int span) {
+                 int columns, int rows, int span, bool copied) {
   *feed = VekBlurFeed{};
   feed->image = image;
   feed->x = x;
@@ -372,7 +384,8 @@ bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   if (rowStep > INT_MAX) return false;
   feed->rowStep = static_cast<int>(rowStep);
   feed->planeStep = feed->rowStep;
-  if (ownIsTiled(image)) {
+  feed->tailFirst = rows;
+  if (copied || ownIsTiled(image)) {
     feed->kind = VekBlurFeedKind::kBands;
     return ownOpenBandRing(feed, span);
   }
@@ -380,9 +393,33 @@ bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
   return ownOpenImageRing(feed, span);
 }
 
+VekBlurFault ownHoldFeedTail(VekBlurFeed *feed) {
+  const int64_t below = int64_t{feed->image->height} - feed->y;
+  const int first = static_cast<int>(std::clamp<int64_t>(below, 0, feed->rows));
+  const int rows = feed->rows - first;
+  if (rows == 0) return VekBlurFault::kNone;
+  const int64_t planeBytes = int64_t{feed->rowStep} * rows;
+  const int64_t bytes = planeBytes * ownPlaneCount(feed->image);
+  if (bytes > INT_MAX) return VekBlurFault::kNoMemory;
+  feed->tail = static_cast<char *>(ownMalloc(static_cast<int>(bytes)));
+  if (feed->tail == nullptr) return VekBlurFault::kNoMemory;
+  feed->tailPlaneStep = static_cast<intptr_t>(planeBytes);
+  feed->tailFirst = first;
+  if (feed->pixelBytes == 0) {
+    std::memset(feed->tail, 0, static_cast<size_t>(bytes));
+  }
+  return ownFillBorderedRect(feed->image, feed->x, int64_t{feed->y} + first,
+                             feed->columns, rows, feed->tail, feed->rowStep,
+                             static_cast<int>(feed->tailPlaneStep))
+             ? VekBlurFault::kNone
+             : VekBlurFault::kSourceUnread;
+}
+
 void ownCloseFeed(VekBlurFeed *feed) {
   if (feed->kind != VekBlurFeedKind::kBuffer) ownFree(feed->store);
+  ownFree(feed->tail);
   feed->store = nullptr;
+  feed->tail = nullptr;
 }
 
 bool ownMakeFeedRow(VekBlurFeed *feed, int r) {
@@ -390,6 +427,7 @@ bool ownMakeFeedRow(VekBlurFeed *feed, int r) {
     case VekBlurFeedKind::kImage:
       return ownMakeImageRow(feed, r);
     case VekBlurFeedKind::kBands:
+      if (r >= feed->tailFirst) return true;
       if (r > 0 && ownPlaceInBand(feed, r).inBand != 0) return true;
       return ownFetchBand(feed, r);
     default:
@@ -403,6 +441,13 @@ void ownFeedRow(const VekBlurFeed *feed, int r, VekBlurRow *row) {
       ownDescribeImageRow(feed, r, row);
       return;
     case VekBlurFeedKind::kBands: {
+      if (r >= feed->tailFirst) {
+        row->count = 1;
+        row->runs[0] = {
+            feed->tail + intptr_t{r - feed->tailFirst} * feed->rowStep,
+            feed->tailPlaneStep, 0, feed->columns};
+        return;
+      }
       const VekBandPlace place = ownPlaceInBand(feed, r);
       row->count = 1;
       row->runs[0] = {
@@ -448,19 +493,19 @@ bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
   return ownOpenTiledSink(sink, image, rowsAtOnce, everySample);
 }
 
-int ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start) {
+VekBlurFault ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start) {
   if (!sink->tiled) {
     *start = sink->start + j * sink->rowStep;
-    return 0;
+    return VekBlurFault::kNone;
   }
   if (j >= sink->bandEnd) {
-    const int fault = ownOpenTileBand(sink, j);
-    if (fault != 0) return fault;
+    const VekBlurFault fault = ownOpenTileBand(sink, j);
+    if (fault != VekBlurFault::kNone) return fault;
   }
   *rows = std::min(*rows, sink->bandEnd - j);
   if (sink->prefill) ownMoveThroughTiles(sink, j, *rows, true);
   *start = sink->start;
-  return 0;
+  return VekBlurFault::kNone;
 }
 
 void ownSinkWritten(VekBlurSink *sink, int j, int rows) {

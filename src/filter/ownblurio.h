@@ -1,6 +1,7 @@
 // Where the rows of a blur come from and where they go: the bordered source
 // as a feed of rows (a fetched buffer, an untiled image read in place with
-// only its borders made, or a tiled image fetched band by band into a ring),
+// only its borders made, or a tiled image fetched band by band into a ring,
+// its rows below the image held from the start when it is blurred in place),
 // and the destination as a sink (an untiled image written in place, or the
 // tiles of one tile row held while its rows pass through a scratch block).
 #ifndef VEK_OWNBLURIO_H
@@ -9,6 +10,10 @@
 #include <cstdint>
 
 #include "access/owntiles.h"
+
+// Why a blur stopped: memory that could not be had, a source that could not
+// be read, or a destination tile that could not be had for writing.
+enum class VekBlurFault { kNone, kNoMemory, kSourceUnread, kTileUnwritten };
 
 // Columns begin .. end - 1 of a bordered source row that lie in one piece of
 // memory: the first channel of column begin at first, planes planeStep
@@ -31,7 +36,8 @@ struct VekBlurRow {
 enum class VekBlurFeedKind {
   kBuffer,  // a bordered buffer made by the caller
   kImage,   // an untiled image: rows in place, their borders in a ring
-  kBands    // a tiled image: bands of one tile row fetched into a ring
+  kBands    // bands of one tile row (or of an untiled image's rows)
+            // fetched into a ring
 };
 
 // The bordered source of a blur: columns x rows pixels whose pixel (0, 0)
@@ -53,12 +59,17 @@ struct VekBlurFeed {
   int tileRows;      // kBands: the tile height, each tile row cut into
   int bandsPerTile;  // bands of bandRows rows, the last one shorter
   int bandRows;
+  int firstInTile;  // kBands: row 0's row in its tile and band in the tile
+  int firstPart;
   int leftEnd;                // kImage: columns [0, leftEnd) lie left of
   int rightBegin;             // the image and [rightBegin, columns) right
   const char *constantSides;  // kImage: both side parts of rows inside the
                               // image where the side is constant, or null
   bool leftConstant;
   bool rightConstant;
+  int tailFirst;           // kBands: rows [tailFirst, rows) lie below the
+  char *tail;              // image; when held, they were fetched into tail
+  intptr_t tailPlaneStep;  // at open, each plane of them in one piece
 };
 
 // A buffer of columns x rows pixels described by a header, read from its
@@ -66,10 +77,16 @@ struct VekBlurFeed {
 void ownFeedBuffer(VekBlurFeed *feed, const VekImage *buffer, int columns,
                    int rows);
 // The rectangle of columns x rows at image position (x, y) of an image, of
-// which span consecutive rows are read at once; false when memory cannot be
-// had.
+// which span consecutive rows are read at once; copied fetches the rows of
+// an untiled image band by band too, as the rows of an image blurred in
+// place must be. False when memory cannot be had.
 bool ownOpenFeed(VekBlurFeed *feed, const VekImage *image, int x, int y,
-                 int columns, int rows, int span);
+                 int columns, int rows, int span, bool copied);
+// Fetches the rows of a band feed that lie below the image now, before any
+// of the image is written: in place, they map by the bottom border onto rows
+// that the blur may have written by the time it reaches them. They are at
+// most the box's height.
+VekBlurFault ownHoldFeedTail(VekBlurFeed *feed);
 void ownCloseFeed(VekBlurFeed *feed);
 // Makes row r, the first row or the one after the last made; false when the
 // source could not be read.
@@ -117,9 +134,8 @@ struct VekBlurSink {
 bool ownOpenSink(VekBlurSink *sink, VekImage *image, int width, int rowsAtOnce,
                  bool everySample);
 // Where output rows j .. j + *rows - 1 go, *rows cut at the end of a tile
-// band; a new band's tiles are got for writing. 0, or VEK_STS_ERROR when a
-// tile could not be had.
-int ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start);
+// band; a new band's tiles are got for writing.
+VekBlurFault ownSinkRows(VekBlurSink *sink, int j, int *rows, char **start);
 // Rows j .. j + rows - 1 are written.
 void ownSinkWritten(VekBlurSink *sink, int j, int rows);
 void ownCloseSink(VekBlurSink *sink);

@@ -1,7 +1,6 @@
 // The box blur: argument checks, the working rectangle and mask, and how it
-// runs: one pass over the rows between different images, tiled or not; from
-// a bordered copy where untiled images share their pixels; block by block
-// through a ring of saved tiles in place on a tiled image.
+// runs: one pass over the rows, tiled or not, in place on one image too;
+// from a bordered copy where two untiled headers share their pixels.
 #include <algorithm>
 #include <cfenv>
 #include <climits>
@@ -11,7 +10,6 @@
 #include "access/owntiles.h"
 #include "copy/owncopy.h"
 #include "filter/ownblur.h"
-#include "filter/ownblurreach.h"
 #include "vek.h"
 
 namespace {
@@ -134,7 +132,7 @@ VekImage *ownMakeWorkingMask(const VekImage *src, const VekImage *dst,
   return mask;
 }
 
-// The box around each block as margins of its bordered source: anchorX
+// The box around the rectangle as margins of its bordered source: anchorX
 // columns to the left and anchorY rows above, the rest of the box and one
 // column and row more to the right and below, which the kernels read.
 VekMargins ownBoxMargins(const OwnBlurJob *job) {
@@ -142,238 +140,21 @@ VekMargins ownBoxMargins(const OwnBlurJob *job) {
           job->nRows - job->anchorY};
 }
 
-// A block being blurred: its piece opened (the source fetched, the target
-// opened) and its part of the working mask.
-struct OwnBlurBlock {
-  VekOpenPiece piece;
-  VekPieceView maskView;
-  const VekImage *mask;  // read from its (0, 0), or null
-  char *maskBuffer;
-};
-
-// The part of the working mask under a block: the mask itself when the
-// block is the whole rectangle, else a fetched copy; false when the copy
-// cannot be had.
-bool ownFetchMaskBlock(const OwnBlurJob *job, const VekPiece *p,
-                       OwnBlurBlock *block) {
-  block->mask = job->mask;
-  if (job->mask == nullptr ||
-      (p->width == job->width && p->height == job->height)) {
-    return true;
-  }
-  block->maskBuffer = ownFetchView(job->mask, p->x, p->y, p->width, p->height,
-                                   {}, &block->maskView);
-  block->mask = &block->maskView.header;
-  return block->maskBuffer != nullptr;
-}
-
-// Fetches the bordered source of a block and its part of the working mask;
-// false when memory or the source could not be had.
-bool ownFetchBlurInput(const OwnBlurJob *job, const VekPieceWalk *walk,
-                       const VekPiece *p, OwnBlurBlock *block) {
-  const int64_t fetchWidth = int64_t{job->nCols} + p->width;
-  const int64_t fetchHeight = int64_t{job->nRows} + p->height;
-  if (fetchWidth * fetchHeight > INT_MAX) return false;
-  return ownOpenRead(walk, p, &block->piece) &&
-         ownFetchMaskBlock(job, p, block);
-}
-
-void ownCloseBlurBlock(OwnBlurBlock *block) {
-  ownClosePiece(&block->piece);
-  ownFree(block->maskBuffer);
-}
-
-bool ownRunBlurKernel(const OwnBlurJob *job, const OwnBlurBlock *block,
-                      VekImage *target, const VekPiece *p) {
-  VekBlurPlan plan = job->plan;
-  plan.width = p->width;
-  plan.height = p->height;
-  return ownBlurBuffer(plan, &block->piece.read.header, target, block->mask);
-}
-
-// Untiled, a tiled source or a tiled destination: the rows of the whole
-// rectangle in one pass, the source read in place or band by band, the
-// destination written in place or a tile row at a time. A fault ends the
-// blur; the rows already written stay written.
+// The rows of the whole rectangle in one pass, the source read in place or
+// band by band, the destination written in place or a tile row at a time;
+// in place on a tiled image each row is fetched before it is written. A
+// fault ends the blur; the rows already written stay written.
 void ownBlurRows(const OwnBlurJob *job) {
-  const int fault = ownBlurImage(job->plan, job->src, job->dst, job->mask);
-  if (fault == VEK_STS_ERROR) {
+  const VekBlurFault fault =
+      ownBlurImage(job->plan, job->src, job->dst, job->mask);
+  if (fault == VekBlurFault::kTileUnwritten) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-  } else if (fault != 0) {
-    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-  }
-}
-
-// A saved tile of the in-place blur: the blurred copy of tile (tileX, tileY)
-// waiting to be written back, or free when tile is -1.
-struct OwnBlurSlot {
-  char *pixels;
-  int tile;  // index in the image's tile grid, row by row
-  int tileX;
-  int tileY;
-};
-
-// The ring of the in-place tiled blur and what it needs to know.
-struct OwnBlurRing {
-  OwnBlurSlot *slots;
-  int count;
-  int *lastReader;  // per tile, the walk index of the last block reading it
-  int tileBytes;
-  int tilesX;
-};
-
-// The most slots pending at once when each block's tile waits until its last
-// reader has fetched; scratch holds blocks + 1 ints.
-int ownPeakPending(const VekPieceGrid *grid, const int *lastReader, int tilesX,
-                   int *scratch, int blockCount) {
-  for (int k = 0; k <= blockCount; ++k) scratch[k] = 0;
-  VekPiece p{};
-  while (ownNextPiece(grid, &p)) {
-    const VekTilePlace place = ownPlacePiece(grid, 0, &p);
-    ++scratch[p.index];
-    --scratch[lastReader[place.row * tilesX + place.column] + 1];
-  }
-  int peak = 0;
-  int pending = 0;
-  for (int k = 0; k < blockCount; ++k) {
-    pending += scratch[k];
-    if (pending > peak) peak = pending;
-  }
-  return peak;
-}
-
-void ownFreeRing(OwnBlurRing *ring) {
-  if (ring->slots) {
-    for (int s = 0; s < ring->count; ++s) ownFree(ring->slots[s].pixels);
-  }
-  ownFree(ring->slots);
-  ownFree(ring->lastReader);
-}
-
-// Plans the ring: which block reads which tile, and as many slots as are ever
-// pending at once; false when memory cannot be had.
-bool ownMakeRing(const OwnBlurJob *job, const VekPieceGrid *grid,
-                 OwnBlurRing *ring) {
-  const VekImage *image = job->dst;
-  const int tileHeight = image->tileInfo->height;
-  *ring = {nullptr, 0, nullptr, 0, 0};
-  ring->tilesX = (image->width - 1) / image->tileInfo->width + 1;
-  const int64_t tiles =
-      int64_t{ring->tilesX} * ((image->height - 1) / tileHeight + 1);
-  const int64_t tileBytes =
-      int64_t{ownTileRowBytes(image)} * tileHeight * ownPlaneCount(image);
-  if (tiles > INT_MAX / 4 || tileBytes > INT_MAX) return false;
-  ring->tileBytes = static_cast<int>(tileBytes);
-  ring->lastReader =
-      static_cast<int *>(ownMallocWords(static_cast<int>(tiles)));
-  if (ring->lastReader == nullptr ||
-      !ownBlurLastReaders(image, grid, ownBoxMargins(job), ring->lastReader)) {
-    return false;
-  }
-  const int blockCount = ownCountPieces(grid);
-  int *scratch = static_cast<int *>(ownMallocWords(blockCount + 1));
-  if (scratch == nullptr) return false;
-  const int peak =
-      ownPeakPending(grid, ring->lastReader, ring->tilesX, scratch, blockCount);
-  ownFree(scratch);
-  ring->slots = static_cast<OwnBlurSlot *>(
-      ownMalloc(static_cast<int>(peak * sizeof(OwnBlurSlot))));
-  if (ring->slots == nullptr) return false;
-  for (; ring->count < peak; ++ring->count) {
-    OwnBlurSlot &slot = ring->slots[ring->count];
-    slot = {static_cast<char *>(ownMalloc(ring->tileBytes)), -1, 0, 0};
-    if (slot.pixels == nullptr) return false;
-  }
-  return true;
-}
-
-// Writes a saved tile back; false when the tile cannot be had for writing.
-bool ownWriteBackSlot(const VekImage *image, OwnBlurSlot *slot, int tileBytes) {
-  if (!ownWriteTile(image, slot->tileX, slot->tileY, slot->pixels, tileBytes))
-    return false;
-  slot->tile = -1;
-  return true;
-}
-
-// Writes back, in slot order, every pending slot whose tile no block after
-// block `done` reads; false when a tile cannot be had.
-bool ownWriteBackFinished(const VekImage *image, OwnBlurRing *ring, int done) {
-  for (int s = 0; s < ring->count; ++s) {
-    OwnBlurSlot *slot = &ring->slots[s];
-    if (slot->tile >= 0 && ring->lastReader[slot->tile] <= done &&
-        !ownWriteBackSlot(image, slot, ring->tileBytes)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-OwnBlurSlot *ownFreeSlot(OwnBlurRing *ring) {
-  for (int s = 0; s < ring->count; ++s) {
-    if (ring->slots[s].tile < 0) return &ring->slots[s];
-  }
-  return nullptr;
-}
-
-// Saves the tile at place into a slot; false when it cannot be had for
-// reading.
-bool ownSaveTile(const VekImage *image, VekTilePlace place, int tileBytes,
-                 OwnBlurSlot *slot) {
-  slot->tileX = place.column;
-  slot->tileY = place.row;
-  return ownReadTile(image, place.column, place.row, slot->pixels, tileBytes);
-}
-
-// In place on a tiled image, one block: saves its tile into a free slot, blurs
-// into the slot and leaves the slot pending. Reports and returns false on a
-// fault.
-bool ownBlurBlockInPlace(const OwnBlurJob *job, const VekPieceWalk *walk,
-                         OwnBlurRing *ring, const VekPiece *p) {
-  const VekImage *image = job->dst;
-  const VekTilePlace place = ownPlacePiece(walk->grid, 0, p);
-  OwnBlurSlot *slot = ownFreeSlot(ring);  // the ring is sized never to run out
-  if (!ownSaveTile(image, place, ring->tileBytes, slot)) {
+  } else if (fault == VekBlurFault::kSourceUnread && job->src == job->dst &&
+             ownIsTiled(job->src)) {
     VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to read");
-    return false;
-  }
-  VekPieceView target;
-  ownViewTile(image, slot->pixels,
-              {ownRoiCoi(image), place.x, place.y, p->width, p->height},
-              &target);
-  OwnBlurBlock block{};
-  const bool ok = ownFetchBlurInput(job, walk, p, &block) &&
-                  ownRunBlurKernel(job, &block, &target.header, p);
-  ownCloseBlurBlock(&block);
-  if (!ok) {
+  } else if (fault != VekBlurFault::kNone) {
     VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-    return false;
   }
-  slot->tile = place.row * ring->tilesX + place.column;
-  return true;
-}
-
-// In place on a tiled image: each block's result waits in a slot of
-// the ring and is written back once no block still to come reads its tile,
-// so every block reads the source as it was. On a fault the pending slots
-// are not written back.
-void ownBlurInPlace(const OwnBlurJob *job, const VekPieceGrid *grid) {
-  OwnBlurRing ring;
-  if (!ownMakeRing(job, grid, &ring)) {
-    ownFreeRing(&ring);
-    VEK_REPORT(VEK_STS_NO_MEM, kFuncName, kAllocationFailure);
-    return;
-  }
-  const VekPieceWalk walk = {grid, job->dst, job->src, true,
-                             ownBoxMargins(job)};
-  VekPiece p{};
-  while (ownNextPiece(grid, &p)) {
-    if (!ownBlurBlockInPlace(job, &walk, &ring, &p)) break;
-    if (!ownWriteBackFinished(job->dst, &ring, p.index)) {
-      VEK_REPORT(VEK_STS_ERROR, kFuncName, "Error get tile to write");
-      break;
-    }
-  }
-  ownFreeRing(&ring);
 }
 
 // Untiled images whose pixels overlap: the destination's rows would be
@@ -386,7 +167,8 @@ bool ownSharesPixels(const VekImage *src, const VekImage *dst) {
          dstBegin < srcBegin + static_cast<uintptr_t>(src->dataSize);
 }
 
-// In place on untiled pixels: the whole bordered source is fetched first.
+// Two headers over shared untiled pixels: the whole bordered source is
+// fetched first.
 void ownBlurFromCopy(const OwnBlurJob *job) {
   const int64_t pixels =
       (int64_t{job->nCols} + job->width) * (int64_t{job->nRows} + job->height);
@@ -403,21 +185,14 @@ void ownBlurFromCopy(const OwnBlurJob *job) {
   ownFree(buffer);
 }
 
-// In place on a tiled image, blocks along its tiles; in place on untiled
-// pixels, from a copy; otherwise one pass.
+// Two headers over shared untiled pixels, from a copy; otherwise one pass,
+// in place on one image too.
 void ownRunBlur(const OwnBlurJob *job) {
-  if (ownSharesPixels(job->src, job->dst)) {
+  if (job->src != job->dst && ownSharesPixels(job->src, job->dst)) {
     ownBlurFromCopy(job);
     return;
   }
-  if (!ownIsTiled(job->dst) || job->src != job->dst) {
-    ownBlurRows(job);
-    return;
-  }
-  VekPieceGrid grid;
-  ownImagePieceGrid(job->dst, job->width, job->height, VekPieceOrder::kColumns,
-                    &grid);
-  ownBlurInPlace(job, &grid);
+  ownBlurRows(job);
 }
 
 // Header and argument checks; false after reporting the first fault.
