@@ -16,7 +16,6 @@ struct VekAvx2Columns<uint8_t, uint16_t> {
   using Column = uint16_t;
   using V = __m256i;
   static constexpr int kCount = 16;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   static V zero() { return _mm256_setzero_si256(); }
   static V widen(const char *p) {
     return _mm256_cvtepu8_epi16(
@@ -38,7 +37,6 @@ struct VekAvx2Columns<uint16_t, int32_t> {
   using Column = int32_t;
   using V = __m256i;
   static constexpr int kCount = 8;
-  static constexpr int kClass = VEK_BLUR_ROWS_16U32;
   static V zero() { return _mm256_setzero_si256(); }
   static V widen(const char *p) {
     return _mm256_cvtepu16_epi32(
@@ -60,7 +58,6 @@ struct VekAvx2Columns<float, float> {
   using Column = float;
   using V = __m256;
   static constexpr int kCount = 8;
-  static constexpr int kClass = VEK_BLUR_ROWS_32F;
   static V zero() { return _mm256_setzero_ps(); }
   static V widen(const char *p) {
     return _mm256_loadu_ps(reinterpret_cast<const float *>(p));
@@ -162,7 +159,6 @@ struct VekAvx2Narrow {
   static constexpr int kSegments = 2;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 2;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   struct Scale {
     V bias;
     V multiplier;
@@ -212,7 +208,7 @@ struct VekAvx2Narrow {
 // (sum x factor 2^8) >> (shift + 8), the result in the low half of each
 // 64-bit product for even lanes and in the high half for odd ones. Eight
 // sums of each segment per step.
-template <typename SampleType, typename ColumnType, int kRowClass>
+template <typename SampleType, typename ColumnType>
 struct VekAvx2Wide {
   using Sample = SampleType;
   using Column = ColumnType;
@@ -222,7 +218,6 @@ struct VekAvx2Wide {
   static constexpr int kSegments = 2;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 16 / sizeof(Sample) / kLanes;
-  static constexpr int kClass = kRowClass;
   struct Scale {
     __m256i factor;
     __m128i evenShift;
@@ -315,8 +310,8 @@ constexpr VekBlurRowKernels ownAvx2Columns(VekBlurSlide slide, int slideRows) {
 }  // namespace
 
 void ownFillBlurRowsAvx2(VekBlurRowTable *table) {
-  using Wide8u = VekAvx2Wide<uint8_t, uint16_t, VEK_BLUR_ROWS_8U16>;
-  using Wide16u = VekAvx2Wide<uint16_t, int32_t, VEK_BLUR_ROWS_16U32>;
+  using Wide8u = VekAvx2Wide<uint8_t, uint16_t>;
+  using Wide16u = VekAvx2Wide<uint16_t, int32_t>;
   table->classes[VEK_BLUR_ROWS_8U16] =
       ownAvx2Columns<VekAvx2Columns<uint8_t, uint16_t>>(
           ownSlideIntegerSimd<VekAvx2Narrow, Wide8u>, 1);

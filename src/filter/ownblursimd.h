@@ -1,7 +1,8 @@
 // The vector row kernels of the box blur, written once over the vector
 // operations that each instruction-set file supplies and compiles with its
 // own flags (internal linkage keeps the copies apart). Every result is the
-// scalar kernels' to the bit; row tails go through the scalar kernels.
+// scalar kernels' to the bit; row tails go through the scalar kernels, built
+// into the same object, so that no table is looked up per row.
 #ifndef VEK_OWNBLURSIMD_H
 #define VEK_OWNBLURSIMD_H
 
@@ -13,14 +14,14 @@
 #include <type_traits>
 
 #include "filter/ownblurrow.h"
-#include "frame/owncpu.h"
+#include "filter/ownblurscalar.h"
 #include "frame/ownframe.h"
 
 namespace {
 
 // Column sums. C supplies for one (sample, sum) class: Sample, Column, the
 // vector V of kCount sums, zero, widen (kCount samples to sums), load, store,
-// add, sub and the class index kClass.
+// add and sub.
 
 // Sums of rows 0 .. nRows - 1, four vectors of columns at a time down the
 // rows; strided samples and the columns left over go through the scalar
@@ -46,9 +47,9 @@ void ownSetupColumnsSimd(void *sums, const char *src, intptr_t srcRowStep,
     }
   }
   if (x < count) {
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, C::kClass)
-        .setup(columns + x, src + intptr_t{x} * sampleStep, srcRowStep, nRows,
-               count - x, sampleStep);
+    ownSetupColumns<typename C::Sample, Column>(
+        columns + x, src + intptr_t{x} * sampleStep, srcRowStep, nRows,
+        count - x, sampleStep);
   }
 }
 
@@ -69,9 +70,8 @@ void ownUpdateColumnsSimd(const void *sums, void *next, const char *entering,
   }
   if (x < count) {
     const intptr_t at = intptr_t{x} * sampleStep;
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, C::kClass)
-        .update(from + x, to + x, entering + at, leaving + at, count - x,
-                sampleStep);
+    ownUpdateColumns<typename C::Sample, Column>(
+        from + x, to + x, entering + at, leaving + at, count - x, sampleStep);
   }
 }
 
@@ -294,8 +294,7 @@ void ownSlideIntegerSimd(const VekBlurWindow &window, const void *const *sums,
                          int rows, char *dst, intptr_t dstRowStep,
                          const char *mask, intptr_t maskRowStep) {
   using Column = typename Wide::Column;
-  const VekBlurSlide scalar =
-      ownBlurRowKernelsAt(VEK_CPU_SCALAR, Wide::kClass).slide;
+  const VekBlurSlide scalar = ownSlideWindows<typename Wide::Sample, Column>;
   VekBlurMulHigh mulHigh{};
   const VekSlideRoute route = ownIntegerRoute<Narrow, Wide>(window, &mulHigh);
   if (route == VEK_SLIDE_SCALAR) {
@@ -436,8 +435,8 @@ void ownSlideFloatSimd(const VekBlurWindow &window, const void *const *sums,
                        int rows, char *dst, intptr_t dstRowStep,
                        const char *mask, intptr_t maskRowStep) {
   if (!ownSlideIsContiguous<float>(window)) {
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, VEK_BLUR_ROWS_32F)
-        .slide(window, sums, rows, dst, dstRowStep, mask, maskRowStep);
+    ownSlideWindows<float, float>(window, sums, rows, dst, dstRowStep, mask,
+                                  maskRowStep);
     return;
   }
   VekFloatRows at;
