@@ -241,6 +241,7 @@ void checkSlide(const RowClass &k, int level, const SlideCase &c,
   window.dstChannelStep = k.sampleBytes;
   window.dstPixelStep = pixelStep;
   window.inv = model::boxReciprocal(c.nCols, c.nRows);
+  window.scales = ownBlurScales(window.inv, c.nCols, c.nRows);
   const char *maskRows = c.masked ? mask.row(0) : nullptr;
   TowardZero towardZero;
   ownBlurRowKernelsAt(VEK_CPU_SCALAR, k.rowClass)
@@ -376,6 +377,7 @@ void checkEverySum(int rowClass, int sampleBytes, int largest, int nCols,
     window.dstChannelStep = sampleBytes;
     window.dstPixelStep = lanes * sampleBytes;
     window.inv = inv;
+    window.scales = ownBlurScales(inv, nCols, 1);
     const void *rowSums = kernels.sumBytes == 2
                               ? static_cast<const void *>(sums16.data())
                               : static_cast<const void *>(sums32.data());

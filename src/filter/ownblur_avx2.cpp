@@ -149,7 +149,9 @@ VekAvx2Sums32 ownWindowSums32(VekAvx2Sums32 x, __m256i *base) {
 }
 
 // 8-bit means of 16-bit window sums over 16-bit column sums, by the exact
-// multiply-high; eight sums of each segment per vector.
+// multiply-high; eight sums of each segment per vector. kBiased where the
+// form subtracts a bias first.
+template <bool kBiased>
 struct VekAvx2Narrow {
   using Sample = uint8_t;
   using Column = uint16_t;
@@ -182,8 +184,8 @@ struct VekAvx2Narrow {
     return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
-    const V high = _mm256_mulhi_epu16(_mm256_subs_epu16(sums, scale.bias),
-                                      scale.multiplier);
+    if constexpr (kBiased) sums = _mm256_subs_epu16(sums, scale.bias);
+    const V high = _mm256_mulhi_epu16(sums, scale.multiplier);
     return _mm256_srl_epi16(high, scale.shift);
   }
   static void storeBlock(char *const out[2], const V *means) {
@@ -317,7 +319,7 @@ void ownFillBlurRowsAvx2(VekBlurRowTable *table) {
           ownSlideIntegerSimd<VekAvx2Narrow, Wide8u>, 1);
   table->classes[VEK_BLUR_ROWS_16U32] =
       ownAvx2Columns<VekAvx2Columns<uint16_t, int32_t>>(
-          ownSlideIntegerSimd<void, Wide16u>, 1);
+          ownSlideIntegerSimd<VekNoNarrow, Wide16u>, 1);
   table->classes[VEK_BLUR_ROWS_32F] =
       ownAvx2Columns<VekAvx2Columns<float, float>>(
           ownSlideFloatSimd<VekAvx2Doubles>, VEK_FLOAT_SLIDE_ROWS);

@@ -114,6 +114,7 @@ __m128i ownWindowSums32(__m128i x, __m128i *base) {
 
 // 8-bit means of 16-bit window sums over 16-bit column sums, by the exact
 // multiply-high.
+template <bool kBiased>
 struct VekSse2Narrow {
   using Sample = uint8_t;
   using Column = uint16_t;
@@ -145,8 +146,8 @@ struct VekSse2Narrow {
     return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
-    const V high =
-        _mm_mulhi_epu16(_mm_subs_epu16(sums, scale.bias), scale.multiplier);
+    if constexpr (kBiased) sums = _mm_subs_epu16(sums, scale.bias);
+    const V high = _mm_mulhi_epu16(sums, scale.multiplier);
     return _mm_srl_epi16(high, scale.shift);
   }
   static void storeBlock(char *const out[1], const V *means) {
@@ -277,7 +278,7 @@ void ownFillBlurRowsSse2(VekBlurRowTable *table) {
           ownSlideIntegerSimd<VekSse2Narrow, Wide8u>, 1);
   table->classes[VEK_BLUR_ROWS_16U32] =
       ownSse2Columns<VekSse2Columns<uint16_t, int32_t>>(
-          ownSlideIntegerSimd<void, Wide16u>, 1);
+          ownSlideIntegerSimd<VekNoNarrow, Wide16u>, 1);
   table->classes[VEK_BLUR_ROWS_32F] =
       ownSse2Columns<VekSse2Columns<float, float>>(
           ownSlideFloatSimd<VekSse2Doubles>, VEK_FLOAT_SLIDE_ROWS);

@@ -103,3 +103,14 @@ VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum) {
       maxSum <= UINT16_MAX && (maxSum - form.bias) * excess < (int64_t{1} << t);
   return form;
 }
+
+VekBlurScales ownBlurScales(float inv, int nCols, int nRows) {
+  VekBlurScales scales{};
+  scales.fraction = ownBlurFraction(inv);
+  const int64_t area = int64_t{nCols} * nRows;
+  if (area * UINT8_MAX <= UINT16_MAX) {
+    scales.mulHigh8 = ownBlurMulHigh(inv, static_cast<int>(area),
+                                     static_cast<int>(area * UINT8_MAX));
+  }
+  return scales;
+}

@@ -127,16 +127,69 @@ typename W::Base ownFirstBase(const typename W::Column *c, int n, int segment) {
   return W::loadBase(spread);
 }
 
+// The means of the block of each segment from sample k0 on. The first
+// block of the first segment reads the lead for the leaving sums of its
+// first vector.
+template <class W, int L, bool kFirst>
+[[gnu::always_inline]] inline void ownBlockMeans(const typename W::Column *c,
+                                                 int n, int segment, int k0,
+                                                 const typename W::Column *lead,
+                                                 typename W::Base *base,
+                                                 const typename W::Scale &scale,
+                                                 typename W::V *means) {
+  using Column = typename W::Column;
+  constexpr int kSegments = W::kSegments;
+  const Column *entering[kSegments];
+  const Column *leaving[kSegments];
+  for (int step = 0; step < W::kBlockSteps; ++step) {
+    const int k = k0 + step * W::kLanes;
+    for (int s = 0; s < kSegments; ++s) {
+      entering[s] = c + s * segment + k + (n - 1) * L;
+      leaving[s] = c + s * segment + k - L;
+    }
+    if constexpr (kFirst) {
+      if (step == 0) leaving[0] = lead;
+    }
+    means[step] = W::mean(
+        W::template windowSums<L>(W::difference(entering, leaving), base),
+        scale);
+  }
+}
+
+// Writes the block means of each segment from sample k0 on, where the mask
+// allows when kMasked.
+template <class W, int L, bool kMasked>
+[[gnu::always_inline]] inline void ownStoreBlockMeans(
+    char *dst, const char *mask, int segment, int k0,
+    const typename W::V *means) {
+  using Sample = typename W::Sample;
+  constexpr int kSegments = W::kSegments;
+  constexpr int kBlock = W::kBlockSteps * W::kLanes;
+  char *out[kSegments];
+  if constexpr (!kMasked) {
+    for (int s = 0; s < kSegments; ++s) {
+      out[s] = dst + intptr_t{s * segment + k0} * sizeof(Sample);
+    }
+    W::storeBlock(out, means);
+  } else {
+    alignas(32) Sample block[kSegments][kBlock];
+    for (int s = 0; s < kSegments; ++s) {
+      out[s] = reinterpret_cast<char *>(block[s]);
+    }
+    W::storeBlock(out, means);
+    for (int s = 0; s < kSegments; ++s) {
+      ownPutMasked<Sample, L>(dst, s * segment + k0, block[s], kBlock, mask);
+    }
+  }
+}
+
 // Writes the means of the first whole blocks of pixels of one row (a
 // multiple of the block size, so that the rest starts at a mask byte) and
 // returns their count.
-template <class W, int L, class Constants>
-int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
-                       char *dst, const char *mask,
-                       const Constants &constants) {
+template <class W, int L, bool kMasked, class Constants>
+int ownSlideBlocks(const VekBlurWindow &window, const typename W::Column *c,
+                   char *dst, const char *mask, const Constants &constants) {
   using Column = typename W::Column;
-  using Sample = typename W::Sample;
-  using V = typename W::V;
   constexpr int kSegments = W::kSegments;
   constexpr int kLanes = W::kLanes;
   constexpr int kBlock = W::kBlockSteps * kLanes;
@@ -148,39 +201,24 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
   Column lead[kLanes] = {};
   std::memcpy(lead + L, c, (kLanes - L) * sizeof(Column));
   typename W::Base base = ownFirstBase<W, L>(c, n, segment);
-  const Column *entering[kSegments];
-  const Column *leaving[kSegments];
-  char *out[kSegments];
-  V means[W::kBlockSteps];
-  for (int k0 = 0; k0 < segment; k0 += kBlock) {
-    for (int step = 0; step < W::kBlockSteps; ++step) {
-      const int k = k0 + step * kLanes;
-      for (int s = 0; s < kSegments; ++s) {
-        entering[s] = c + s * segment + k + (n - 1) * L;
-        leaving[s] = c + s * segment + k - L;
-      }
-      if (k == 0) leaving[0] = lead;
-      const V sums =
-          W::template windowSums<L>(W::difference(entering, leaving), &base);
-      means[step] = W::mean(sums, scale);
-    }
-    if (mask == nullptr) {
-      for (int s = 0; s < kSegments; ++s) {
-        out[s] = dst + intptr_t{s * segment + k0} * sizeof(Sample);
-      }
-      W::storeBlock(out, means);
-    } else {
-      alignas(32) Sample block[kSegments][kBlock];
-      for (int s = 0; s < kSegments; ++s) {
-        out[s] = reinterpret_cast<char *>(block[s]);
-      }
-      W::storeBlock(out, means);
-      for (int s = 0; s < kSegments; ++s) {
-        ownPutMasked<Sample, L>(dst, s * segment + k0, block[s], kBlock, mask);
-      }
-    }
+  typename W::V means[W::kBlockSteps];
+  ownBlockMeans<W, L, true>(c, n, segment, 0, lead, &base, scale, means);
+  ownStoreBlockMeans<W, L, kMasked>(dst, mask, segment, 0, means);
+  for (int k0 = kBlock; k0 < segment; k0 += kBlock) {
+    ownBlockMeans<W, L, false>(c, n, segment, k0, lead, &base, scale, means);
+    ownStoreBlockMeans<W, L, kMasked>(dst, mask, segment, k0, means);
   }
   return kSegments * pixels;
+}
+
+template <class W, int L, class Constants>
+int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
+                       char *dst, const char *mask,
+                       const Constants &constants) {
+  if (mask == nullptr) {
+    return ownSlideBlocks<W, L, false>(window, c, dst, mask, constants);
+  }
+  return ownSlideBlocks<W, L, true>(window, c, dst, mask, constants);
 }
 
 // The direct slide of boxes of few columns: each window sum is added up
@@ -245,10 +283,9 @@ bool ownSlideIsContiguous(const VekBlurWindow &window) {
 // Besides contiguous means, the vector slides need a box of more than one
 // pixel (the wide product shifts by at least 32) and a row of at least one
 // block of each segment. Window sums bounded by the box and the largest
-// sample pick the route.
-template <class Narrow, class Wide>
-VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
-                              VekBlurMulHigh *mulHigh) {
+// sample pick the route; only 8-bit samples have a narrow one.
+template <bool kNarrow, class Wide>
+VekSlideRoute ownIntegerRoute(const VekBlurWindow &window) {
   using Sample = typename Wide::Sample;
   constexpr int64_t kLargest = Sample(~Sample{0});
   constexpr int kBlock = Wide::kSegments * Wide::kBlockSteps * Wide::kLanes;
@@ -258,11 +295,9 @@ VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
       window.width < kBlock) {
     return VEK_SLIDE_SCALAR;
   }
-  if constexpr (!std::is_void_v<Narrow>) {
-    if (largestSum <= UINT16_MAX) {
-      *mulHigh = ownBlurMulHigh(window.inv, static_cast<int>(area),
-                                static_cast<int>(largestSum));
-      if (mulHigh->exact) return VEK_SLIDE_NARROW;
+  if constexpr (kNarrow) {
+    if (largestSum <= UINT16_MAX && window.scales.mulHigh8.exact) {
+      return VEK_SLIDE_NARROW;
     }
   }
   return largestSum < (int64_t{1} << 29) ? VEK_SLIDE_WIDE : VEK_SLIDE_SCALAR;
@@ -288,34 +323,41 @@ int ownSlideIntegerChannels(const VekBlurWindow &window,
   return ownSlideIntegerRow<W, 3>(window, c, dst, mask, constants);
 }
 
-// Narrow is void where no sums fit 16-bit lanes.
-template <class Narrow, class Wide>
+// The narrow kinds, with and without a bias to subtract before the
+// multiply-high; VekNoNarrow where no sums fit 16-bit lanes.
+template <bool kBiased>
+using VekNoNarrow = void;
+
+template <template <bool> class Narrow, class Wide>
 void ownSlideIntegerSimd(const VekBlurWindow &window, const void *const *sums,
                          int rows, char *dst, intptr_t dstRowStep,
                          const char *mask, intptr_t maskRowStep) {
   using Column = typename Wide::Column;
+  constexpr bool kNarrow = !std::is_void_v<Narrow<false>>;
   const VekBlurSlide scalar = ownSlideWindows<typename Wide::Sample, Column>;
-  VekBlurMulHigh mulHigh{};
-  const VekSlideRoute route = ownIntegerRoute<Narrow, Wide>(window, &mulHigh);
+  const VekSlideRoute route = ownIntegerRoute<kNarrow, Wide>(window);
   if (route == VEK_SLIDE_SCALAR) {
     scalar(window, sums, rows, dst, dstRowStep, mask, maskRowStep);
     return;
   }
-  const VekBlurFraction fraction = ownBlurFraction(window.inv);
+  const VekBlurScales &scales = window.scales;
   for (int r = 0; r < rows; ++r) {
     const Column *c = static_cast<const Column *>(sums[r]);
     char *dstRow = dst + r * dstRowStep;
     const char *maskRow = mask ? mask + r * maskRowStep : nullptr;
     int done = 0;
-    if constexpr (!std::is_void_v<Narrow>) {
-      if (route == VEK_SLIDE_NARROW) {
-        done = ownSlideIntegerChannels<Narrow>(window, c, dstRow, maskRow,
-                                               mulHigh);
+    if constexpr (kNarrow) {
+      if (route == VEK_SLIDE_NARROW && scales.mulHigh8.bias != 0) {
+        done = ownSlideIntegerChannels<Narrow<true>>(window, c, dstRow, maskRow,
+                                                     scales.mulHigh8);
+      } else if (route == VEK_SLIDE_NARROW) {
+        done = ownSlideIntegerChannels<Narrow<false>>(window, c, dstRow,
+                                                      maskRow, scales.mulHigh8);
       }
     }
     if (route == VEK_SLIDE_WIDE) {
-      done =
-          ownSlideIntegerChannels<Wide>(window, c, dstRow, maskRow, fraction);
+      done = ownSlideIntegerChannels<Wide>(window, c, dstRow, maskRow,
+                                           scales.fraction);
     }
     if (done < window.width) {
       VekBlurWindow tail = window;
