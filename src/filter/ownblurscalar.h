@@ -141,10 +141,13 @@ void ownSlideChannel(const VekBlurWindow &window, const Column *sums, char *dst,
   }
 }
 
+// Out of line: the vector slides call it for the rows and tails they leave,
+// and inlined into them it would take registers from their loops.
 template <typename Sample, typename Column>
-void ownSlideWindows(const VekBlurWindow &window, const void *const *sums,
-                     int rows, char *dst, intptr_t dstRowStep, const char *mask,
-                     intptr_t maskRowStep) {
+[[gnu::noinline]] void ownSlideWindows(const VekBlurWindow &window,
+                                       const void *const *sums, int rows,
+                                       char *dst, intptr_t dstRowStep,
+                                       const char *mask, intptr_t maskRowStep) {
   for (int r = 0; r < rows; ++r) {
     const Column *rowSums = static_cast<const Column *>(sums[r]);
     const char *maskRow = mask ? mask + r * maskRowStep : nullptr;
