@@ -260,9 +260,10 @@ TEST(BlurLevels, WindowSlideMatchesScalarOnGuardedRows) {
     int nRows;
   };
   // Small and large boxes, an area whose multiply-high is not exact
-  // (14 x 14), and a box whose 16-bit sums leave the vector range.
-  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31},
-                       {2, 1}, {1, 7}, {14, 14}, {100, 100}};
+  // (14 x 14), one whose multiply-high subtracts a bias (7 x 7), and a box
+  // whose 16-bit sums leave the vector range.
+  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31},  {2, 1},
+                       {1, 7}, {7, 7}, {14, 14}, {100, 100}};
   // Interleaved channels all written (1 and 3), and three of four written.
   const int layouts[][2] = {{1, 1}, {3, 3}, {4, 3}};
   unsigned seed = 1;
