@@ -301,6 +301,17 @@ struct VekAvx2Doubles {
   static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
   static V widen(__m128 floats) { return _mm256_cvtps_pd(floats); }
   static __m128 narrow(V doubles) { return _mm256_cvtpd_ps(doubles); }
+  static constexpr bool kTransposesDoubles = true;
+  static void transpose(V v[4]) {
+    const V t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const V t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const V t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const V t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+  }
 };
 
 template <class C>

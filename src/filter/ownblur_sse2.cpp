@@ -260,6 +260,7 @@ struct VekSse2Doubles {
   static __m128 narrow(V doubles) {
     return _mm_movelh_ps(_mm_cvtpd_ps(doubles.low), _mm_cvtpd_ps(doubles.high));
   }
+  static constexpr bool kTransposesDoubles = false;
 };
 
 template <class C>

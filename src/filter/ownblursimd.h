@@ -372,8 +372,9 @@ void ownSlideIntegerSimd(const VekBlurWindow &window, const void *const *sums,
 // The float window slide, four output rows at once, one per lane of a
 // vector of doubles, so that each row's window sum keeps the scalar order of
 // additions. D supplies V (four doubles), zero, add, sub, mul, set1,
-// widen (four floats to doubles) and narrow (doubles to floats, rounded by
-// the rounding mode in force).
+// widen (four floats to doubles), narrow (doubles to floats, rounded by
+// the rounding mode in force), kTransposesDoubles and, where it is set,
+// transpose (four vectors of four).
 constexpr int VEK_FLOAT_SLIDE_ROWS = 4;
 
 // Where the slide of one call reads and writes.
@@ -393,6 +394,55 @@ __m128 ownGatherRows(const VekFloatRows &rows, int k) {
 void ownLoadColumnsOfRows(const VekFloatRows &rows, int k, __m128 out[4]) {
   for (int r = 0; r < 4; ++r) out[r] = _mm_loadu_ps(rows.sums[r] + k);
   _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+}
+
+// What samples k .. k + 3 of every row add to their window sums, the
+// entering sums (`entering` further on) less the leaving ones, exact in
+// doubles, as four vectors of rows: each row's differences formed first and
+// then transposed, so that few registers are live at once (32-bit hosts
+// have eight).
+template <class D>
+void ownMovedColumnsOfRows(const VekFloatRows &rows, int k, int entering,
+                           typename D::V out[4]) {
+  for (int r = 0; r < 4; ++r) {
+    const float *at = rows.sums[r] + k;
+    out[r] = D::sub(D::widen(_mm_loadu_ps(at + entering)),
+                    D::widen(_mm_loadu_ps(at)));
+  }
+  D::transpose(out);
+}
+
+// The window sums of samples k .. k + 3 of every row moved on, and their
+// means; sample s is of channel (first + s) mod L, first being k's place in
+// its block. Where D::kTransposesDoubles the
+// differences are transposed as doubles; otherwise the floats are, which is
+// cheaper where four doubles take two registers.
+template <class D, int L>
+[[gnu::always_inline]] inline void ownMoveFloatSums(const VekFloatRows &rows,
+                                                    int k, int first, int n,
+                                                    typename D::V sums[L],
+                                                    typename D::V inv,
+                                                    __m128 means[4]) {
+  using V = typename D::V;
+  if constexpr (D::kTransposesDoubles) {
+    V moved[4];
+    ownMovedColumnsOfRows<D>(rows, k - L, n * L, moved);
+    for (int s = 0; s < 4; ++s) {
+      V &sum = sums[(first + s) % L];
+      sum = D::add(sum, moved[s]);
+      means[s] = D::narrow(D::mul(sum, inv));
+    }
+  } else {
+    __m128 entering[4];
+    __m128 leaving[4];
+    ownLoadColumnsOfRows(rows, k - L + n * L, entering);
+    ownLoadColumnsOfRows(rows, k - L, leaving);
+    for (int s = 0; s < 4; ++s) {
+      V &sum = sums[(first + s) % L];
+      sum = D::add(sum, D::sub(D::widen(entering[s]), D::widen(leaving[s])));
+      means[s] = D::narrow(D::mul(sum, inv));
+    }
+  }
 }
 
 // The means of sample k of every row, where the mask allows.
@@ -456,16 +506,8 @@ void ownSlideFloatRows(const VekBlurWindow &window, const VekFloatRows &rows) {
   for (; k + kBlock <= total; k += kBlock) {
     for (int part = 0; part < L; ++part) {
       const int at = k + 4 * part;
-      __m128 entering[4];
-      __m128 leaving[4];
-      ownLoadColumnsOfRows(rows, at - L + n * L, entering);
-      ownLoadColumnsOfRows(rows, at - L, leaving);
       __m128 means[4];
-      for (int s = 0; s < 4; ++s) {
-        V &sum = sums[(4 * part + s) % L];
-        sum = D::add(sum, D::sub(D::widen(entering[s]), D::widen(leaving[s])));
-        means[s] = D::narrow(D::mul(sum, inv));
-      }
+      ownMoveFloatSums<D, L>(rows, at, 4 * part, n, sums, inv, means);
       ownPutFloatSamples(rows, at, L, means);
     }
   }
