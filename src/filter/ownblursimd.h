@@ -390,12 +390,6 @@ __m128 ownGatherRows(const VekFloatRows &rows, int k) {
                     rows.sums[0][k]);
 }
 
-// Four consecutive sums k .. k + 3 of every row, as four vectors of rows.
-void ownLoadColumnsOfRows(const VekFloatRows &rows, int k, __m128 out[4]) {
-  for (int r = 0; r < 4; ++r) out[r] = _mm_loadu_ps(rows.sums[r] + k);
-  _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
-}
-
 // What samples k .. k + 3 of every row add to their window sums, the
 // entering sums (`entering` further on) less the leaving ones, exact in
 // doubles, as four vectors of rows: each row's differences formed first and
@@ -435,8 +429,12 @@ template <class D, int L>
   } else {
     __m128 entering[4];
     __m128 leaving[4];
-    ownLoadColumnsOfRows(rows, k - L + n * L, entering);
-    ownLoadColumnsOfRows(rows, k - L, leaving);
+    for (int r = 0; r < 4; ++r) {
+      entering[r] = _mm_loadu_ps(rows.sums[r] + k - L + n * L);
+      leaving[r] = _mm_loadu_ps(rows.sums[r] + k - L);
+    }
+    _MM_TRANSPOSE4_PS(entering[0], entering[1], entering[2], entering[3]);
+    _MM_TRANSPOSE4_PS(leaving[0], leaving[1], leaving[2], leaving[3]);
     for (int s = 0; s < 4; ++s) {
       V &sum = sums[(first + s) % L];
       sum = D::add(sum, D::sub(D::widen(entering[s]), D::widen(leaving[s])));
