@@ -241,6 +241,7 @@ void checkSlide(const RowClass &k, int level, const SlideCase &c,
   window.dstChannelStep = k.sampleBytes;
   window.dstPixelStep = pixelStep;
   window.inv = model::boxReciprocal(c.nCols, c.nRows);
+  window.scales = ownBlurScales(window.inv, c.nCols, c.nRows);
   const char *maskRows = c.masked ? mask.row(0) : nullptr;
   TowardZero towardZero;
   ownBlurRowKernelsAt(VEK_CPU_SCALAR, k.rowClass)
@@ -259,9 +260,10 @@ TEST(BlurLevels, WindowSlideMatchesScalarOnGuardedRows) {
     int nRows;
   };
   // Small and large boxes, an area whose multiply-high is not exact
-  // (14 x 14), and a box whose 16-bit sums leave the vector range.
-  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31},
-                       {2, 1}, {1, 7}, {14, 14}, {100, 100}};
+  // (14 x 14), one whose multiply-high subtracts a bias (7 x 7), and a box
+  // whose 16-bit sums leave the vector range.
+  const Box boxes[] = {{3, 3}, {5, 5}, {15, 15}, {31, 31},  {2, 1},
+                       {1, 7}, {7, 7}, {14, 14}, {100, 100}};
   // Interleaved channels all written (1 and 3), and three of four written.
   const int layouts[][2] = {{1, 1}, {3, 3}, {4, 3}};
   unsigned seed = 1;
@@ -376,6 +378,7 @@ void checkEverySum(int rowClass, int sampleBytes, int largest, int nCols,
     window.dstChannelStep = sampleBytes;
     window.dstPixelStep = lanes * sampleBytes;
     window.inv = inv;
+    window.scales = ownBlurScales(inv, nCols, 1);
     const void *rowSums = kernels.sumBytes == 2
                               ? static_cast<const void *>(sums16.data())
                               : static_cast<const void *>(sums32.data());

@@ -158,6 +158,7 @@ VekBlurWindow ownBlurWindowOf(const VekBlurPass &pass) {
   window.dstPixelStep = pass.sink->pixelStep;
   window.dstBit = pass.sink->bit;
   window.inv = plan.inv;
+  window.scales = ownBlurScales(plan.inv, plan.nCols, plan.nRows);
   return window;
 }
 

@@ -16,7 +16,6 @@ struct VekAvx2Columns<uint8_t, uint16_t> {
   using Column = uint16_t;
   using V = __m256i;
   static constexpr int kCount = 16;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   static V zero() { return _mm256_setzero_si256(); }
   static V widen(const char *p) {
     return _mm256_cvtepu8_epi16(
@@ -38,7 +37,6 @@ struct VekAvx2Columns<uint16_t, int32_t> {
   using Column = int32_t;
   using V = __m256i;
   static constexpr int kCount = 8;
-  static constexpr int kClass = VEK_BLUR_ROWS_16U32;
   static V zero() { return _mm256_setzero_si256(); }
   static V widen(const char *p) {
     return _mm256_cvtepu16_epi32(
@@ -60,7 +58,6 @@ struct VekAvx2Columns<float, float> {
   using Column = float;
   using V = __m256;
   static constexpr int kCount = 8;
-  static constexpr int kClass = VEK_BLUR_ROWS_32F;
   static V zero() { return _mm256_setzero_ps(); }
   static V widen(const char *p) {
     return _mm256_loadu_ps(reinterpret_cast<const float *>(p));
@@ -152,7 +149,9 @@ VekAvx2Sums32 ownWindowSums32(VekAvx2Sums32 x, __m256i *base) {
 }
 
 // 8-bit means of 16-bit window sums over 16-bit column sums, by the exact
-// multiply-high; eight sums of each segment per vector.
+// multiply-high; eight sums of each segment per vector. kBiased where the
+// form subtracts a bias first.
+template <bool kBiased>
 struct VekAvx2Narrow {
   using Sample = uint8_t;
   using Column = uint16_t;
@@ -162,7 +161,6 @@ struct VekAvx2Narrow {
   static constexpr int kSegments = 2;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 2;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   struct Scale {
     V bias;
     V multiplier;
@@ -186,8 +184,8 @@ struct VekAvx2Narrow {
     return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
-    const V high = _mm256_mulhi_epu16(_mm256_subs_epu16(sums, scale.bias),
-                                      scale.multiplier);
+    if constexpr (kBiased) sums = _mm256_subs_epu16(sums, scale.bias);
+    const V high = _mm256_mulhi_epu16(sums, scale.multiplier);
     return _mm256_srl_epi16(high, scale.shift);
   }
   static void storeBlock(char *const out[2], const V *means) {
@@ -212,7 +210,7 @@ struct VekAvx2Narrow {
 // (sum x factor 2^8) >> (shift + 8), the result in the low half of each
 // 64-bit product for even lanes and in the high half for odd ones. Eight
 // sums of each segment per step.
-template <typename SampleType, typename ColumnType, int kRowClass>
+template <typename SampleType, typename ColumnType>
 struct VekAvx2Wide {
   using Sample = SampleType;
   using Column = ColumnType;
@@ -222,7 +220,6 @@ struct VekAvx2Wide {
   static constexpr int kSegments = 2;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 16 / sizeof(Sample) / kLanes;
-  static constexpr int kClass = kRowClass;
   struct Scale {
     __m256i factor;
     __m128i evenShift;
@@ -304,6 +301,17 @@ struct VekAvx2Doubles {
   static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
   static V widen(__m128 floats) { return _mm256_cvtps_pd(floats); }
   static __m128 narrow(V doubles) { return _mm256_cvtpd_ps(doubles); }
+  static constexpr bool kTransposesDoubles = true;
+  static void transpose(V v[4]) {
+    const V t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const V t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const V t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const V t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+  }
 };
 
 template <class C>
@@ -315,14 +323,14 @@ constexpr VekBlurRowKernels ownAvx2Columns(VekBlurSlide slide, int slideRows) {
 }  // namespace
 
 void ownFillBlurRowsAvx2(VekBlurRowTable *table) {
-  using Wide8u = VekAvx2Wide<uint8_t, uint16_t, VEK_BLUR_ROWS_8U16>;
-  using Wide16u = VekAvx2Wide<uint16_t, int32_t, VEK_BLUR_ROWS_16U32>;
+  using Wide8u = VekAvx2Wide<uint8_t, uint16_t>;
+  using Wide16u = VekAvx2Wide<uint16_t, int32_t>;
   table->classes[VEK_BLUR_ROWS_8U16] =
       ownAvx2Columns<VekAvx2Columns<uint8_t, uint16_t>>(
           ownSlideIntegerSimd<VekAvx2Narrow, Wide8u>, 1);
   table->classes[VEK_BLUR_ROWS_16U32] =
       ownAvx2Columns<VekAvx2Columns<uint16_t, int32_t>>(
-          ownSlideIntegerSimd<void, Wide16u>, 1);
+          ownSlideIntegerSimd<VekNoNarrow, Wide16u>, 1);
   table->classes[VEK_BLUR_ROWS_32F] =
       ownAvx2Columns<VekAvx2Columns<float, float>>(
           ownSlideFloatSimd<VekAvx2Doubles>, VEK_FLOAT_SLIDE_ROWS);

@@ -24,7 +24,6 @@ struct VekSse2Columns<uint8_t, uint16_t> {
   using Column = uint16_t;
   using V = __m128i;
   static constexpr int kCount = 8;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   static V zero() { return _mm_setzero_si128(); }
   static V widen(const char *p) {
     return _mm_unpacklo_epi8(
@@ -43,7 +42,6 @@ struct VekSse2Columns<uint16_t, int32_t> {
   using Column = int32_t;
   using V = __m128i;
   static constexpr int kCount = 4;
-  static constexpr int kClass = VEK_BLUR_ROWS_16U32;
   static V zero() { return _mm_setzero_si128(); }
   static V widen(const char *p) {
     return _mm_unpacklo_epi16(
@@ -62,7 +60,6 @@ struct VekSse2Columns<float, float> {
   using Column = float;
   using V = __m128;
   static constexpr int kCount = 4;
-  static constexpr int kClass = VEK_BLUR_ROWS_32F;
   static V zero() { return _mm_setzero_ps(); }
   static V widen(const char *p) {
     return _mm_loadu_ps(reinterpret_cast<const float *>(p));
@@ -117,6 +114,7 @@ __m128i ownWindowSums32(__m128i x, __m128i *base) {
 
 // 8-bit means of 16-bit window sums over 16-bit column sums, by the exact
 // multiply-high.
+template <bool kBiased>
 struct VekSse2Narrow {
   using Sample = uint8_t;
   using Column = uint16_t;
@@ -126,7 +124,6 @@ struct VekSse2Narrow {
   static constexpr int kSegments = 1;
   static constexpr int kLanes = 8;
   static constexpr int kBlockSteps = 2;
-  static constexpr int kClass = VEK_BLUR_ROWS_8U16;
   struct Scale {
     V bias;
     V multiplier;
@@ -149,8 +146,8 @@ struct VekSse2Narrow {
     return ownWindowSums16<L>(e, base);
   }
   static V mean(V sums, const Scale &scale) {
-    const V high =
-        _mm_mulhi_epu16(_mm_subs_epu16(sums, scale.bias), scale.multiplier);
+    if constexpr (kBiased) sums = _mm_subs_epu16(sums, scale.bias);
+    const V high = _mm_mulhi_epu16(sums, scale.multiplier);
     return _mm_srl_epi16(high, scale.shift);
   }
   static void storeBlock(char *const out[1], const V *means) {
@@ -168,7 +165,7 @@ struct VekSse2Narrow {
 // Means of 32-bit window sums (below 2^29) by the exact integer product:
 // (sum x factor 2^8) >> (shift + 8), the result in the low half of each
 // 64-bit product for even lanes and in the high half for odd ones.
-template <typename SampleType, typename ColumnType, int kRowClass>
+template <typename SampleType, typename ColumnType>
 struct VekSse2Wide {
   using Sample = SampleType;
   using Column = ColumnType;
@@ -178,7 +175,6 @@ struct VekSse2Wide {
   static constexpr int kSegments = 1;
   static constexpr int kLanes = 4;
   static constexpr int kBlockSteps = 16 / sizeof(Sample) / kLanes;
-  static constexpr int kClass = kRowClass;
   struct Scale {
     V factor;
     V evenShift;
@@ -264,6 +260,7 @@ struct VekSse2Doubles {
   static __m128 narrow(V doubles) {
     return _mm_movelh_ps(_mm_cvtpd_ps(doubles.low), _mm_cvtpd_ps(doubles.high));
   }
+  static constexpr bool kTransposesDoubles = false;
 };
 
 template <class C>
@@ -275,14 +272,14 @@ constexpr VekBlurRowKernels ownSse2Columns(VekBlurSlide slide, int slideRows) {
 }  // namespace
 
 void ownFillBlurRowsSse2(VekBlurRowTable *table) {
-  using Wide8u = VekSse2Wide<uint8_t, uint16_t, VEK_BLUR_ROWS_8U16>;
-  using Wide16u = VekSse2Wide<uint16_t, int32_t, VEK_BLUR_ROWS_16U32>;
+  using Wide8u = VekSse2Wide<uint8_t, uint16_t>;
+  using Wide16u = VekSse2Wide<uint16_t, int32_t>;
   table->classes[VEK_BLUR_ROWS_8U16] =
       ownSse2Columns<VekSse2Columns<uint8_t, uint16_t>>(
           ownSlideIntegerSimd<VekSse2Narrow, Wide8u>, 1);
   table->classes[VEK_BLUR_ROWS_16U32] =
       ownSse2Columns<VekSse2Columns<uint16_t, int32_t>>(
-          ownSlideIntegerSimd<void, Wide16u>, 1);
+          ownSlideIntegerSimd<VekNoNarrow, Wide16u>, 1);
   table->classes[VEK_BLUR_ROWS_32F] =
       ownSse2Columns<VekSse2Columns<float, float>>(
           ownSlideFloatSimd<VekSse2Doubles>, VEK_FLOAT_SLIDE_ROWS);

@@ -28,6 +28,40 @@ enum VekBlurRowClass : int {
 // Most output rows one slide call takes.
 constexpr int VEK_BLUR_MAX_SLIDE_ROWS = 8;
 
+// inv as factor x 2^-shift with factor an integer below 2^24. For a sum s
+// below 2^29 the double product s x inv then has at most 53 significant bits
+// and is exact in every rounding mode, so trunc(s x inv) = (s x factor) >>
+// shift.
+struct VekBlurFraction {
+  uint32_t factor;
+  int shift;
+};
+VekBlurFraction ownBlurFraction(float inv);
+
+// trunc(s x inv) for 0 <= s <= maxSum (below 2^16) in 16-bit arithmetic:
+// ((s - bias, at least 0) x multiplier) >> 16 >> shift. inv is rounded to
+// single precision, so for these sums trunc(s x inv) is floor((s - bias) /
+// area) with bias 1 when inv < 1 / area. The multiplier is ceil(2^t / area)
+// for the largest t that keeps it below 2^16; exact is set when its excess
+// cannot carry any sum in range across an integer, (maxSum - bias) x
+// (multiplier x area - 2^t) < 2^t.
+struct VekBlurMulHigh {
+  uint16_t multiplier;
+  int shift;
+  int bias;
+  bool exact;
+};
+VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum);
+
+// The integer forms of a window's reciprocal that the vector slides
+// multiply by, made once per call: the fraction, and the 16-bit form for
+// the sums of 8-bit samples (not exact where they exceed 16 bits).
+struct VekBlurScales {
+  VekBlurFraction fraction;
+  VekBlurMulHigh mulHigh8;
+};
+VekBlurScales ownBlurScales(float inv, int nCols, int nRows);
+
 // The output of a window slide and the box it averages. Column sums of a
 // buffer column lie `lanes` apart (the channels of a pixel-order row, else
 // one), each the sum of nRows samples; output pixel i of channel c is the
@@ -42,6 +76,7 @@ struct VekBlurWindow {
   int dstPixelStep;         // bytes from one output pixel to the next
   int dstBit;               // 1-bit output: bit of pixel 0 in dst's first byte
   float inv;                // the single-precision reciprocal of the box area
+  VekBlurScales scales;     // of inv, from ownBlurScales
 };
 
 // sums[x] = the sum over rows 0 .. nRows - 1 (srcRowStep bytes apart) of
@@ -86,31 +121,6 @@ int ownBlurRowClass(int depth, int nRows);
 // The kernels of a class at the dispatch level in force, and at a given one.
 const VekBlurRowKernels &ownBlurRowKernels(int rowClass);
 const VekBlurRowKernels &ownBlurRowKernelsAt(int level, int rowClass);
-
-// inv as factor x 2^-shift with factor an integer below 2^24. For a sum s
-// below 2^29 the double product s x inv then has at most 53 significant bits
-// and is exact in every rounding mode, so trunc(s x inv) = (s x factor) >>
-// shift.
-struct VekBlurFraction {
-  uint32_t factor;
-  int shift;
-};
-VekBlurFraction ownBlurFraction(float inv);
-
-// trunc(s x inv) for 0 <= s <= maxSum (below 2^16) in 16-bit arithmetic:
-// ((s - bias, at least 0) x multiplier) >> 16 >> shift. inv is rounded to
-// single precision, so for these sums trunc(s x inv) is floor((s - bias) /
-// area) with bias 1 when inv < 1 / area. The multiplier is ceil(2^t / area)
-// for the largest t that keeps it below 2^16; exact is set when its excess
-// cannot carry any sum in range across an integer, (maxSum - bias) x
-// (multiplier x area - 2^t) < 2^t.
-struct VekBlurMulHigh {
-  uint16_t multiplier;
-  int shift;
-  int bias;
-  bool exact;
-};
-VekBlurMulHigh ownBlurMulHigh(float inv, int area, int maxSum);
 
 // The fills of the wider instruction sets, in their own source files.
 void ownFillBlurRowsSse2(VekBlurRowTable *table);

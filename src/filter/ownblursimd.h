@@ -1,7 +1,8 @@
 // The vector row kernels of the box blur, written once over the vector
 // operations that each instruction-set file supplies and compiles with its
 // own flags (internal linkage keeps the copies apart). Every result is the
-// scalar kernels' to the bit; row tails go through the scalar kernels.
+// scalar kernels' to the bit; row tails go through the scalar kernels, built
+// into the same object, so that no table is looked up per row.
 #ifndef VEK_OWNBLURSIMD_H
 #define VEK_OWNBLURSIMD_H
 
@@ -13,14 +14,14 @@
 #include <type_traits>
 
 #include "filter/ownblurrow.h"
-#include "frame/owncpu.h"
+#include "filter/ownblurscalar.h"
 #include "frame/ownframe.h"
 
 namespace {
 
 // Column sums. C supplies for one (sample, sum) class: Sample, Column, the
 // vector V of kCount sums, zero, widen (kCount samples to sums), load, store,
-// add, sub and the class index kClass.
+// add and sub.
 
 // Sums of rows 0 .. nRows - 1, four vectors of columns at a time down the
 // rows; strided samples and the columns left over go through the scalar
@@ -46,9 +47,9 @@ void ownSetupColumnsSimd(void *sums, const char *src, intptr_t srcRowStep,
     }
   }
   if (x < count) {
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, C::kClass)
-        .setup(columns + x, src + intptr_t{x} * sampleStep, srcRowStep, nRows,
-               count - x, sampleStep);
+    ownSetupColumns<typename C::Sample, Column>(
+        columns + x, src + intptr_t{x} * sampleStep, srcRowStep, nRows,
+        count - x, sampleStep);
   }
 }
 
@@ -69,9 +70,8 @@ void ownUpdateColumnsSimd(const void *sums, void *next, const char *entering,
   }
   if (x < count) {
     const intptr_t at = intptr_t{x} * sampleStep;
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, C::kClass)
-        .update(from + x, to + x, entering + at, leaving + at, count - x,
-                sampleStep);
+    ownUpdateColumns<typename C::Sample, Column>(
+        from + x, to + x, entering + at, leaving + at, count - x, sampleStep);
   }
 }
 
@@ -127,16 +127,69 @@ typename W::Base ownFirstBase(const typename W::Column *c, int n, int segment) {
   return W::loadBase(spread);
 }
 
+// The means of the block of each segment from sample k0 on. The first
+// block of the first segment reads the lead for the leaving sums of its
+// first vector.
+template <class W, int L, bool kFirst>
+[[gnu::always_inline]] inline void ownBlockMeans(const typename W::Column *c,
+                                                 int n, int segment, int k0,
+                                                 const typename W::Column *lead,
+                                                 typename W::Base *base,
+                                                 const typename W::Scale &scale,
+                                                 typename W::V *means) {
+  using Column = typename W::Column;
+  constexpr int kSegments = W::kSegments;
+  const Column *entering[kSegments];
+  const Column *leaving[kSegments];
+  for (int step = 0; step < W::kBlockSteps; ++step) {
+    const int k = k0 + step * W::kLanes;
+    for (int s = 0; s < kSegments; ++s) {
+      entering[s] = c + s * segment + k + (n - 1) * L;
+      leaving[s] = c + s * segment + k - L;
+    }
+    if constexpr (kFirst) {
+      if (step == 0) leaving[0] = lead;
+    }
+    means[step] = W::mean(
+        W::template windowSums<L>(W::difference(entering, leaving), base),
+        scale);
+  }
+}
+
+// Writes the block means of each segment from sample k0 on, where the mask
+// allows when kMasked.
+template <class W, int L, bool kMasked>
+[[gnu::always_inline]] inline void ownStoreBlockMeans(
+    char *dst, const char *mask, int segment, int k0,
+    const typename W::V *means) {
+  using Sample = typename W::Sample;
+  constexpr int kSegments = W::kSegments;
+  constexpr int kBlock = W::kBlockSteps * W::kLanes;
+  char *out[kSegments];
+  if constexpr (!kMasked) {
+    for (int s = 0; s < kSegments; ++s) {
+      out[s] = dst + intptr_t{s * segment + k0} * sizeof(Sample);
+    }
+    W::storeBlock(out, means);
+  } else {
+    alignas(32) Sample block[kSegments][kBlock];
+    for (int s = 0; s < kSegments; ++s) {
+      out[s] = reinterpret_cast<char *>(block[s]);
+    }
+    W::storeBlock(out, means);
+    for (int s = 0; s < kSegments; ++s) {
+      ownPutMasked<Sample, L>(dst, s * segment + k0, block[s], kBlock, mask);
+    }
+  }
+}
+
 // Writes the means of the first whole blocks of pixels of one row (a
 // multiple of the block size, so that the rest starts at a mask byte) and
 // returns their count.
-template <class W, int L, class Constants>
-int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
-                       char *dst, const char *mask,
-                       const Constants &constants) {
+template <class W, int L, bool kMasked, class Constants>
+int ownSlideBlocks(const VekBlurWindow &window, const typename W::Column *c,
+                   char *dst, const char *mask, const Constants &constants) {
   using Column = typename W::Column;
-  using Sample = typename W::Sample;
-  using V = typename W::V;
   constexpr int kSegments = W::kSegments;
   constexpr int kLanes = W::kLanes;
   constexpr int kBlock = W::kBlockSteps * kLanes;
@@ -148,39 +201,24 @@ int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
   Column lead[kLanes] = {};
   std::memcpy(lead + L, c, (kLanes - L) * sizeof(Column));
   typename W::Base base = ownFirstBase<W, L>(c, n, segment);
-  const Column *entering[kSegments];
-  const Column *leaving[kSegments];
-  char *out[kSegments];
-  V means[W::kBlockSteps];
-  for (int k0 = 0; k0 < segment; k0 += kBlock) {
-    for (int step = 0; step < W::kBlockSteps; ++step) {
-      const int k = k0 + step * kLanes;
-      for (int s = 0; s < kSegments; ++s) {
-        entering[s] = c + s * segment + k + (n - 1) * L;
-        leaving[s] = c + s * segment + k - L;
-      }
-      if (k == 0) leaving[0] = lead;
-      const V sums =
-          W::template windowSums<L>(W::difference(entering, leaving), &base);
-      means[step] = W::mean(sums, scale);
-    }
-    if (mask == nullptr) {
-      for (int s = 0; s < kSegments; ++s) {
-        out[s] = dst + intptr_t{s * segment + k0} * sizeof(Sample);
-      }
-      W::storeBlock(out, means);
-    } else {
-      alignas(32) Sample block[kSegments][kBlock];
-      for (int s = 0; s < kSegments; ++s) {
-        out[s] = reinterpret_cast<char *>(block[s]);
-      }
-      W::storeBlock(out, means);
-      for (int s = 0; s < kSegments; ++s) {
-        ownPutMasked<Sample, L>(dst, s * segment + k0, block[s], kBlock, mask);
-      }
-    }
+  typename W::V means[W::kBlockSteps];
+  ownBlockMeans<W, L, true>(c, n, segment, 0, lead, &base, scale, means);
+  ownStoreBlockMeans<W, L, kMasked>(dst, mask, segment, 0, means);
+  for (int k0 = kBlock; k0 < segment; k0 += kBlock) {
+    ownBlockMeans<W, L, false>(c, n, segment, k0, lead, &base, scale, means);
+    ownStoreBlockMeans<W, L, kMasked>(dst, mask, segment, k0, means);
   }
   return kSegments * pixels;
+}
+
+template <class W, int L, class Constants>
+int ownSlideIntegerRow(const VekBlurWindow &window, const typename W::Column *c,
+                       char *dst, const char *mask,
+                       const Constants &constants) {
+  if (mask == nullptr) {
+    return ownSlideBlocks<W, L, false>(window, c, dst, mask, constants);
+  }
+  return ownSlideBlocks<W, L, true>(window, c, dst, mask, constants);
 }
 
 // The direct slide of boxes of few columns: each window sum is added up
@@ -245,10 +283,9 @@ bool ownSlideIsContiguous(const VekBlurWindow &window) {
 // Besides contiguous means, the vector slides need a box of more than one
 // pixel (the wide product shifts by at least 32) and a row of at least one
 // block of each segment. Window sums bounded by the box and the largest
-// sample pick the route.
-template <class Narrow, class Wide>
-VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
-                              VekBlurMulHigh *mulHigh) {
+// sample pick the route; only 8-bit samples have a narrow one.
+template <bool kNarrow, class Wide>
+VekSlideRoute ownIntegerRoute(const VekBlurWindow &window) {
   using Sample = typename Wide::Sample;
   constexpr int64_t kLargest = Sample(~Sample{0});
   constexpr int kBlock = Wide::kSegments * Wide::kBlockSteps * Wide::kLanes;
@@ -258,11 +295,9 @@ VekSlideRoute ownIntegerRoute(const VekBlurWindow &window,
       window.width < kBlock) {
     return VEK_SLIDE_SCALAR;
   }
-  if constexpr (!std::is_void_v<Narrow>) {
-    if (largestSum <= UINT16_MAX) {
-      *mulHigh = ownBlurMulHigh(window.inv, static_cast<int>(area),
-                                static_cast<int>(largestSum));
-      if (mulHigh->exact) return VEK_SLIDE_NARROW;
+  if constexpr (kNarrow) {
+    if (largestSum <= UINT16_MAX && window.scales.mulHigh8.exact) {
+      return VEK_SLIDE_NARROW;
     }
   }
   return largestSum < (int64_t{1} << 29) ? VEK_SLIDE_WIDE : VEK_SLIDE_SCALAR;
@@ -288,35 +323,41 @@ int ownSlideIntegerChannels(const VekBlurWindow &window,
   return ownSlideIntegerRow<W, 3>(window, c, dst, mask, constants);
 }
 
-// Narrow is void where no sums fit 16-bit lanes.
-template <class Narrow, class Wide>
+// The narrow kinds, with and without a bias to subtract before the
+// multiply-high; VekNoNarrow where no sums fit 16-bit lanes.
+template <bool kBiased>
+using VekNoNarrow = void;
+
+template <template <bool> class Narrow, class Wide>
 void ownSlideIntegerSimd(const VekBlurWindow &window, const void *const *sums,
                          int rows, char *dst, intptr_t dstRowStep,
                          const char *mask, intptr_t maskRowStep) {
   using Column = typename Wide::Column;
-  const VekBlurSlide scalar =
-      ownBlurRowKernelsAt(VEK_CPU_SCALAR, Wide::kClass).slide;
-  VekBlurMulHigh mulHigh{};
-  const VekSlideRoute route = ownIntegerRoute<Narrow, Wide>(window, &mulHigh);
+  constexpr bool kNarrow = !std::is_void_v<Narrow<false>>;
+  const VekBlurSlide scalar = ownSlideWindows<typename Wide::Sample, Column>;
+  const VekSlideRoute route = ownIntegerRoute<kNarrow, Wide>(window);
   if (route == VEK_SLIDE_SCALAR) {
     scalar(window, sums, rows, dst, dstRowStep, mask, maskRowStep);
     return;
   }
-  const VekBlurFraction fraction = ownBlurFraction(window.inv);
+  const VekBlurScales &scales = window.scales;
   for (int r = 0; r < rows; ++r) {
     const Column *c = static_cast<const Column *>(sums[r]);
     char *dstRow = dst + r * dstRowStep;
     const char *maskRow = mask ? mask + r * maskRowStep : nullptr;
     int done = 0;
-    if constexpr (!std::is_void_v<Narrow>) {
-      if (route == VEK_SLIDE_NARROW) {
-        done = ownSlideIntegerChannels<Narrow>(window, c, dstRow, maskRow,
-                                               mulHigh);
+    if constexpr (kNarrow) {
+      if (route == VEK_SLIDE_NARROW && scales.mulHigh8.bias != 0) {
+        done = ownSlideIntegerChannels<Narrow<true>>(window, c, dstRow, maskRow,
+                                                     scales.mulHigh8);
+      } else if (route == VEK_SLIDE_NARROW) {
+        done = ownSlideIntegerChannels<Narrow<false>>(window, c, dstRow,
+                                                      maskRow, scales.mulHigh8);
       }
     }
     if (route == VEK_SLIDE_WIDE) {
-      done =
-          ownSlideIntegerChannels<Wide>(window, c, dstRow, maskRow, fraction);
+      done = ownSlideIntegerChannels<Wide>(window, c, dstRow, maskRow,
+                                           scales.fraction);
     }
     if (done < window.width) {
       VekBlurWindow tail = window;
@@ -331,8 +372,9 @@ void ownSlideIntegerSimd(const VekBlurWindow &window, const void *const *sums,
 // The float window slide, four output rows at once, one per lane of a
 // vector of doubles, so that each row's window sum keeps the scalar order of
 // additions. D supplies V (four doubles), zero, add, sub, mul, set1,
-// widen (four floats to doubles) and narrow (doubles to floats, rounded by
-// the rounding mode in force).
+// widen (four floats to doubles), narrow (doubles to floats, rounded by
+// the rounding mode in force), kTransposesDoubles and, where it is set,
+// transpose (four vectors of four).
 constexpr int VEK_FLOAT_SLIDE_ROWS = 4;
 
 // Where the slide of one call reads and writes.
@@ -348,10 +390,57 @@ __m128 ownGatherRows(const VekFloatRows &rows, int k) {
                     rows.sums[0][k]);
 }
 
-// Four consecutive sums k .. k + 3 of every row, as four vectors of rows.
-void ownLoadColumnsOfRows(const VekFloatRows &rows, int k, __m128 out[4]) {
-  for (int r = 0; r < 4; ++r) out[r] = _mm_loadu_ps(rows.sums[r] + k);
-  _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+// What samples k .. k + 3 of every row add to their window sums, the
+// entering sums (`entering` further on) less the leaving ones, exact in
+// doubles, as four vectors of rows: each row's differences formed first and
+// then transposed, so that few registers are live at once (32-bit hosts
+// have eight).
+template <class D>
+void ownMovedColumnsOfRows(const VekFloatRows &rows, int k, int entering,
+                           typename D::V out[4]) {
+  for (int r = 0; r < 4; ++r) {
+    const float *at = rows.sums[r] + k;
+    out[r] = D::sub(D::widen(_mm_loadu_ps(at + entering)),
+                    D::widen(_mm_loadu_ps(at)));
+  }
+  D::transpose(out);
+}
+
+// The window sums of samples k .. k + 3 of every row moved on, and their
+// means; sample s is of channel (first + s) mod L, first being k's place in
+// its block. Where D::kTransposesDoubles the
+// differences are transposed as doubles; otherwise the floats are, which is
+// cheaper where four doubles take two registers.
+template <class D, int L>
+[[gnu::always_inline]] inline void ownMoveFloatSums(const VekFloatRows &rows,
+                                                    int k, int first, int n,
+                                                    typename D::V sums[L],
+                                                    typename D::V inv,
+                                                    __m128 means[4]) {
+  using V = typename D::V;
+  if constexpr (D::kTransposesDoubles) {
+    V moved[4];
+    ownMovedColumnsOfRows<D>(rows, k - L, n * L, moved);
+    for (int s = 0; s < 4; ++s) {
+      V &sum = sums[(first + s) % L];
+      sum = D::add(sum, moved[s]);
+      means[s] = D::narrow(D::mul(sum, inv));
+    }
+  } else {
+    __m128 entering[4];
+    __m128 leaving[4];
+    for (int r = 0; r < 4; ++r) {
+      entering[r] = _mm_loadu_ps(rows.sums[r] + k - L + n * L);
+      leaving[r] = _mm_loadu_ps(rows.sums[r] + k - L);
+    }
+    _MM_TRANSPOSE4_PS(entering[0], entering[1], entering[2], entering[3]);
+    _MM_TRANSPOSE4_PS(leaving[0], leaving[1], leaving[2], leaving[3]);
+    for (int s = 0; s < 4; ++s) {
+      V &sum = sums[(first + s) % L];
+      sum = D::add(sum, D::sub(D::widen(entering[s]), D::widen(leaving[s])));
+      means[s] = D::narrow(D::mul(sum, inv));
+    }
+  }
 }
 
 // The means of sample k of every row, where the mask allows.
@@ -415,16 +504,8 @@ void ownSlideFloatRows(const VekBlurWindow &window, const VekFloatRows &rows) {
   for (; k + kBlock <= total; k += kBlock) {
     for (int part = 0; part < L; ++part) {
       const int at = k + 4 * part;
-      __m128 entering[4];
-      __m128 leaving[4];
-      ownLoadColumnsOfRows(rows, at - L + n * L, entering);
-      ownLoadColumnsOfRows(rows, at - L, leaving);
       __m128 means[4];
-      for (int s = 0; s < 4; ++s) {
-        V &sum = sums[(4 * part + s) % L];
-        sum = D::add(sum, D::sub(D::widen(entering[s]), D::widen(leaving[s])));
-        means[s] = D::narrow(D::mul(sum, inv));
-      }
+      ownMoveFloatSums<D, L>(rows, at, 4 * part, n, sums, inv, means);
       ownPutFloatSamples(rows, at, L, means);
     }
   }
@@ -436,8 +517,8 @@ void ownSlideFloatSimd(const VekBlurWindow &window, const void *const *sums,
                        int rows, char *dst, intptr_t dstRowStep,
                        const char *mask, intptr_t maskRowStep) {
   if (!ownSlideIsContiguous<float>(window)) {
-    ownBlurRowKernelsAt(VEK_CPU_SCALAR, VEK_BLUR_ROWS_32F)
-        .slide(window, sums, rows, dst, dstRowStep, mask, maskRowStep);
+    ownSlideWindows<float, float>(window, sums, rows, dst, dstRowStep, mask,
+                                  maskRowStep);
     return;
   }
   VekFloatRows at;
