@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds vek_bench for x86-64 and for 32-bit x86 (cmake/i686-linux-gnu.cmake),
-# runs both at their best level pinned to one core, and prints every case
-# with the 32-bit time, the 64-bit time and their ratio (medians of three
-# repetitions).
+# runs both at their best level pinned to one core, alternating between the
+# two for several rounds so that a change of load falls on both, and prints
+# every case with the 32-bit time, the 64-bit time and their ratio (medians
+# over the rounds of the medians of three repetitions).
 # Usage: bench/compare32.sh [BENCHMARK_FILTER]
 # VEK_BENCH_CORE picks the core (default: the last one); VEK_BENCH_JOBS the
-# build's parallel jobs (default: 6).
+# build's parallel jobs (default: 6); VEK_BENCH_ROUNDS the rounds (default: 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filter=${1:-.}
 jobs=${VEK_BENCH_JOBS:-6}
+rounds=${VEK_BENCH_ROUNDS:-3}
 
 build() {
   local dir=$1
@@ -29,28 +31,36 @@ pin=()
 if command -v taskset >/dev/null; then
   pin=(taskset -c "${VEK_BENCH_CORE:-$(($(nproc) - 1))}")
 fi
-for bits in 64 32; do
-  echo "vek_bench, $bits-bit ..." >&2
-  "${pin[@]}" "build-bench$bits/bench/vek_bench" --benchmark_filter="$filter" \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json >"$out/$bits.json"
+for round in $(seq "$rounds"); do
+  for bits in 64 32; do
+    echo "vek_bench, $bits-bit, round $round of $rounds ..." >&2
+    "${pin[@]}" "build-bench$bits/bench/vek_bench" --benchmark_filter="$filter" \
+      --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+      --benchmark_format=json >"$out/$bits.$round.json"
+  done
 done
 
-python3 - "$out" <<'PY'
+python3 - "$out" "$rounds" <<'PY'
 import json, os, sys
 
-out = sys.argv[1]
-
-def medians(bits):
-    data = json.load(open(os.path.join(out, bits + ".json")))
-    level = data["context"].get("vek cpu level")
-    runs = {b["run_name"]: b for b in data["benchmarks"]
-            if b.get("aggregate_name") == "median"}
-    return level, runs
+out, rounds = sys.argv[1], int(sys.argv[2])
 
 def seconds(run):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     return run["cpu_time"] * scale[run["time_unit"]]
+
+# Each case's run of median time over the rounds.
+def medians(bits):
+    level, rounds_of = None, {}
+    for r in range(1, rounds + 1):
+        data = json.load(open(os.path.join(out, "%s.%d.json" % (bits, r))))
+        level = data["context"].get("vek cpu level")
+        for b in data["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                rounds_of.setdefault(b["run_name"], []).append(b)
+    runs = {case: sorted(rs, key=seconds)[len(rs) // 2]
+            for case, rs in rounds_of.items()}
+    return level, runs
 
 def figure(run):
     if "ns/pixel" in run:
