@@ -140,9 +140,10 @@ TEST(DecimateBlurLevels, EightBitPutsMatchTheScalarKernel) {
 // Boxes summed from column sums, directly and slid along the row, one row
 // and (linear) two rows at once: every class of sums (uint16 below 2^15,
 // int32 wrapping 32 bits, uint16 whose boxes stay below 2^15), boxes of one
-// to seven columns (the fixed widths and beyond), weights 0 .. 255; steps
-// mostly in runs of one or two pixels (a half's), slides over steps of 0 to
-// 5 pixels, direct boxes also at random places. The last pixel's box, with
+// to seven columns (the fixed widths and beyond) and 31, weights 0 .. 255;
+// steps mostly in runs of one or two pixels (a half's), slides over steps of
+// 0 to 5 pixels, direct boxes also at random places; long rows at one step
+// throughout. The last pixel's box, with
 // the slack the kernels may read, ends at a guard page, and so do the values
 // they may write.
 TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
@@ -160,8 +161,9 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
                            Kind{VEK_DEXT_TAKE_NEAREST4, 4, false},
                            Kind{VEK_DEXT_TAKE_LINEAR3, 3, true},
                            Kind{VEK_DEXT_TAKE_LINEAR4, 4, true}}) {
-        for (const int box : {1, 2, 3, 4, 7}) {
-          for (const int count : {0, 1, 2, 3, 7, 30}) {
+        for (const int box : {1, 2, 3, 4, 7, 31}) {
+          for (const int count : {0, 1, 2, 3, 7, 30, 61}) {
+            const bool steady = count == 61;
             SCOPED_TRACE(std::string(slide ? "slide" : "direct") + " class " +
                          std::to_string(sumsClass) + " kind " +
                          std::to_string(k.take) + " box " +
@@ -170,7 +172,8 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
             const uint32_t top = sumsClass == VEK_DEXT_SUMS_32   ? UINT32_MAX
                                  : sumsClass == VEK_DEXT_SUMS_16 ? 32767
                                                                  : 32767 / box;
-            const int last = 50 * k.lanes;
+            const int end = steady ? 130 : 50;
+            const int last = end * k.lanes;
             const size_t total =
                 last + (box + k.linear) * k.lanes + VEK_DEXT_TAKE_SLACK;
             GuardedBytes sumBytes(bytes * total);
@@ -186,12 +189,13 @@ TEST(DecimateBlurLevels, SumsRowsMatchTheScalarKernel) {
             int at = static_cast<int>(rng() % 20);
             const int run = 1 + static_cast<int>(rng() % 2);
             for (int i = 0; i < count; ++i) {
-              offsets[i] = std::min(at, 50) * k.lanes;
+              offsets[i] = std::min(at, end) * k.lanes;
               // Mostly steps of one or two pixels, in runs.
               const int step =
-                  rng() % 3 == 0 ? static_cast<int>(rng() % 6) : run;
-              at = slide || rng() % 4 != 0 ? at + step
-                                           : static_cast<int>(rng() % 51);
+                  !steady && rng() % 3 == 0 ? static_cast<int>(rng() % 6) : run;
+              at = slide || steady || rng() % 4 != 0
+                       ? at + step
+                       : static_cast<int>(rng() % 51);
             }
             if (count > 0) offsets[count - 1] = last;
             std::vector<int32_t> weights(4 * count);

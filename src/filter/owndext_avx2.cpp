@@ -400,8 +400,103 @@ void ownDirectShortAvx2(const void *sums, const int *offsets,
   }
 }
 
+// What the boxes of two pixels that follow one another at kStep pixels (1
+// or 2) gain over the box before each: the columns that enter less those
+// that leave, as 16-bit differences of uint16 sums below 2^15 (exact), the
+// kStep of each lane paired in 32-bit lanes and added by one multiply-add
+// by ones. The first pixel's lanes in the lower half, the second's in the
+// upper, a fourth lane of three zero. The differences of both pixels come
+// from one load of 8 sums (each half) or 16 (moved by dwords so that each
+// half holds its pixel's).
+template <int L, int kStep>
+struct VekSlideGain {
+  static constexpr int kSums = 2 * kStep * L;
+  static constexpr int kHighBase = kSums > 8 ? kStep *L / 2 * 2 : 0;
+  struct Tables {
+    alignas(32) int8_t bytes[32];
+    alignas(32) int32_t dwords[8];
+    constexpr Tables() : bytes(), dwords() {
+      for (int h = 0; h < 2; ++h) {
+        const int base = h == 0 ? 0 : kHighBase;
+        for (int b = 0; b < 16; ++b) {
+          const int lane = b / 4;
+          const int t = b % 4 / 2;
+          const int at = h * kStep * L + t * L + lane - base;
+          bytes[16 * h + b] = lane < L && t < kStep
+                                  ? static_cast<int8_t>(2 * at + b % 2)
+                                  : int8_t{-1};
+        }
+        for (int d = 0; d < 4; ++d) dwords[4 * h + d] = base / 2 + d;
+      }
+    }
+  };
+  static constexpr Tables kTables{};
+
+  static __m256i differences(const uint16_t *x, intptr_t reach) {
+    if constexpr (kSums <= 8) {
+      const auto load = [](const uint16_t *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+      };
+      return _mm256_broadcastsi128_si256(
+          _mm_sub_epi16(load(x + reach), load(x)));
+    } else {
+      const auto load = [](const uint16_t *at) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+      };
+      const __m256i d = _mm256_sub_epi16(load(x + reach), load(x));
+      if constexpr (kHighBase == 8) return d;
+      return _mm256_permutevar8x32_epi32(
+          d,
+          _mm256_load_si256(reinterpret_cast<const __m256i *>(kTables.dwords)));
+    }
+  }
+
+  // x: the sums at the box of the pixel before both.
+  static __m256i gains(const uint16_t *x, intptr_t reach) {
+    const __m256i pairs = _mm256_shuffle_epi8(
+        differences(x, reach),
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(kTables.bytes)));
+    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+  }
+};
+
+// Pixels after pixel i (whose box `left` holds) two at a time while both
+// follow at one step of one or two pixels: their gains added across the
+// pair, so that the running box waits on one add per pair. Returns the last
+// pixel done, with `left` its box.
+template <int L, class Put>
+int ownSlideShortRuns(const uint16_t *c, const int *offsets, int count,
+                      intptr_t reach, int i, __m128i *left, const Put &put) {
+  __m256i run = _mm256_broadcastsi128_si256(*left);
+  const auto pair = [&](__m256i gain) {
+    const __m256i within =
+        _mm256_add_epi32(gain, _mm256_permute2x128_si256(gain, gain, 0x08));
+    const __m256i both = _mm256_add_epi32(within, run);
+    run =
+        _mm256_add_epi32(run, _mm256_permute2x128_si256(within, within, 0x11));
+    put(i + 1, _mm256_castsi256_si128(both));
+    put(i + 2, _mm256_extracti128_si256(both, 1));
+  };
+  while (i + 2 < count) {
+    const int step = offsets[i + 1] - offsets[i];
+    if (offsets[i + 2] - offsets[i + 1] != step) break;
+    const uint16_t *x = c + offsets[i];
+    if (step == L) {
+      pair(VekSlideGain<L, 1>::gains(x, reach));
+    } else if (step == 2 * L) {
+      pair(VekSlideGain<L, 2>::gains(x, reach));
+    } else {
+      break;
+    }
+    i += 2;
+  }
+  *left = _mm256_castsi256_si128(run);
+  return i;
+}
+
 // The first box summed, each later one moved by the columns that enter and
-// leave it, two at a time.
+// leave it: uint16 sums two pixels at a time while the steps allow, int32
+// sums two columns at a time.
 template <typename Column, int L, bool kLinear>
 void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
                   int count, int box, int32_t *values) {
@@ -420,21 +515,27 @@ void ownSlideAvx2(const void *sums, const int *offsets, const int32_t *weights,
     return _mm_sub_epi32(ownLoadLanePair<VekDextAvx2>(x + reach, L),
                          ownLoadLanePair<VekDextAvx2>(x, L));
   };
+  put(0, left);
   for (int i = 0;;) {
-    const Column *at = c + offsets[i];
-    put(i, left);
-    // Two pixels at a time while the steps are those of a half.
-    while (i + 2 < count && offsets[i + 1] == offsets[i] + 2 * L &&
-           offsets[i + 2] == offsets[i] + 4 * L) {
-      const __m128i first = _mm_add_epi32(left, pairStep(at));
-      left = _mm_add_epi32(first, pairStep(at + 2 * L));
-      put(i + 1, first);
-      put(i + 2, left);
-      i += 2;
-      at += 4 * L;
+    if constexpr (sizeof(Column) == 2) {
+      i = ownSlideShortRuns<L>(c, offsets, count, reach, i, &left, put);
+    } else {
+      // Two pixels at a time while the steps are those of a half.
+      const Column *at = c + offsets[i];
+      while (i + 2 < count && offsets[i + 1] == offsets[i] + 2 * L &&
+             offsets[i + 2] == offsets[i] + 4 * L) {
+        const __m128i first = _mm_add_epi32(left, pairStep(at));
+        left = _mm_add_epi32(first, pairStep(at + 2 * L));
+        put(i + 1, first);
+        put(i + 2, left);
+        i += 2;
+        at += 4 * L;
+      }
     }
     if (++i == count) break;
-    left = ownSlideTo<VekDextAvx2, Column, L>(left, at, c + offsets[i], reach);
+    left = ownSlideTo<VekDextAvx2, Column, L>(left, c + offsets[i - 1],
+                                              c + offsets[i], reach);
+    put(i, left);
   }
 }
 
