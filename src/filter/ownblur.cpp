@@ -82,7 +82,19 @@ struct VekBlurPass {
   const VekImage *mask;
   VekBlurRow zero;  // a row of zero samples
   int columns;
+  bool prefetch;  // ask the cache for the entering rows ahead
 };
+
+// From this many bytes of source on, the hardware's own prefetch starts each
+// entering row too late and asking for the rows ahead pays; on smaller
+// sources, which the caches keep, the requests only cost time.
+constexpr int64_t VEK_BLUR_PREFETCH_FROM_BYTES = int64_t{8} << 20;
+
+bool ownSourceIsLarge(const VekBlurFeed &feed, const VekBlurLayout &layout) {
+  const int planes = layout.planar ? layout.groups : 1;
+  return int64_t{feed.columns} * feed.rows * feed.pixelBytes * planes >=
+         VEK_BLUR_PREFETCH_FROM_BYTES;
+}
 
 // next = sums + entering - leaving for the sums of group g, run by run of
 // the two rows.
@@ -138,7 +150,9 @@ bool ownMoveSumsDown(const VekBlurPass &pass, int j, int from, int to) {
   VekBlurRow leaving;
   ownFeedRow(pass.feed, enteringRow, &entering);
   ownFeedRow(pass.feed, j, &leaving);
-  ownPrefetchFeedRow(pass.feed, enteringRow + VEK_BLUR_PREFETCH_ROWS);
+  if (pass.prefetch) {
+    ownPrefetchFeedRow(pass.feed, enteringRow + VEK_BLUR_PREFETCH_ROWS);
+  }
   for (int g = 0; g < pass.layout.groups; ++g) {
     ownUpdateGroup(pass, ownSumsRow(pass.sums, g, from),
                    ownSumsRow(pass.sums, g, to), entering, leaving, g);
@@ -236,6 +250,7 @@ VekBlurFault ownRunPass(const VekBlurPlan &plan, const VekImage *src,
   pass.sink = sink;
   pass.mask = mask;
   pass.columns = feed->columns;
+  pass.prefetch = ownSourceIsLarge(*feed, pass.layout);
   if (!ownAllocatePass(&pass, src)) return VekBlurFault::kNoMemory;
   const int savedRounding = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
