@@ -245,6 +245,21 @@ void ownMoveBits(char *dst, int to, const char *src, int from, int count) {
   }
 }
 
+// How many rows ahead of the rows copied back into the tiles their tile
+// rows are asked into the cache for writing: a destination row crosses
+// every tile of the band, more short streams than the hardware's prefetch
+// follows, so that each copy would otherwise wait for its lines.
+constexpr int kSinkPrefetchRows = 4;
+
+// Asks the cache for bytes bytes from at, to be written.
+void ownPrefetchForWrite(const char *at, size_t bytes) {
+  constexpr size_t kCacheLine = 64;
+  for (size_t b = 0; b < bytes; b += kCacheLine) {
+    __builtin_prefetch(at + b, 1);
+  }
+  __builtin_prefetch(at + bytes - 1, 1);
+}
+
 // Copies rows j .. j + rows - 1 between the scratch block and the tiles of
 // the band held: into the scratch when toScratch, else back to the tiles.
 void ownMoveThroughTiles(const VekBlurSink *sink, int j, int rows,
@@ -278,9 +293,13 @@ void ownMoveThroughTiles(const VekBlurSink *sink, int j, int rows,
         const size_t bytes = static_cast<size_t>(to - from) * sink->pixelBytes;
         if (toScratch) {
           std::memcpy(atScratch, atTile, bytes);
-        } else {
-          std::memcpy(atTile, atScratch, bytes);
+          continue;
         }
+        if (inTile + kSinkPrefetchRows < tileHeight) {
+          ownPrefetchForWrite(
+              atTile + intptr_t{kSinkPrefetchRows} * tileRowBytes, bytes);
+        }
+        std::memcpy(atTile, atScratch, bytes);
       }
     }
   }
