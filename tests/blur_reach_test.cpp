@@ -156,7 +156,8 @@ TEST_F(BlurReach, BoxAtTheFarEdgeOfTheLargestImage) {
   }
 }
 
-// A box far larger than the image, its far edge up to beyond the int range:
+// A box far larger than the image, its far edge up to beyond the int range
+// (or, over one row, at its very end):
 // its fetch cannot be made, so the blur refuses at its first block. In place
 // it plans in a time that does not grow with the box, then refuses as the
 // untiled and tiled-destination blurs do, tiles unchanged.
@@ -168,17 +169,19 @@ TEST_F(BlurReach, HugeBoxIsRefusedAsByTheOtherWays) {
     int anchorX;
     int anchorY;
     int mode;
+    int height = 8;
   };
   const HugeCase cases[] = {
       {"tall box, rows reflected", 3, 300000000, 1, 1, VEK_BORDER_REFLECT},
       {"tall box, rows constant", 3, 300000000, 1, 299999999,
        VEK_BORDER_CONSTANT},
       {"widest box, columns wrapped", INT_MAX, 3, 0, 1, VEK_BORDER_WRAP},
+      {"tallest box over one row", 3, INT_MAX, 1, 0, VEK_BORDER_REFLECT, 1},
   };
   std::mt19937 rng(29);
   for (const HugeCase &k : cases) {
     SCOPED_TRACE(k.name);
-    OwnedImage image({VEK_DEPTH_8U, 1, 0, 8, 8});
+    OwnedImage image({VEK_DEPTH_8U, 1, 0, 8, k.height});
     fillRandom(image.get(), rng);
     vekSetBorderMode(image.get(), k.mode, 15, 0);
     const auto blurInto = [&](VekImage *src, VekImage *dst) {

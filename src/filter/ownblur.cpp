@@ -310,8 +310,11 @@ VekBlurFault ownBlurImage(const VekBlurPlan &plan, const VekImage *src,
   VekBlurFeed feed{};
   VekBlurSink sink{};
   VekBlurFault fault = VekBlurFault::kNoMemory;
+  // The box's rows and the one entering next, never more than the feed has.
+  const int span =
+      static_cast<int>(std::min<int64_t>(int64_t{plan.nRows} + 1, rows));
   if (ownOpenFeed(&feed, src, ownRoiLeft(src) - plan.anchorX,
-                  ownRoiTop(src) - plan.anchorY, columns, rows, plan.nRows + 1,
+                  ownRoiTop(src) - plan.anchorY, columns, rows, span,
                   src == dst)) {
     fault = src == dst ? ownHoldFeedTail(&feed) : VekBlurFault::kNone;
   }
