@@ -49,6 +49,12 @@ VekImage *makeImage(int depth, int channels, int order, VekTileInfo *tiles,
   return image;
 }
 
+// Square tiles of these sides; 0 runs the same call untiled, the yardstick.
+void tileSizes(benchmark::internal::Benchmark *b) {
+  b->ArgName("tile")->Unit(benchmark::kMillisecond);
+  for (int side : {0, 64, 128, 256, 512}) b->Arg(side);
+}
+
 // Arguments: depth, channels, box size.
 void runBlur(benchmark::State &state, int order) {
   const int depth = static_cast<int>(state.range(0));
@@ -95,14 +101,7 @@ void BM_BlurInPlaceTiled(benchmark::State &state) {
   vekDeallocate(
       image, tile > 0 ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurInPlaceTiled)
-    ->ArgName("tile")
-    ->Arg(0)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(512)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurInPlaceTiled)->Apply(tileSizes);
 
 void setPixelsOf(benchmark::State &state, int width, int height) {
   state.counters["ns/pixel"] =
@@ -157,14 +156,7 @@ void BM_BlurTiledBoth(benchmark::State &state) {
   vekDeallocate(
       dst, tile > 0 ? VEK_IMAGE_HEADER : VEK_IMAGE_HEADER | VEK_IMAGE_DATA);
 }
-BENCHMARK(BM_BlurTiledBoth)
-    ->ArgName("tile")
-    ->Arg(0)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(512)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurTiledBoth)->Apply(tileSizes);
 
 // A 65536 x 1 8-bit image in 32 x 32 tiles blurred with a 65536 x 1 box into
 // an untiled (0) or a tiled (1) destination; transposed, the same with a
